@@ -1,0 +1,70 @@
+#pragma once
+// One entry of the movie's character dictionary, and the dispatch that reads definitions.
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "swf/bitmap.h"
+#include "swf/reader.h"
+#include "swf/shape.h"
+#include "swf/text.h"
+#include "swf/timeline.h"
+
+namespace velmora {
+
+struct Shape {
+  std::vector<PathGroup> groups;
+  Rect bounds;
+};
+
+// Edges stay raw: the renderer interpolates them by ratio and groups them at draw time.
+struct MorphShape {
+  std::vector<MorphFillStyle> fill_styles;
+  std::vector<MorphLineStyle> line_styles;
+  std::vector<Edge> start_edges;
+  std::vector<Edge> end_edges;
+  Rect start_bounds;
+  Rect end_bounds;
+};
+
+// states: bit 0 up, bit 1 over, bit 2 down, bit 3 hit test.
+struct ButtonRecord {
+  ColorTransform color_transform;
+  Matrix matrix;
+  uint16_t character_id = 0;
+  uint16_t depth = 0;  // as stored in the file
+  uint8_t states = 0;
+};
+
+struct Button {
+  std::vector<ButtonRecord> records;
+};
+
+enum class SoundFormat : uint8_t { Pcm, Adpcm, Mp3, Nellymoser, Unsupported };
+
+inline constexpr uint32_t SOUND_RATES[4] = {5512, 11025, 22050, 44100};
+
+struct Sound {
+  std::vector<uint8_t> data;
+  uint32_t sample_rate = 0;
+  uint32_t sample_count = 0;
+  SoundFormat format = SoundFormat::Unsupported;
+  uint8_t format_code = 0;
+  bool is_16bit = false;
+  bool stereo = false;
+};
+
+using Sprite = SpriteDefinition;
+
+using Character =
+    std::variant<Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sound, Sprite>;
+
+// Reads one definition tag body; nothing for codes it does not define or for any malformed body.
+std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader);
+
+// The twelve definition codes whose failure fails the load.
+bool is_definition_code(uint16_t code);
+
+}  // namespace velmora

@@ -1,0 +1,178 @@
+#include "swf/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "support/swf_builder.h"
+
+namespace velmora {
+namespace {
+
+using test::BitWriter;
+using test::Bytes;
+
+TEST(SwfReader, BitFieldsAndByteReads) {
+  // 101 then 0011 (SB[4] = 3), then an aligned u16.
+  Bytes data = BitWriter{}.ub(3, 0b101).sb(4, 3).u16(0xBEEF).finish();
+  SwfReader r(data);
+  EXPECT_EQ(r.read_bits(3), 5u);
+  EXPECT_EQ(r.read_sbits(4), 3);
+  // The rest of the first byte is skipped by the byte read.
+  EXPECT_EQ(r.read_u16(), 0xBEEF);
+  EXPECT_EQ(r.read_u8(), std::nullopt);
+}
+
+TEST(SwfReader, SignedFieldsAreSignExtended) {
+  struct Case {
+    unsigned n;
+    uint32_t raw;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {1, 1, -1}, {1, 0, 0}, {4, 0b1000, -8}, {4, 0b0111, 7}, {31, 0x40000000u, -1073741824},
+      {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes data = BitWriter{}.ub(c.n, c.raw).finish();
+    data.push_back(0);
+    SwfReader r(data);
+    EXPECT_EQ(r.read_sbits(c.n), c.expected) << "n=" << c.n;
+  }
+}
+
+TEST(SwfReader, WideFieldsKeepTheLowBits) {
+  // 40 bits: 0xAB then 0x12345678; the value keeps the low 32 bits and is not sign-extended.
+  Bytes data = {0xAB, 0x12, 0x34, 0x56, 0x78};
+  SwfReader r(data);
+  EXPECT_EQ(r.read_bits(40), 0x12345678u);
+  SwfReader s(data);
+  EXPECT_EQ(s.read_sbits(40), 0x12345678);
+  Bytes ff = {0xFF, 0xFF, 0xFF, 0xFF};
+  SwfReader t(ff);
+  EXPECT_EQ(t.read_sbits(32), -1);  // plain two's complement of the 32 bits
+}
+
+TEST(SwfReader, ReadsFailAtTheEnd) {
+  Bytes data = {0x01, 0x02, 0x03};
+  SwfReader r(data);
+  EXPECT_EQ(r.read_u32(), std::nullopt);
+  EXPECT_EQ(r.read_u16(), 0x0201);
+  EXPECT_EQ(r.read_u16(), std::nullopt);
+  EXPECT_EQ(r.read_bits(9), std::nullopt);
+  SwfReader empty(std::span<const uint8_t>{});
+  EXPECT_EQ(empty.read_bits(0), 0u);  // zero bits read nothing
+  EXPECT_TRUE(empty.rest().empty());
+}
+
+TEST(SwfReader, Rects) {
+  {
+    Bytes data = {0x07, 0xAA};  // nbits 0: one byte, all zeros
+    SwfReader r(data);
+    EXPECT_EQ(read_rect(r), (Rect{0, 0, 0, 0}));
+    EXPECT_EQ(r.pos, 1u);
+  }
+  {
+    // nbits 31 with negative values; stored order is xmin, ymin, xmax, ymax.
+    Bytes data = BitWriter{}.ub(5, 31).sb(31, -200).sb(31, 400).sb(31, -20).sb(31, 1000000000).finish();
+    SwfReader r(data);
+    EXPECT_EQ(read_rect(r), (Rect{-10, -1, 20, 50000000}));
+    EXPECT_EQ(r.pos, data.size());
+  }
+  {
+    Bytes data = {0x78};  // nbits 15 but nothing follows
+    SwfReader r(data);
+    EXPECT_EQ(read_rect(r), std::nullopt);
+  }
+}
+
+TEST(SwfReader, Matrices) {
+  {
+    Bytes data = {0x00, 0x55};  // no scale, no rotate, translate nbits 0: one byte
+    SwfReader r(data);
+    EXPECT_EQ(read_matrix(r), IDENTITY_MATRIX);
+    EXPECT_EQ(r.pos, 1u);
+  }
+  {
+    Bytes data = BitWriter{}.matrix(std::pair{65536 * 2, -32768}, std::pair{16384, 0}, 200, -40).finish();
+    SwfReader r(data);
+    EXPECT_EQ(read_matrix(r), (Matrix{2, 0.25f, 0, -0.5f, 10, -2}));
+    EXPECT_EQ(r.pos, data.size());
+  }
+}
+
+TEST(SwfReader, ColorTransforms) {
+  struct Case {
+    Bytes data;
+    ColorTransform expected;
+  };
+  const Case cases[] = {
+      // mult flag with nbits 0: multipliers are 0, not 1
+      {BitWriter{}.ub(1, 0).ub(1, 1).ub(4, 0).finish(), {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+      // add flag with nbits 0: offsets 0
+      {BitWriter{}.ub(1, 1).ub(1, 0).ub(4, 0).finish(), IDENTITY_COLOR_TRANSFORM},
+      // 256 is 1.0, -255 is -1.0
+      {BitWriter{}.cxform(std::array{256, 128, 0, 512}, std::array{-255, 255, 0, 51}).finish(),
+       {{1, 0.5f, 0, 2}, {-1, 1, 0, 0.2f}}},
+  };
+  for (const auto& c : cases) {
+    SwfReader r(c.data);
+    EXPECT_EQ(read_cxform_with_alpha(r), c.expected);
+    EXPECT_EQ(r.pos, c.data.size());
+  }
+}
+
+TEST(SwfReader, Strings) {
+  {
+    Bytes data = {0x61, 0x62, 0x63};
+    SwfReader r(data);
+    EXPECT_EQ(read_string(r), std::nullopt);
+    EXPECT_EQ(r.pos, 0u);
+  }
+  {
+    Bytes data = {0x61, 0x62, 0xFF, 0x63, 0x00, 0x7A};
+    SwfReader r(data);
+    EXPECT_EQ(read_string(r), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(r.pos, 5u);
+  }
+  {
+    Bytes data = {0x00};
+    SwfReader r(data);
+    EXPECT_EQ(read_string(r), "");
+  }
+}
+
+TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
+  struct Case {
+    Bytes in;
+    std::string out;
+  };
+  const std::string R = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {{0xE2, 0x82, 0xAC}, "\xE2\x82\xAC"},             // valid euro sign
+      {{0xE2, 0x82, 0x41}, R + "A"},                     // truncated 3-byte sequence: one U+FFFD
+      {{0xED, 0xA0, 0x80}, R + R + R},                   // surrogate: each byte replaced
+      {{0xF0, 0x9F, 0x98}, R},                           // truncated 4-byte at the end
+      {{0xC0, 0xAF}, R + R},                             // overlong lead byte
+      {{0xF4, 0x90, 0x80, 0x80}, R + R + R + R},         // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+    EXPECT_EQ(is_valid_utf8(c.in), c.out.find(R) == std::string::npos);
+  }
+}
+
+TEST(SwfReader, Colours) {
+  Bytes data = {255, 0, 51, 255, 0, 51, 102};
+  SwfReader r(data);
+  EXPECT_EQ(read_rgb(r), (Rgba{1, 0, 0.2f, 1}));
+  EXPECT_EQ(read_rgba(r), (Rgba{1, 0, 0.2f, 0.4f}));
+  EXPECT_EQ(read_rgb(r), std::nullopt);
+}
+
+TEST(LoadError, Texts) {
+  EXPECT_EQ(unreadable_sprite_error().message, "unreadable sprite (tag 39)");
+  EXPECT_EQ(unreadable_header_error().message, "unreadable SWF header");
+  EXPECT_EQ(unreadable_error("placement", 26).message, "unreadable placement (tag 26)");
+}
+
+}  // namespace
+}  // namespace velmora
