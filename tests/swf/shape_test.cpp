@@ -370,6 +370,27 @@ TEST(ShapeRecords, DecodesTheShapeOfAnOutsideWriter) {
                                 }));
 }
 
+TEST(ShapeRecords, SolidRectangleBodyFromTheWriter) {
+  // The ready-made body other tests use as "any plain shape" must decode as a square outline.
+  const Bytes body = test::solid_rect_shape_body(9, 3, 400, 200, Color8{10, 20, 30, 40});
+  SwfReader r(body);
+  EXPECT_EQ(r.read_u16(), 9u);
+  EXPECT_EQ(read_rect(r), (Rect{0, 0, 20, 10}));
+  auto styles = read_style_arrays(r, 3);
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->first, (std::vector<FillStyle>{SolidFill{rgba(10, 20, 30, 40)}}));
+  auto groups = read_shape_records(r, 3, styles->first, styles->second);
+  ASSERT_TRUE(groups);
+  EXPECT_EQ(r.remaining(), 0u);
+  ASSERT_EQ(groups->size(), 1u);
+  EXPECT_EQ((*groups)[0].edges, (std::vector<Edge>{
+                                    Edge{LineSegment{px(0, 0), px(400, 0)}, 1},
+                                    Edge{LineSegment{px(400, 0), px(400, 200)}, 1},
+                                    Edge{LineSegment{px(400, 200), px(0, 200)}, 1},
+                                    Edge{LineSegment{px(0, 200), px(0, 0)}, 1},
+                                }));
+}
+
 TEST(MorphStyles, ReadMorphFillStyle) {
   struct Case {
     const char* name;
