@@ -14,7 +14,9 @@
 
 namespace velmora {
 
-SpriteDefinition new_sprite_definition() { return {}; }
+SpriteDefinition new_sprite_definition() {
+  return {};
+}
 
 namespace {
 
@@ -99,8 +101,8 @@ std::optional<SoundStart> read_start_sound(SwfReader& r) {
       auto left = r.read_u16();
       auto right = r.read_u16();
       if (!pos44 || !left || !right) return std::nullopt;
-      info.envelope.push_back({*pos44, static_cast<float>(*left) / 32768.0f,
-                               static_cast<float>(*right) / 32768.0f});
+      info.envelope.push_back(
+          {*pos44, static_cast<float>(*left) / 32768.0f, static_cast<float>(*right) / 32768.0f});
     }
   }
   return start;
@@ -142,9 +144,9 @@ std::optional<LoadError> define_sprite(Movie& movie, std::span<const uint8_t> bo
 }
 
 // Handles one tag body. Returns true when the tag ends the walk.
-std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code,
-                                         std::span<const uint8_t> body, unsigned nesting,
-                                         SpriteDefinition& sprite, FrameRecord& frame) {
+std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<const uint8_t> body,
+                                         unsigned nesting, SpriteDefinition& sprite,
+                                         FrameRecord& frame) {
   SwfReader r(body);
   switch (code) {
     case TAG_END:
@@ -241,8 +243,7 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
 
 }  // namespace
 
-std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie,
-                                                     std::span<const uint8_t> bytes) {
+std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes) {
   return walk_tags(movie, bytes, 0);
 }
 
