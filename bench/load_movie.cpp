@@ -24,7 +24,7 @@ using test::BitWriter;
 using test::Bytes;
 using test::tag;
 
-// DefineShape3 with one solid fill, one line style and a closed path of curves and lines.
+// DefineShape3 with one solid fill, one line style and one path of curves and lines.
 Bytes shape_tag(uint16_t id, unsigned edges, unsigned seed) {
   BitWriter w;
   w.u16(id).rect(-2000, 2000, -2000, 2000);
