@@ -289,12 +289,6 @@ void set_cursor(bool hand) {
   g_shell->hand_shown = hand;
 }
 
-DrawableSize drawable_size() {
-  if (!g_shell || !g_shell->window) return {};
-  const DrawablePixels size = drawable_pixels(g_shell->window);
-  return {static_cast<float>(size.w), static_cast<float>(size.h)};
-}
-
 bool match_shell_window(SDL_Window* window) {
   return window && SDL_GetWindowData(window, SHELL_WINDOW_TAG) != nullptr;
 }

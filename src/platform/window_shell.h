@@ -90,13 +90,6 @@ void request_quit();
 // The pointing hand over buttons, else the arrow. Does nothing without a shell window.
 void set_cursor(bool hand);
 
-// The drawable size in pixels of the shell's window, (0, 0) without one.
-struct DrawableSize {
-  float width = 0;
-  float height = 0;
-};
-DrawableSize drawable_size();
-
 // Screen rectangles in screen coordinates, right and bottom exclusive.
 struct ScreenRect {
   int32_t left = 0;
