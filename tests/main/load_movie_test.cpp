@@ -122,5 +122,49 @@ TEST(LoadMovie, FfmpegWrittenSwfLoads) {
   EXPECT_TRUE(std::holds_alternative<Shape>(movie.characters.begin()->second));
 }
 
+// The built program in a folder of its own, run without a display so the message box cannot
+// appear and standard error tells.
+struct RunResult {
+  int exit_code = -1;
+  std::string err;
+};
+
+RunResult run_installed_with(const Bytes& swf_file) {
+  test::TempDir dir;
+  fs::copy_file(VELMORA_EXE_PATH, dir.path / "velmora");
+  test::write_file(dir.path / "portable.txt", "");
+  const fs::path swf = dir.path / "game.swf";
+  test::write_file(swf, swf_file);
+  test::write_file(dir.path / "saves" / "flash_save.json",
+                   "{\"assets\": {\"checked\": \"" + swf_stamp(swf) + "\"}}");
+  const fs::path err_file = dir.path / "stderr.txt";
+  const std::string command = "cd '" + dir.path.string() +
+                              "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./velmora "
+                              "</dev/null >/dev/null 2>'" +
+                              err_file.string() + "'";
+  const int status = std::system(command.c_str());
+  RunResult r;
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.err = test::read_text(err_file);
+  return r;
+}
+
+TEST(LoadMovie, ExecutableShowsTheMalformedTagsText) {
+  const RunResult r = run_installed_with(test::cws(test::concat(
+      {test::header_body(640 * 20, 480 * 20), place_at(1), test::show_frame(),
+       test::define_sprite(4, {test::show_frame(), test::tag(15, {0x01})}), test::end_tag()})));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "unreadable sound start (tag 15)\n");
+}
+
+TEST(LoadMovie, ExecutableLoadsAWellFormedMovieQuietly) {
+  const RunResult r = run_installed_with(test::movie(
+      640, 480,
+      {test::set_background_color(0, 0, 0), test::define_sprite(4, {place_at(1), test::end_tag()}),
+       test::export_assets({{4, "clip"}}), place_at(1), test::show_frame(), test::end_tag()}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
 }  // namespace velmora
