@@ -75,8 +75,11 @@ std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg) {
   int height = 0;
   int subsampling = 0;
   int colorspace = 0;
+  // Warnings (such as stray bytes before a marker) are reported as failures too, but leave a
+  // readable image; the decode below fails if it is not.
   if (tjDecompressHeader3(tj.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
-                          &colorspace) != 0) {
+                          &colorspace) != 0 &&
+      tjGetErrorCode(tj.handle) != TJERR_WARNING) {
     return std::nullopt;
   }
   if (width <= 0 || height <= 0) return std::nullopt;
