@@ -88,6 +88,20 @@ class GlRenderTest : public testing::Test {
     return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
   }
 
+  // A rectangle filled as the fan of its corners, which is the same two triangles as its
+  // cover quad that follows at vertex 6.
+  Bindings upload_fill_and_cover(float x0, float y0, float x1, float y1,
+                                 TextureHandle texture = {}) {
+    std::vector<Point> vertices = quad(x0, y0, x1, y1);
+    vertices.insert(vertices.end(), vertices.begin(), vertices.end());
+    return upload(vertices, texture);
+  }
+
+  void pass_fill_and_cover(const Bindings& bindings, const UniformBlock& u) {
+    pass(StencilMode::Fill, bindings, u, 0, 6);
+    pass(StencilMode::Cover, bindings, u, 6, 6);
+  }
+
   std::unique_ptr<GlTarget> target;
   std::unique_ptr<GlBackend> backend;
   Renderer renderer;
