@@ -1,6 +1,7 @@
 #include "main/program.h"
 
 #include "main/load_movie.h"
+#include "main/stage.h"
 #include "main/swf_select.h"
 #include "platform/error_box.h"
 #include "platform/files.h"
@@ -46,15 +47,17 @@ int run_program() {
     show_error_box(*message);
     return 0;
   }
-  const LoadedSwf& swf = std::get<LoadedSwf>(loaded);
+  LoadedSwf& swf = std::get<LoadedSwf>(loaded);
   const auto tags = std::span<const uint8_t>(swf.body).subspan(swf.header.tag_offset);
   auto movie = load_movie(tags, swf.header.width, swf.header.height, swf.header.frame_rate);
   if (auto* error = std::get_if<LoadError>(&movie)) {
     show_error_box(error->message);
     return 0;
   }
-  // The window follows the loaded movie here.
-  return 0;
+  std::shared_ptr<const Movie> shared = std::get<std::shared_ptr<const Movie>>(std::move(movie));
+  swf.body = {};
+  const WindowConfig config = stage_window_config(*shared);
+  return start_app(config, std::move(swf.settings), std::move(shared));
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace velmora {
 namespace {
@@ -237,6 +238,13 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
   // shutting it down can land on another video driver.
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     report_failure("cannot start the video subsystem");
+    return 1;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; a window nobody can see or
+  // close would run forever.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    std::fprintf(stderr, "VELMORA!!: no display to open the window on\n");
     return 1;
   }
   ShellState shell;

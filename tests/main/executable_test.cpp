@@ -88,15 +88,16 @@ TEST(Executable, AnEmptyCompressedBodyIsUnreadable) {
                                          "\",\n    \"path\": \"\"\n  }\n}\n");
 }
 
-TEST(Executable, AGoodHeaderEndsQuietly) {
+TEST(Executable, AGoodHeaderGoesOnToTheWindow) {
   Installed app;
   const fs::path swf = app.dir.path / "game.swf";
   write_file(swf,
              test::cws(test::concat({test::header_body(640 * 20, 480 * 20), test::end_tag()})));
   app.accept_by_stamp(swf);
   const RunResult r = app.run();
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  // No message box: without a display only the window's reason reaches standard error.
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.err.ends_with("VELMORA!!: no display to open the window on\n")) << r.err;
 }
 
 }  // namespace

@@ -157,13 +157,15 @@ TEST(LoadMovie, ExecutableShowsTheMalformedTagsText) {
   EXPECT_EQ(r.err, "unreadable sound start (tag 15)\n");
 }
 
-TEST(LoadMovie, ExecutableLoadsAWellFormedMovieQuietly) {
+TEST(LoadMovie, ExecutableLoadsAWellFormedMovieAndGoesOnToTheWindow) {
   const RunResult r = run_installed_with(test::movie(
       640, 480,
       {test::set_background_color(0, 0, 0), test::define_sprite(4, {place_at(1), test::end_tag()}),
        test::export_assets({{4, "clip"}}), place_at(1), test::show_frame(), test::end_tag()}));
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  // No message box: the loaded movie goes on to the window, which cannot open without a
+  // display and says so on standard error alone.
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.err.ends_with("VELMORA!!: no display to open the window on\n")) << r.err;
 }
 
 }  // namespace

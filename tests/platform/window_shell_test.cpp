@@ -152,7 +152,12 @@ TEST(WindowShell, MouseAndKeyEventsReachTheHandler) {
         return;
       }
       SDL_Window* window = find_shell_window();
-      SDL_WarpMouseInWindow(window, 40, 30);
+      SDL_Event motion{};
+      motion.type = SDL_MOUSEMOTION;
+      motion.motion.windowID = SDL_GetWindowID(window);
+      motion.motion.x = 40;
+      motion.motion.y = 30;
+      SDL_PushEvent(&motion);
       SDL_Event event{};
       event.type = SDL_MOUSEBUTTONDOWN;
       event.button.windowID = SDL_GetWindowID(window);
@@ -178,11 +183,13 @@ TEST(WindowShell, MouseAndKeyEventsReachTheHandler) {
     };
     return handler;
   });
-  // The drawable has the window's size here, so points and pixels agree. The pointer may have
-  // entered the window before the warp.
-  ASSERT_GE(seen.positions.size(), 2u);
-  EXPECT_EQ(seen.positions[seen.positions.size() - 2], 40);
-  EXPECT_EQ(seen.positions.back(), 30);
+  // The drawable has the window's size here, so points and pixels agree. The real pointer may
+  // add moves of its own.
+  bool moved_to_pushed_point = false;
+  for (size_t i = 0; i + 1 < seen.positions.size(); i += 2) {
+    moved_to_pushed_point |= seen.positions[i] == 40 && seen.positions[i + 1] == 30;
+  }
+  EXPECT_TRUE(moved_to_pushed_point);
   EXPECT_EQ(seen.presses, (std::vector<float>{7, 9}));
   EXPECT_EQ(seen.buttons, (std::vector<int32_t>{1}));
   ASSERT_EQ(seen.keys.size(), 3u);

@@ -1,0 +1,246 @@
+#include "main/stage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/random.h"
+#include "render/fake_backend.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+std::shared_ptr<const Movie> small_movie() {
+  auto movie = std::make_shared<Movie>();
+  movie->stage_width = 550;
+  movie->stage_height = 400;
+  movie->frame_rate = 24;
+  return movie;
+}
+
+constexpr ScreenRect START_RECT{10, 20, 726, 459};
+constexpr MonitorInfo MONITOR{{0, 0, 1280, 1024}, {0, 0, 1280, 1000}};
+
+// Stands in for the window shell and records what start_app asks of it, in order.
+struct RecordingShell final : AppShell, DisplayWindow {
+  std::vector<std::string> events;
+  const std::shared_ptr<const Movie>* movie = nullptr;
+  long movie_refs_at_context = -1;
+  std::function<void(Stage&)> while_running;
+  std::vector<ScreenRect> applied;
+
+  int run(const WindowConfig&, const ShellStartUp& start_up) override {
+    events.push_back("open window");
+    std::unique_ptr<WindowEventHandler> handler = start_up();
+    events.push_back(handler ? "handler installed" : "no handler");
+    if (auto* stage = dynamic_cast<Stage*>(handler.get()); stage && while_running) {
+      while_running(*stage);
+    }
+    handler.reset();
+    events.push_back("window closed");
+    return 0;
+  }
+  std::unique_ptr<GfxBackend> make_rendering_context() override {
+    events.push_back("rendering context");
+    movie_refs_at_context = movie->use_count();
+    return std::make_unique<test::FakeBackend>();
+  }
+  DisplayWindow& display_window() override { return *this; }
+
+  std::optional<ScreenRect> outer_rect() override {
+    events.push_back("outer rect");
+    return START_RECT;
+  }
+  std::optional<MonitorInfo> monitor() override {
+    events.push_back("monitor");
+    return MONITOR;
+  }
+  void apply_style(bool borderless, ScreenRect outer) override {
+    events.push_back(borderless ? "apply borderless" : "apply windowed");
+    applied.push_back(outer);
+  }
+};
+
+struct StartAppTest : ::testing::Test {
+  test::TempDir dir;
+  std::filesystem::path settings_file = dir.path / "flash_save.json";
+  std::shared_ptr<const Movie> movie = small_movie();
+  RecordingShell shell;
+
+  SettingsStore store_with(std::optional<SettingValue> mode) {
+    SettingsStore settings;
+    settings.path = settings_file;
+    if (mode) set_setting(settings, "settings", "displaysetting", *mode);
+    return settings;
+  }
+  int start(SettingsStore settings) {
+    shell.movie = &movie;
+    return start_app(stage_window_config(*movie), std::move(settings), movie, shell);
+  }
+};
+
+TEST_F(StartAppTest, BuildsTheRendererFirstThenTheStageWithThreeMovieReferences) {
+  long refs_while_running = -1;
+  shell.while_running = [&](Stage& stage) {
+    refs_while_running = movie.use_count();
+    EXPECT_EQ(stage.movie, movie);
+    EXPECT_EQ(stage.shell_movie, movie);
+    EXPECT_EQ(stage.display_list.movie, movie);
+    ASSERT_EQ(stage.display_list.slots.size(), 1u);
+    EXPECT_EQ(stage.quality, "MEDIUM");
+    EXPECT_EQ(stage.clock_ms, 0);
+    EXPECT_FALSE(stage.borderless);
+    EXPECT_EQ(stage.renderer.backend, stage.gfx.get());
+    EXPECT_NE(stage.renderer.shader.id, 0u);
+    EXPECT_GT(stage.start_time, 1.6e9);  // read from the wall clock, after 2020
+    EXPECT_EQ(stage.last_time, stage.start_time);
+    EXPECT_EQ(stage.time_accumulator, 0);
+    EXPECT_EQ(stage.display_window, &shell);
+  };
+  EXPECT_EQ(start(store_with(std::nullopt)), 0);
+  // The test's and start_app's own: no Stage holds the movie while the renderer is made.
+  EXPECT_EQ(shell.movie_refs_at_context, 2);
+  // The display list's, the game part's and the shell part's on top.
+  EXPECT_EQ(refs_while_running, 5);
+  // The Stage is gone once start_app returns.
+  EXPECT_EQ(movie.use_count(), 1);
+  EXPECT_EQ(remembered_window_size().size, (WindowSize{716, 439}));
+}
+
+TEST_F(StartAppTest, OnlyTheExactStringBorderlessAppliesTheSavedMode) {
+  struct Case {
+    const char* name;
+    std::optional<SettingValue> value;
+  };
+  const Case cases[] = {
+      {"no entry", std::nullopt},
+      {"window", SettingValue{std::string("window")}},
+      {"a number", SettingValue{1.0}},
+      {"other case", SettingValue{std::string("Borderless")}},
+      {"trailing space", SettingValue{std::string("borderless ")}},
+      {"embedded zero", SettingValue{std::string("borderless\0", 11)}},
+  };
+  for (const Case& c : cases) {
+    shell.events.clear();
+    bool borderless = true;
+    shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
+    start(store_with(c.value));
+    EXPECT_EQ(shell.events,
+              (std::vector<std::string>{"open window", "rendering context", "outer rect",
+                                        "handler installed", "window closed"}))
+        << c.name;
+    EXPECT_FALSE(borderless) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(settings_file)) << c.name;
+  }
+}
+
+TEST_F(StartAppTest, SavedBorderlessCoversTheMonitorBeforeTheLoopAndSaves) {
+  bool borderless = false;
+  shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
+  start(store_with(SettingValue{std::string("borderless")}));
+  EXPECT_EQ(shell.events,
+            (std::vector<std::string>{"open window", "rendering context", "outer rect",
+                                      "outer rect", "monitor", "apply borderless",
+                                      "handler installed", "window closed"}));
+  ASSERT_EQ(shell.applied.size(), 1u);
+  EXPECT_EQ(shell.applied[0], (ScreenRect{0, 0, 1280, 1025}));
+  EXPECT_TRUE(borderless);
+  const SettingsStore on_disk = load_settings(settings_file);
+  EXPECT_EQ(get_setting_string(on_disk, "settings", "displaysetting"), "borderless");
+}
+
+TEST_F(StartAppTest, KeysToggleTheDisplayModeAndRepeatsAreIgnored) {
+  std::vector<bool> modes;
+  shell.while_running = [&](Stage& stage) {
+    const KeyModifiers none{};
+    const KeyModifiers alt{false, false, true, false};
+    stage.on_key_down(Key::f11, none, false);
+    modes.push_back(stage.borderless);
+    stage.on_key_down(Key::f11, none, true);
+    modes.push_back(stage.borderless);
+    stage.on_key_down(Key::enter, none, false);
+    modes.push_back(stage.borderless);
+    stage.on_key_down(Key::keypad_enter, alt, false);
+    modes.push_back(stage.borderless);
+  };
+  start(store_with(std::nullopt));
+  EXPECT_EQ(modes, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(shell.applied.size(), 2u);
+  const SettingsStore on_disk = load_settings(settings_file);
+  EXPECT_EQ(get_setting_string(on_disk, "settings", "displaysetting"), "window");
+}
+
+TEST(NewStage, SeedsTheGeneratorFromTheClockAndMovesTheSettingsIn) {
+  SettingsStore settings;
+  set_setting(settings, "settings", "qualitysetting", std::string("HIGH"));
+  auto movie = small_movie();
+  const Stage stage = new_stage(movie, std::move(settings));
+  EXPECT_EQ(stage.game_random.state % 2, 1u);
+  EXPECT_NE(stage.game_random.state, GOLDEN_RATIO_SEED);
+  EXPECT_EQ(get_setting_string(stage.settings, "settings", "qualitysetting"), "HIGH");
+  // Settings do not pick the quality; the game does that later.
+  EXPECT_EQ(stage.quality, "MEDIUM");
+  EXPECT_EQ(movie.use_count(), 3);
+  EXPECT_EQ(stage.renderer.backend, nullptr);
+}
+
+TEST(StageWindowConfig, TruncatesAndSaturatesTheStageSize) {
+  struct Case {
+    float stage;
+    int32_t pixels;
+  };
+  const Case cases[] = {
+      {550.9f, 550},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {3e9f, std::numeric_limits<int32_t>::max()},
+      {-3e9f, std::numeric_limits<int32_t>::min()},
+      {-0.5f, 0},
+  };
+  for (const Case& c : cases) {
+    Movie movie;
+    movie.stage_width = c.stage;
+    movie.stage_height = 400;
+    const WindowConfig config = stage_window_config(movie);
+    EXPECT_EQ(config.width, c.pixels) << c.stage;
+    EXPECT_EQ(config.height, 400);
+  }
+}
+
+TEST(StageWindowConfig, AsksForAResizableMultisampledWindowWithThreeIcons) {
+  Movie movie;
+  const WindowConfig config = stage_window_config(movie);
+  EXPECT_EQ(config.title, "VELMORA!!");
+  EXPECT_TRUE(config.dpi_aware);
+  EXPECT_TRUE(config.resizable);
+  EXPECT_FALSE(config.start_fullscreen);
+  EXPECT_EQ(config.msaa_samples, 4);
+  EXPECT_EQ(config.swap_interval, 1);
+  ASSERT_EQ(config.icons.size(), 3u);
+  const int32_t sizes[] = {16, 32, 64};
+  const size_t bytes[] = {1024, 4096, 16384};
+  for (size_t i = 0; i < 3; ++i) {
+    const WindowIcon& icon = config.icons[i];
+    EXPECT_EQ(icon.size, sizes[i]);
+    ASSERT_EQ(icon.rgba.size(), bytes[i]);
+    // A round icon: the corner is clear, the middle opaque.
+    EXPECT_EQ(icon.rgba[3], 0) << icon.size;
+    const size_t middle = (static_cast<size_t>(icon.size / 2) * icon.size + icon.size / 2) * 4;
+    EXPECT_EQ(icon.rgba[middle + 3], 255) << icon.size;
+  }
+}
+
+TEST(UnixSeconds, KeepsTheSubSecondPart) {
+  EXPECT_EQ(unix_seconds_from_file_time(UNIX_EPOCH_FILE_TIME), 0);
+  EXPECT_DOUBLE_EQ(unix_seconds_from_file_time(UNIX_EPOCH_FILE_TIME + 15'000'001), 1.5000001);
+  // 2024-01-01 00:00:00 UTC.
+  EXPECT_EQ(unix_seconds_from_file_time(133485408000000000), 1704067200.0);
+}
+
+}  // namespace
+}  // namespace velmora
