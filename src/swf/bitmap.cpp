@@ -55,8 +55,8 @@ struct TjHandle {
   TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// Adobe writes CMYK and YCCK JPEGs inverted (255 means no ink), so each channel scaled by the
-// stored K is already the additive value.
+// CMYK and YCCK JPEGs are stored inverted (255 means no ink), as their APP14 marker declares,
+// so each channel scaled by the stored K is already the additive value.
 void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
