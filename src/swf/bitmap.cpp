@@ -146,6 +146,8 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
   bitmap.width = *width;
   bitmap.height = *height;
   const uint64_t pixels = uint64_t{*width} * *height;
+  // The same ceiling as for JPEGs: a few MB of compressed data could otherwise ask for 16 GiB.
+  if (pixels * 4 > JPEG_DECODE_LIMIT) return std::nullopt;
 
   if (*format == 5) {
     auto data = inflate_bounded(reader.rest(), pixels * 4);
