@@ -41,17 +41,24 @@ std::optional<uint32_t> SwfReader::read_u32() {
 }
 
 std::optional<uint32_t> SwfReader::read_bits(unsigned n) {
-  uint32_t value = 0;
-  for (unsigned i = 0; i < n; ++i) {
-    if (bits_left == 0) {
-      if (pos >= data.size()) return std::nullopt;
-      cur = data[pos++];
-      bits_left = 8;
-    }
-    --bits_left;
-    value = (value << 1) | ((cur >> bits_left) & 1u);
+  // A field wider than 32 bits keeps its low 32 bits: drop the high part first.
+  while (n > 32) {
+    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
+    if (!read_bits(drop)) return std::nullopt;
+    n -= drop;
   }
-  return value;
+  if (n == 0) return 0u;
+  if (n > bits_left + 8 * remaining()) return std::nullopt;
+  // Gather whole bytes into a 64-bit window (at most 7 + 32 bits), then cut the field out.
+  uint64_t window = cur & ((1u << bits_left) - 1u);
+  unsigned have = bits_left;
+  while (have < n) {
+    cur = data[pos++];
+    window = (window << 8) | cur;
+    have += 8;
+  }
+  bits_left = static_cast<uint8_t>(have - n);
+  return static_cast<uint32_t>(window >> bits_left);
 }
 
 std::optional<int32_t> SwfReader::read_sbits(unsigned n) {

@@ -91,6 +91,7 @@ struct StyleGroup {
   std::vector<FillStyle> fill_styles;
   std::vector<LineStyle> line_styles;
   std::vector<Edge> edges;
+  bool operator==(const StyleGroup&) const = default;
 };
 
 // start is the fill at ratio 0, end the fill at ratio 65535; both are the same variant.
@@ -111,17 +112,20 @@ struct MorphLineStyle {
 struct FillPath {
   FillStyle style;
   std::vector<Segment> segments;
+  bool operator==(const FillPath&) const = default;
 };
 
 struct StrokePath {
   LineStyle style;
   std::vector<Segment> segments;
+  bool operator==(const StrokePath&) const = default;
 };
 
 // The drawable form of one style group: fills and strokes in ascending style index.
 struct PathGroup {
   std::vector<FillPath> fills;
   std::vector<StrokePath> strokes;
+  bool operator==(const PathGroup&) const = default;
 };
 
 inline constexpr float GRADIENT_SCALE = 819.2f;  // 16384 / 20
