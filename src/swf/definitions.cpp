@@ -1,0 +1,203 @@
+#include "swf/character.h"
+
+namespace velmora {
+namespace {
+
+std::optional<Shape> read_define_shape(SwfReader& reader, int version) {
+  auto bounds = read_rect(reader);
+  if (!bounds) return std::nullopt;
+  auto styles = read_style_arrays(reader, version);
+  if (!styles) return std::nullopt;
+  auto groups =
+      read_shape_records(reader, version, std::move(styles->first), std::move(styles->second));
+  if (!groups) return std::nullopt;
+  Shape shape;
+  shape.bounds = *bounds;
+  shape.groups.reserve(groups->size());
+  for (const auto& group : *groups) shape.groups.push_back(group_paths(group));
+  return shape;
+}
+
+// Morph style counts always allow the 0xFF extension, whatever the shape version.
+std::optional<uint16_t> read_morph_style_count(SwfReader& reader) {
+  auto count = reader.read_u8();
+  if (!count) return std::nullopt;
+  if (*count == 0xFF) return reader.read_u16();
+  return *count;
+}
+
+std::optional<std::vector<Edge>> read_morph_edges(SwfReader& reader) {
+  auto groups = read_shape_records(reader, 1, {}, {});
+  if (!groups) return std::nullopt;
+  std::vector<Edge> edges;
+  for (auto& group : *groups) {
+    edges.insert(edges.end(), group.edges.begin(), group.edges.end());
+  }
+  return edges;
+}
+
+std::optional<MorphShape> read_define_morph_shape(SwfReader& reader) {
+  MorphShape morph;
+  auto start_bounds = read_rect(reader);
+  if (!start_bounds) return std::nullopt;
+  auto end_bounds = read_rect(reader);
+  if (!end_bounds) return std::nullopt;
+  morph.start_bounds = *start_bounds;
+  morph.end_bounds = *end_bounds;
+  // The end edges are read where the start edges end, so their offset is not needed.
+  if (!reader.read_u32()) return std::nullopt;
+  auto fill_count = read_morph_style_count(reader);
+  if (!fill_count) return std::nullopt;
+  for (unsigned i = 0; i < *fill_count; ++i) {
+    auto fill = read_morph_fill_style(reader);
+    if (!fill) return std::nullopt;
+    morph.fill_styles.push_back(std::move(*fill));
+  }
+  auto line_count = read_morph_style_count(reader);
+  if (!line_count) return std::nullopt;
+  for (unsigned i = 0; i < *line_count; ++i) {
+    auto line = read_morph_line_style(reader);
+    if (!line) return std::nullopt;
+    morph.line_styles.push_back(*line);
+  }
+  auto start_edges = read_morph_edges(reader);
+  if (!start_edges) return std::nullopt;
+  auto end_edges = read_morph_edges(reader);
+  if (!end_edges) return std::nullopt;
+  morph.start_edges = std::move(*start_edges);
+  morph.end_edges = std::move(*end_edges);
+  return morph;
+}
+
+std::optional<Sound> read_define_sound(SwfReader& reader) {
+  auto flags = reader.read_u8();
+  auto sample_count = reader.read_u32();
+  if (!flags || !sample_count) return std::nullopt;
+  Sound sound;
+  sound.format_code = *flags >> 4;
+  sound.sample_rate = SOUND_RATES[(*flags >> 2) & 3];
+  sound.is_16bit = (*flags & 2) != 0;
+  sound.stereo = (*flags & 1) != 0;
+  sound.sample_count = *sample_count;
+  switch (sound.format_code) {
+    case 0:
+    case 3:
+      sound.format = SoundFormat::Pcm;
+      break;
+    case 1:
+      sound.format = SoundFormat::Adpcm;
+      break;
+    case 2:
+      sound.format = SoundFormat::Mp3;
+      break;
+    case 4:
+      sound.format = SoundFormat::Nellymoser;
+      sound.sample_rate = 16000;
+      break;
+    case 5:
+      sound.format = SoundFormat::Nellymoser;
+      sound.sample_rate = 8000;
+      break;
+    case 6:
+      sound.format = SoundFormat::Nellymoser;
+      break;
+    default:
+      sound.format = SoundFormat::Unsupported;
+      break;
+  }
+  const auto data = reader.rest();
+  sound.data.assign(data.begin(), data.end());
+  reader.pos = reader.data.size();
+  return sound;
+}
+
+std::optional<Button> read_define_button2(SwfReader& reader) {
+  // TrackAsMenu and ActionOffset: needed, but the actions they lead to are never run from here.
+  if (!reader.read_u8() || !reader.read_u16()) return std::nullopt;
+  Button button;
+  while (true) {
+    auto flags = reader.read_u8();
+    if (!flags) return std::nullopt;
+    if (*flags == 0) return button;
+    // Blend modes and filters are not drawn; a button that needs them is not this movie's.
+    if (*flags & 0x30) return std::nullopt;
+    ButtonRecord record;
+    auto character_id = reader.read_u16();
+    auto depth = reader.read_u16();
+    if (!character_id || !depth) return std::nullopt;
+    auto matrix = read_matrix(reader);
+    if (!matrix) return std::nullopt;
+    auto color_transform = read_cxform_with_alpha(reader);
+    if (!color_transform) return std::nullopt;
+    record.character_id = *character_id;
+    record.depth = *depth;
+    record.matrix = *matrix;
+    record.color_transform = *color_transform;
+    record.states = *flags & 0x0F;
+    button.records.push_back(record);
+  }
+}
+
+template <typename T>
+std::optional<std::pair<uint16_t, Character>> with_id(uint16_t id, std::optional<T> definition) {
+  if (!definition) return std::nullopt;
+  return std::pair<uint16_t, Character>{id, Character{std::move(*definition)}};
+}
+
+}  // namespace
+
+bool is_definition_code(uint16_t code) {
+  switch (code) {
+    case 2:
+    case 11:
+    case 14:
+    case 22:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 46:
+    case 75:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader) {
+  reader.align();
+  auto id = reader.read_u16();
+  if (!id) return std::nullopt;
+  switch (code) {
+    case 2:
+      return with_id(*id, read_define_shape(reader, 1));
+    case 22:
+      return with_id(*id, read_define_shape(reader, 2));
+    case 32:
+      return with_id(*id, read_define_shape(reader, 3));
+    case 46:
+      return with_id(*id, read_define_morph_shape(reader));
+    case 75:
+      return with_id(*id, read_define_font3(reader));
+    case 11:
+      return with_id(*id, read_define_text(reader, 1));
+    case 33:
+      return with_id(*id, read_define_text(reader, 2));
+    case 14:
+      return with_id(*id, read_define_sound(reader));
+    case 34:
+      return with_id(*id, read_define_button2(reader));
+    case 35:
+      return with_id(*id, read_define_bits_jpeg3(reader));
+    case 36:
+      return with_id(*id, read_define_bits_lossless2(reader));
+    case 37:
+      return with_id(*id, read_define_edit_text(reader));
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace velmora
