@@ -4,7 +4,6 @@
 #include <malloc.h>
 #include <zlib.h>
 
-#include <stdexcept>
 #include <variant>
 
 #include "support/swf_builder.h"
@@ -23,16 +22,6 @@ int64_t heap_in_use() {
 using test::BitWriter;
 using test::Bytes;
 using test::tag;
-
-Bytes zlib_compress(const Bytes& data) {
-  uLongf size = compressBound(data.size());
-  Bytes out(size);
-  if (compress2(out.data(), &size, data.data(), data.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("compress2 failed");
-  }
-  out.resize(size);
-  return out;
-}
 
 // DefineShape3 with one solid fill, one line style and one path of curves and lines.
 Bytes shape_tag(uint16_t id, unsigned edges, unsigned seed) {
@@ -125,7 +114,8 @@ const Bytes& tag_data(int64_t mix) {
 }
 
 const Bytes& compressed(int64_t mix) {
-  static const Bytes packed[2] = {zlib_compress(tag_data(0)), zlib_compress(tag_data(1))};
+  static const Bytes packed[2] = {test::zlib_compress(tag_data(0)),
+                                  test::zlib_compress(tag_data(1))};
   return packed[mix];
 }
 
