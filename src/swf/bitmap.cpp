@@ -55,8 +55,8 @@ struct TjHandle {
   TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// Adobe writes CMYK and YCCK JPEGs inverted (255 means no ink), so each channel scaled by the
-// stored K is already the additive value.
+// CMYK and YCCK JPEGs are stored inverted (255 means no ink), as their APP14 marker declares,
+// so each channel scaled by the stored K is already the additive value.
 void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
@@ -146,6 +146,8 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
   bitmap.width = *width;
   bitmap.height = *height;
   const uint64_t pixels = uint64_t{*width} * *height;
+  // The same ceiling as for JPEGs: a few MB of compressed data could otherwise ask for 16 GiB.
+  if (pixels * 4 > JPEG_DECODE_LIMIT) return std::nullopt;
 
   if (*format == 5) {
     auto data = inflate_bounded(reader.rest(), pixels * 4);

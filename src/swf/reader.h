@@ -28,12 +28,39 @@ struct SwfReader {
   std::optional<uint32_t> read_bits(unsigned n);
   // SB[n]: sign-extended from bit n-1 when 0 < n < 32.
   std::optional<int32_t> read_sbits(unsigned n);
+  // The rare field of more than 32 bits (text records): all consumed, the low 32 bits kept.
+  std::optional<uint32_t> read_wide_bits(unsigned n);
   std::span<const uint8_t> rest() const;
   // Bytes left from pos to the end.
   uint64_t remaining() const { return pos < data.size() ? data.size() - pos : 0; }
   // Takes the next n whole bytes (after align), or nothing when fewer are left.
   std::optional<std::span<const uint8_t>> read_bytes(uint64_t n);
 };
+
+// Bit fields are read for every edge of every shape: defined here so they inline.
+inline std::optional<uint32_t> SwfReader::read_bits(unsigned n) {
+  if (n > 32) return read_wide_bits(n);
+  if (n == 0) return 0u;
+  if (n > bits_left + 8 * remaining()) return std::nullopt;
+  // Gather whole bytes into a 64-bit window (at most 7 + 32 bits), then cut the field out.
+  uint64_t window = cur & ((1u << bits_left) - 1u);
+  unsigned have = bits_left;
+  while (have < n) {
+    cur = data[pos++];
+    window = (window << 8) | cur;
+    have += 8;
+  }
+  bits_left = static_cast<uint8_t>(have - n);
+  return static_cast<uint32_t>(window >> bits_left);
+}
+
+inline std::optional<int32_t> SwfReader::read_sbits(unsigned n) {
+  auto bits = read_bits(n);
+  if (!bits) return std::nullopt;
+  uint32_t v = *bits;
+  if (n > 0 && n < 32 && ((v >> (n - 1)) & 1u)) v |= ~0u << n;
+  return static_cast<int32_t>(v);
+}
 
 std::optional<Rect> read_rect(SwfReader& reader);
 std::optional<Matrix> read_matrix(SwfReader& reader);

@@ -7,16 +7,6 @@
 
 namespace velmora::test {
 
-Bytes zlib_compress(const Bytes& data) {
-  uLongf size = compressBound(data.size());
-  Bytes packed(size);
-  if (compress2(packed.data(), &size, data.data(), data.size(), Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("compress2 failed");
-  }
-  packed.resize(size);
-  return packed;
-}
-
 Bytes define_sound_body(uint16_t id, uint8_t format_code, uint8_t rate_code, bool is_16bit,
                         bool stereo, uint32_t sample_count, const Bytes& data) {
   BitWriter w;

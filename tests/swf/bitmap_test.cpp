@@ -256,6 +256,17 @@ TEST(LosslessBitmap, CompressionBombStaysSmall) {
   EXPECT_EQ(bitmap->rgba, (Bytes{0x10, 0x20, 0x30, 0x80}));
 }
 
+TEST(LosslessBitmap, ImagesBeyondTheDecodeLimitAreRejected) {
+  // 11586 x 11586 x 4 bytes is just above 512 MiB, and the stream really holds that much: half
+  // a megabyte of file would otherwise become over a gigabyte of memory.
+  constexpr uint16_t side = 11586;
+  const Bytes stream = zlib_zeros({}, uint64_t{side} * side * 4);
+  reset_peak_memory();
+  const uint64_t before = peak_memory_kib();
+  EXPECT_FALSE(parse_bitmap(LOSSLESS2, lossless2_body(5, side, side, stream)));
+  EXPECT_LT(peak_memory_kib() - before, 8u * 1024);
+}
+
 TEST(LosslessBitmap, StreamIsInflatedToItsEnd) {
   // The usable bytes come first; the broken checksum at the end still fails the bitmap.
   Bytes stream = zlib_zeros({0x80, 0x10, 0x20, 0x30}, 1000);
