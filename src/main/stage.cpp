@@ -30,6 +30,7 @@ bool saved_mode_is_borderless(const SettingsStore& settings) {
 
 }  // namespace
 
+// Until the display tree is drawn, a frame is the letterboxed background alone.
 void Stage::draw() {
   draw_stage_background(*this);
 }
