@@ -1,0 +1,184 @@
+#include "display/display_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "display/timeline.h"
+
+namespace velmora {
+
+namespace {
+
+InstanceKind kind_for(const Character* character) {
+  if (character == nullptr) return GraphicInstance{};
+  if (std::holds_alternative<Sprite>(*character)) return SpriteInstance{};
+  if (std::holds_alternative<Button>(*character)) return ButtonInstance{};
+  if (const auto* text = std::get_if<EditText>(character)) {
+    return EditTextInstance{text->initial_text};
+  }
+  return GraphicInstance{};
+}
+
+void build_button_parts(DisplayList& list, InstanceId id, const Button& button) {
+  std::vector<ButtonRecord> records;
+  for (const ButtonRecord& record : button.records) {
+    // Hit-test-only records never become instances.
+    if ((record.states & 0xF7) != 0) records.push_back(record);
+  }
+  std::stable_sort(records.begin(), records.end(),
+                   [](const ButtonRecord& l, const ButtonRecord& r) { return l.depth < r.depth; });
+  for (const ButtonRecord& record : records) {
+    const InstanceId part =
+        create_instance(list, id, int32_t{record.depth} - 16384, record.character_id, "");
+    Instance& slot = *list.slots[part];
+    slot.matrix = record.matrix;
+    slot.color_transform = record.color_transform;
+    if (Instance* owner = occupied_slot(list.slots, id)) {
+      if (auto* payload = std::get_if<ButtonInstance>(&owner->kind)) {
+        payload->parts.push_back({record.states, part});
+      }
+    }
+    init_placed_instance(list, part);
+  }
+}
+
+}  // namespace
+
+Instance* occupied_slot(std::vector<InstanceSlot>& slots, InstanceId id) {
+  if (id >= slots.size() || !slots[id]) return nullptr;
+  return &*slots[id];
+}
+
+const Instance* occupied_slot(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  if (id >= slots.size() || !slots[id]) return nullptr;
+  return &*slots[id];
+}
+
+SpriteInstance* sprite_payload(std::vector<InstanceSlot>& slots, InstanceId id) {
+  Instance* slot = occupied_slot(slots, id);
+  return slot ? std::get_if<SpriteInstance>(&slot->kind) : nullptr;
+}
+
+const SpriteInstance* sprite_payload(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? std::get_if<SpriteInstance>(&slot->kind) : nullptr;
+}
+
+const Character* find_character(const Movie& movie, uint16_t character_id) {
+  auto it = movie.characters.find(character_id);
+  return it == movie.characters.end() ? nullptr : &it->second;
+}
+
+DisplayList new_display_list(std::shared_ptr<const Movie> movie) {
+  DisplayList list;
+  list.movie = std::move(movie);
+  Instance root;
+  root.kind = SpriteInstance{};
+  list.slots.emplace_back(std::move(root));
+  return list;
+}
+
+InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
+                           uint16_t character_id, const std::string& name) {
+  Instance slot;
+  slot.kind = kind_for(find_character(*list.movie, character_id));
+  slot.name = name;
+  if (name.empty() && std::holds_alternative<SpriteInstance>(slot.kind)) {
+    ++list.auto_name_counter;
+    slot.name = "instance" + std::to_string(list.auto_name_counter);
+  }
+  slot.parent = parent;
+  slot.character_id = character_id;
+  slot.depth = depth;
+  list.slots.emplace_back(std::move(slot));
+  return list.slots.size() - 1;
+}
+
+InstanceId place_at_depth(DisplayList& list, InstanceId parent, int32_t depth,
+                          uint16_t character_id, const std::string& name) {
+  if (const SpriteInstance* sprite = sprite_payload(list.slots, parent)) {
+    auto it = sprite->children.find(depth);
+    if (it != sprite->children.end()) remove_instance(list, it->second);
+  }
+  const InstanceId id = create_instance(list, parent, depth, character_id, name);
+  if (SpriteInstance* sprite = sprite_payload(list.slots, parent)) sprite->children[depth] = id;
+  init_placed_instance(list, id);
+  return id;
+}
+
+void init_placed_instance(DisplayList& list, InstanceId id) {
+  const Instance* slot = occupied_slot(list.slots, id);
+  if (slot == nullptr) return;
+  const bool is_sprite = std::holds_alternative<SpriteInstance>(slot->kind);
+  const Character* character =
+      slot->character_id ? find_character(*list.movie, *slot->character_id) : nullptr;
+  const Button* button = character ? std::get_if<Button>(character) : nullptr;
+  if (!is_sprite && button == nullptr) return;
+  if (nesting_of(list.slots, id) >= MAX_INSTANCE_NESTING) return;
+  if (is_sprite) {
+    list.created.push_back(id);
+    goto_frame(list, id, 1);
+  }
+  if (button != nullptr) build_button_parts(list, id, *button);
+}
+
+void remove_instance(DisplayList& list, InstanceId id) {
+  const Instance* slot = occupied_slot(list.slots, id);
+  if (slot == nullptr) return;
+  const std::optional<InstanceId> parent = slot->parent;
+  const int32_t depth = slot->depth;
+  if (std::holds_alternative<SpriteInstance>(slot->kind)) list.removed.push_back(id);
+  for (InstanceId child : child_indices(list.slots, id)) remove_instance(list, child);
+  if (parent) {
+    if (SpriteInstance* sprite = sprite_payload(list.slots, *parent)) {
+      auto it = sprite->children.find(depth);
+      if (it != sprite->children.end() && it->second == id) sprite->children.erase(it);
+    }
+  }
+  list.slots[id].reset();
+}
+
+std::vector<InstanceId> child_indices(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  std::vector<InstanceId> ids;
+  const Instance* slot = occupied_slot(slots, id);
+  if (slot == nullptr) return ids;
+  if (const auto* sprite = std::get_if<SpriteInstance>(&slot->kind)) {
+    ids.reserve(sprite->children.size());
+    for (const auto& [depth, child] : sprite->children) ids.push_back(child);
+  } else if (const auto* button = std::get_if<ButtonInstance>(&slot->kind)) {
+    ids.reserve(button->parts.size());
+    for (const ButtonPart& part : button->parts) ids.push_back(part.id);
+  }
+  return ids;
+}
+
+const SpriteDefinition* sprite_definition(const DisplayList& list, InstanceId id) {
+  const Instance* slot = occupied_slot(list.slots, id);
+  if (slot == nullptr) return nullptr;
+  if (!slot->character_id) return id == list.root ? &list.movie->main_timeline : nullptr;
+  const Character* character = find_character(*list.movie, *slot->character_id);
+  return character ? std::get_if<Sprite>(character) : nullptr;
+}
+
+std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, InstanceId id,
+                                     const std::string& name) {
+  for (InstanceId child : child_indices(slots, id)) {
+    const Instance* slot = occupied_slot(slots, child);
+    if (slot != nullptr && slot->name == name) return child;
+  }
+  return std::nullopt;
+}
+
+unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  unsigned ancestors = 0;
+  // Bounded, so a parent id that named no slot at creation and a later slot can never loop.
+  while (ancestors < MAX_INSTANCE_NESTING) {
+    const Instance* slot = occupied_slot(slots, id);
+    if (slot == nullptr || !slot->parent) break;
+    ++ancestors;
+    id = *slot->parent;
+  }
+  return ancestors;
+}
+
+}  // namespace velmora

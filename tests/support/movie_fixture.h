@@ -1,0 +1,48 @@
+#pragma once
+// Builds Movie values directly in tests: sprites from frames of place and remove tags, buttons
+// from records, and shapes from simple polygons, without going through SWF bytes.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "swf/character.h"
+#include "swf/movie.h"
+#include "swf/timeline.h"
+
+namespace velmora::test {
+
+// A place tag that creates (or replaces) the instance at a raw SWF depth.
+PlaceTag place(uint16_t depth, uint16_t character_id);
+// A place tag that only changes the instance at depth (move flag, no character).
+PlaceTag modify(uint16_t depth);
+// A move-flagged place tag that also changes the character.
+PlaceTag move_with(uint16_t depth, uint16_t character_id);
+RemoveTag remove_at(uint16_t depth);
+
+PlaceTag named(PlaceTag tag, std::string name);
+PlaceTag with_matrix(PlaceTag tag, Matrix matrix);
+PlaceTag translated(PlaceTag tag, float x, float y);
+
+FrameRecord frame(std::vector<DisplayTag> tags = {}, std::vector<SoundStart> sounds = {});
+// A sprite of count frames without tags.
+Sprite empty_sprite(size_t count);
+Sprite sprite(std::vector<FrameRecord> frames);
+
+ButtonRecord button_record(uint16_t character_id, uint16_t depth, uint8_t states,
+                           Matrix matrix = IDENTITY_MATRIX);
+Button button(std::vector<ButtonRecord> records);
+
+// Closed polygons of line segments, each contour given by its corners.
+using Contour = std::vector<Point>;
+std::vector<Segment> polygon_segments(const std::vector<Contour>& contours);
+// A shape whose one group fills each given path (one fill style per path) and strokes nothing.
+Shape filled_shape(const std::vector<std::vector<Contour>>& fill_paths);
+// A shape whose one group only strokes the contours.
+Shape stroked_shape(const std::vector<Contour>& contours);
+Contour square(float x0, float y0, float x1, float y1);
+
+std::shared_ptr<const Movie> share(Movie movie);
+
+}  // namespace velmora::test
