@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "main/program.h"
+
+int main() { return velmora::run_program(); }

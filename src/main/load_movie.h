@@ -1,0 +1,20 @@
+#pragma once
+// The step of start-up after the header: the tag stream becomes the shared Movie.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <variant>
+
+#include "swf/movie.h"
+#include "swf/records.h"
+
+namespace velmora {
+
+// tags: the body from the first byte after the header's frame count. The background starts
+// opaque white; a LoadError is the whole text start-up shows.
+std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const uint8_t> tags,
+                                                                 float stage_width,
+                                                                 float stage_height,
+                                                                 float frame_rate);
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+#include "main/program.h"
+
+#include "main/swf_select.h"
+#include "platform/error_box.h"
+#include "platform/files.h"
+
+namespace velmora {
+
+std::variant<LoadedSwf, std::string> load_accepted_swf(const StartInputs& inputs) {
+  const auto save_dir = find_save_dir(inputs.exe_dir, inputs.documents);
+  SettingsStore settings = load_settings(settings_path_in(save_dir));
+
+  const auto candidates = find_swf_candidates(settings, inputs.exe_dir);
+  auto selected = select_swf(candidates, settings, inputs.expected_crc);
+  if (auto* message = std::get_if<std::string>(&selected)) return std::move(*message);
+  AcceptedSwf accepted = std::move(std::get<AcceptedSwf>(selected));
+  // Before the container is opened, so a file accepted by its checksum keeps its stamp even
+  // if it later fails to parse.
+  write_back_accepted(settings, accepted.stamp);
+
+  auto body = open_swf_container(accepted.bytes);
+  if (auto* error = std::get_if<LoadError>(&body)) return error->message;
+  accepted.bytes = {};
+  auto header = read_swf_header(std::get<std::vector<uint8_t>>(body));
+  if (auto* error = std::get_if<LoadError>(&header)) return error->message;
+
+  LoadedSwf loaded;
+  loaded.settings = std::move(settings);
+  loaded.body = std::move(std::get<std::vector<uint8_t>>(body));
+  loaded.header = std::get<SwfHeader>(header);
+  return loaded;
+}
+
+StartInputs system_start_inputs() {
+  StartInputs inputs;
+  inputs.exe_dir = exe_dir();
+  inputs.documents = documents_folder();
+  inputs.expected_crc = EXPECTED_SWF_CRC32;
+  return inputs;
+}
+
+int run_program() {
+  auto loaded = load_accepted_swf(system_start_inputs());
+  if (auto* message = std::get_if<std::string>(&loaded)) {
+    show_error_box(*message);
+    return 0;
+  }
+  // The tag walk into the movie and the window follow the header here.
+  return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+#include "main/swf_container.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "swf/reader.h"
+
+namespace velmora {
+namespace {
+
+// An SWF's length field is 32 bits, so no genuine body is larger; this bounds what a
+// hostile stream can make us allocate.
+constexpr uint64_t MAX_INFLATED_BODY = std::numeric_limits<uint32_t>::max();
+
+std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  std::vector<uint8_t> out;
+  out.resize(std::clamp<size_t>(input.size() * 4, 4096, size_t{1} << 24));
+  size_t in_used = 0;
+  size_t out_used = 0;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (out_used == out.size()) {
+      if (out.size() >= MAX_INFLATED_BODY) break;
+      out.resize(static_cast<size_t>(std::min<uint64_t>(uint64_t{out.size()} * 2, MAX_INFLATED_BODY)));
+    }
+    // zlib counts in 32-bit units; feed it slices.
+    const size_t in_chunk = std::min<size_t>(input.size() - in_used, 1u << 30);
+    const size_t out_chunk = std::min<size_t>(out.size() - out_used, 1u << 30);
+    stream.next_in = const_cast<Bytef*>(input.data() + in_used);
+    stream.avail_in = static_cast<uInt>(in_chunk);
+    stream.next_out = out.data() + out_used;
+    stream.avail_out = static_cast<uInt>(out_chunk);
+    status = inflate(&stream, Z_NO_FLUSH);
+    in_used += in_chunk - stream.avail_in;
+    out_used += out_chunk - stream.avail_out;
+    // No progress possible: the input ended inside the stream.
+    if (status == Z_BUF_ERROR || (status == Z_OK && in_used == input.size() && stream.avail_out != 0)) {
+      break;
+    }
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  out.resize(out_used);
+  return out;
+}
+
+}  // namespace
+
+std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file) {
+  const bool compressed = file.size() >= 3 && std::memcmp(file.data(), "CWS", 3) == 0;
+  const bool plain = file.size() >= 3 && std::memcmp(file.data(), "FWS", 3) == 0;
+  if (!compressed && !plain) return LoadError{"not a SWF file"};
+  if (file.size() < 8) return LoadError{"truncated SWF"};
+  const auto rest = file.subspan(8);
+  if (plain) return std::vector<uint8_t>(rest.begin(), rest.end());
+  auto body = inflate_all(rest);
+  if (!body) return LoadError{"unreadable SWF (zlib)"};
+  return std::move(*body);
+}
+
+std::variant<SwfHeader, LoadError> read_swf_header(std::span<const uint8_t> body) {
+  SwfReader reader(body);
+  const auto frame = read_rect(reader);
+  if (!frame || reader.remaining() < 4) return unreadable_header_error();
+  const auto rate = reader.read_i16();
+  SwfHeader header;
+  header.frame_rate = static_cast<float>(*rate) * (1.0f / 256.0f);
+  header.tag_offset = reader.pos + 2;  // the frame count is not needed
+  header.width = frame->xmax - frame->xmin;
+  header.height = frame->ymax - frame->ymin;
+  return header;
+}
+
+}  // namespace velmora

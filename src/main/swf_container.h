@@ -1,0 +1,26 @@
+#pragma once
+// The SWF container (FWS plain, CWS zlib) and the movie header that follows the signature.
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "swf/records.h"
+
+namespace velmora {
+
+// The body is everything after the 8-byte signature, version and length (inflated for CWS).
+// Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)".
+std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file);
+
+struct SwfHeader {
+  float width = 0;   // stage size in pixels
+  float height = 0;
+  float frame_rate = 0;  // frames per second, from 8.8 fixed point
+  uint64_t tag_offset = 0;  // where the tag stream starts in the body
+};
+
+// The frame RECT, rate and count at the start of the body, or "unreadable SWF header".
+std::variant<SwfHeader, LoadError> read_swf_header(std::span<const uint8_t> body);
+
+}  // namespace velmora

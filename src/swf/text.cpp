@@ -1,0 +1,123 @@
+#include "swf/text.h"
+
+namespace velmora {
+
+std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
+  auto bounds = read_rect(reader);
+  if (!bounds) return std::nullopt;
+  auto matrix = read_matrix(reader);
+  if (!matrix) return std::nullopt;
+  auto glyph_bits = reader.read_u8();
+  auto advance_bits = reader.read_u8();
+  if (!glyph_bits || !advance_bits) return std::nullopt;
+
+  StaticText text;
+  text.bounds = *bounds;
+  text.matrix = *matrix;
+  // The running state carries from record to record; x keeps accumulating advances.
+  Rgba color{0, 0, 0, 1};
+  uint16_t font_id = 0;
+  float height = 0;
+  float x = 0;
+  float y = 0;
+  while (true) {
+    reader.align();
+    auto flags = reader.read_u8();
+    if (!flags) return std::nullopt;
+    if (*flags == 0) return text;
+    const bool has_font = *flags & 0x08;
+    if (has_font) {
+      auto id = reader.read_u16();
+      if (!id) return std::nullopt;
+      font_id = *id;
+    }
+    if (*flags & 0x04) {
+      auto c = version >= 2 ? read_rgba(reader) : read_rgb(reader);
+      if (!c) return std::nullopt;
+      color = *c;
+    }
+    if (*flags & 0x01) {
+      auto dx = reader.read_i16();
+      if (!dx) return std::nullopt;
+      x = twips_to_pixels(*dx);
+    }
+    if (*flags & 0x02) {
+      auto dy = reader.read_i16();
+      if (!dy) return std::nullopt;
+      y = twips_to_pixels(*dy);
+    }
+    if (has_font) {
+      auto h = reader.read_u16();
+      if (!h) return std::nullopt;
+      height = twips_to_pixels(*h);
+    }
+    auto count = reader.read_u8();
+    if (!count) return std::nullopt;
+    for (unsigned i = 0; i < *count; ++i) {
+      auto index = reader.read_bits(*glyph_bits);
+      auto advance = reader.read_sbits(*advance_bits);
+      if (!index || !advance) return std::nullopt;
+      text.glyphs.push_back(GlyphEntry{color, *index, x, y, height, font_id});
+      x += twips_to_pixels(*advance);
+    }
+  }
+}
+
+std::optional<EditText> read_define_edit_text(SwfReader& reader) {
+  auto bounds = read_rect(reader);
+  if (!bounds) return std::nullopt;
+  auto flags1 = reader.read_u8();
+  auto flags2 = reader.read_u8();
+  if (!flags1 || !flags2) return std::nullopt;
+  const bool has_text = *flags1 & 0x80;
+  const bool has_text_color = *flags1 & 0x04;
+  const bool has_max_length = *flags1 & 0x02;
+  const bool has_font = *flags1 & 0x01;
+  const bool has_font_class = *flags2 & 0x80;
+  const bool has_layout = *flags2 & 0x20;
+
+  EditText edit;
+  edit.bounds = *bounds;
+  edit.word_wrap = *flags1 & 0x40;
+  edit.html = *flags2 & 0x02;
+  if (has_font) {
+    auto id = reader.read_u16();
+    if (!id) return std::nullopt;
+    edit.font_id = *id;
+  }
+  if (has_font_class && !read_string(reader)) return std::nullopt;
+  if (has_font) {
+    auto height = reader.read_u16();
+    if (!height) return std::nullopt;
+    edit.height = twips_to_pixels(*height);
+  }
+  if (has_text_color) {
+    auto color = read_rgba(reader);
+    if (!color) return std::nullopt;
+    edit.color = *color;
+  }
+  if (has_max_length && !reader.read_u16()) return std::nullopt;
+  if (has_layout) {
+    auto align = reader.read_u8();
+    auto left = reader.read_u16();
+    auto right = reader.read_u16();
+    auto indent = reader.read_u16();
+    auto leading = reader.read_i16();
+    if (!align || !left || !right || !indent || !leading) return std::nullopt;
+    edit.align = *align <= 3 ? *align : 0;
+    edit.left_margin = twips_to_pixels(*left);
+    edit.right_margin = twips_to_pixels(*right);
+    edit.leading = twips_to_pixels(*leading);
+  }
+  auto variable_name = read_string(reader);
+  if (!variable_name) return std::nullopt;
+  edit.variable_name = std::move(*variable_name);
+  if (has_text) {
+    auto initial_text = read_string(reader);
+    if (!initial_text) return std::nullopt;
+    edit.initial_text = std::move(*initial_text);
+  }
+  return edit;
+}
+
+}  // namespace velmora

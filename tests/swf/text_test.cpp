@@ -1,0 +1,190 @@
+#include "swf/text.h"
+
+#include <gtest/gtest.h>
+
+#include "support/definition_writer.h"
+#include "swf/character.h"
+
+namespace velmora {
+namespace {
+
+using test::BitWriter;
+using test::Bytes;
+using test::EditTextFields;
+using test::TextRecordFields;
+
+template <typename T>
+std::optional<T> parse_as(uint16_t code, const Bytes& body) {
+  SwfReader reader(body);
+  auto parsed = parse_definition(code, reader);
+  if (!parsed) return std::nullopt;
+  EXPECT_EQ(parsed->first, 5);
+  return std::get<T>(parsed->second);
+}
+
+TEST(StaticText, StateCarriesAcrossRecords) {
+  TextRecordFields first;
+  first.font = {{3, 240}};
+  first.color = {{255, 0, 0, 255}};
+  first.x = 100;
+  first.y = 200;
+  first.glyphs = {{4, 40}, {5, 60}};
+  TextRecordFields second;  // no offsets: x continues after the advances
+  second.glyphs = {{6, 20}};
+  TextRecordFields third;
+  third.x = -20;
+  third.font = {{8, 400}};
+  third.glyphs = {{7, 0}};
+  auto text = parse_as<StaticText>(
+      11, test::define_text_body(5, 1, {-20, 400, 0, 300}, 4, 8, {first, second, third}));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->bounds, (Rect{-1, 0, 20, 15}));
+  EXPECT_EQ(text->matrix, IDENTITY_MATRIX);
+  const Rgba red{1, 0, 0, 1};
+  const std::vector<GlyphEntry> expected = {
+      {red, 4, 5, 10, 12, 3},
+      {red, 5, 7, 10, 12, 3},
+      {red, 6, 10, 10, 12, 3},
+      {red, 7, -1, 10, 20, 8},
+  };
+  EXPECT_EQ(text->glyphs, expected);
+}
+
+TEST(StaticText, ColoursAreThreeBytesInTextAndFourInText2) {
+  TextRecordFields record;
+  record.color = {{0, 51, 255, 102}};
+  record.glyphs = {{1, 0}};
+  auto text = parse_as<StaticText>(11, test::define_text_body(5, 1, {0, 0, 0, 0}, 1, 1, {record}));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->glyphs.size(), 1u);
+  EXPECT_EQ(text->glyphs[0].color, (Rgba{0, 0.2f, 1, 1}));
+  auto text2 = parse_as<StaticText>(33, test::define_text_body(5, 2, {0, 0, 0, 0}, 1, 1, {record}));
+  ASSERT_TRUE(text2);
+  ASSERT_EQ(text2->glyphs.size(), 1u);
+  EXPECT_EQ(text2->glyphs[0].color, (Rgba{0, 0.2f, 1, 0.4f}));
+  // The default before any colour record is opaque black.
+  record.color.reset();
+  auto plain = parse_as<StaticText>(33, test::define_text_body(5, 2, {0, 0, 0, 0}, 1, 1, {record}));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->glyphs[0].color, (Rgba{0, 0, 0, 1}));
+}
+
+TEST(StaticText, FieldWidths) {
+  // No advance bits: every glyph of the record sits at the same x.
+  TextRecordFields record;
+  record.x = 60;
+  record.glyphs = {{1, 0}, {2, 0}, {3, 0}};
+  auto text = parse_as<StaticText>(11, test::define_text_body(5, 1, {0, 0, 0, 0}, 2, 0, {record}));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->glyphs.size(), 3u);
+  for (const auto& glyph : text->glyphs) EXPECT_EQ(glyph.x, 3);
+  EXPECT_EQ(text->glyphs[2].glyph_index, 3u);
+
+  // No glyph bits: every index is 0.
+  record.glyphs = {{0, 20}, {0, 20}};
+  text = parse_as<StaticText>(11, test::define_text_body(5, 1, {0, 0, 0, 0}, 0, 6, {record}));
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->glyphs.size(), 2u);
+  EXPECT_EQ(text->glyphs[1].glyph_index, 0u);
+  EXPECT_EQ(text->glyphs[1].x, 4);
+
+  // A 40-bit glyph field keeps its low 32 bits.
+  BitWriter w;
+  w.u16(5).rect(0, 0, 0, 0).matrix(std::nullopt, std::nullopt, 0, 0).u8(40).u8(0);
+  w.u8(0x80).u8(1).ub(8, 0xAB).ub(32, 0x89ABCDEF).align().u8(0);
+  text = parse_as<StaticText>(11, w.finish());
+  ASSERT_TRUE(text);
+  ASSERT_EQ(text->glyphs.size(), 1u);
+  EXPECT_EQ(text->glyphs[0].glyph_index, 0x89ABCDEFu);
+}
+
+TEST(StaticText, MalformedRecordsAreRejected) {
+  TextRecordFields record;
+  record.font = {{1, 100}};
+  record.glyphs = {{1, 1}, {2, 2}};
+  const Bytes whole = test::define_text_body(5, 1, {0, 0, 0, 0}, 8, 8, {record});
+  ASSERT_TRUE(parse_as<StaticText>(11, whole));
+  // Without the end byte, and cut inside the glyphs or the font fields.
+  for (size_t cut : {size_t{1}, size_t{3}, whole.size() - 10}) {
+    EXPECT_FALSE(parse_as<StaticText>(11, Bytes(whole.begin(), whole.end() - cut))) << cut;
+  }
+}
+
+TEST(EditText, EveryFieldInFileOrder) {
+  EditTextFields f;
+  f.bounds = {-40, 2000, 20, 400};
+  f.font_id = 3;
+  f.font_class = "Heading";
+  f.font_height = 300;
+  f.color = {{255, 0, 51, 102}};
+  f.max_length = 40;
+  f.layout = EditTextFields::Layout{2, 40, 60, 80, -20};
+  f.variable_name = "score";
+  f.initial_text = "Hello";
+  f.word_wrap = true;
+  f.html = true;
+  auto edit = parse_as<EditText>(37, test::define_edit_text_body(5, f));
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->bounds, (Rect{-2, 1, 100, 20}));
+  EXPECT_EQ(edit->font_id, 3);
+  EXPECT_EQ(edit->height, 15);
+  EXPECT_EQ(edit->color, (Rgba{1, 0, 0.2f, 0.4f}));
+  EXPECT_EQ(edit->align, 2);
+  EXPECT_EQ(edit->left_margin, 2);
+  EXPECT_EQ(edit->right_margin, 3);
+  EXPECT_EQ(edit->leading, -1);
+  EXPECT_EQ(edit->variable_name, "score");
+  EXPECT_EQ(edit->initial_text, "Hello");
+  EXPECT_TRUE(edit->word_wrap);
+  EXPECT_TRUE(edit->html);
+}
+
+TEST(EditText, DefaultsWithoutFlags) {
+  EditTextFields f;
+  f.variable_name = "v";
+  auto edit = parse_as<EditText>(37, test::define_edit_text_body(5, f));
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->font_id, std::nullopt);
+  EXPECT_EQ(edit->height, DEFAULT_TEXT_HEIGHT);
+  EXPECT_EQ(edit->color, (Rgba{0, 0, 0, 1}));
+  EXPECT_EQ(edit->align, 0);
+  EXPECT_EQ(edit->left_margin, 0);
+  EXPECT_EQ(edit->leading, 0);
+  EXPECT_EQ(edit->variable_name, "v");
+  EXPECT_EQ(edit->initial_text, "");
+  EXPECT_FALSE(edit->word_wrap);
+  EXPECT_FALSE(edit->html);
+}
+
+TEST(EditText, AlignAboveThreeReadsLeft) {
+  for (uint8_t align : {0, 1, 3, 4, 7, 255}) {
+    EditTextFields f;
+    f.layout = EditTextFields::Layout{align, 0, 0, 0, 0};
+    auto edit = parse_as<EditText>(37, test::define_edit_text_body(5, f));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->align, align <= 3 ? align : 0) << int(align);
+  }
+}
+
+TEST(EditText, MissingFieldsAreRejected) {
+  EditTextFields f;
+  f.font_id = 3;
+  f.font_class = "Body";
+  f.layout = EditTextFields::Layout{};
+  f.initial_text = "text";
+  const Bytes whole = test::define_edit_text_body(5, f);
+  ASSERT_TRUE(parse_as<EditText>(37, whole));
+  // Cut anywhere from inside the flags to the initial text's terminator.
+  for (size_t length = 2; length < whole.size(); ++length) {
+    EXPECT_FALSE(parse_as<EditText>(37, Bytes(whole.begin(), whole.begin() + length))) << length;
+  }
+  // Without HasText the variable name still needs its terminator.
+  EditTextFields bare;
+  bare.variable_name = "name";
+  Bytes unterminated = test::define_edit_text_body(5, bare);
+  unterminated.pop_back();
+  EXPECT_FALSE(parse_as<EditText>(37, unterminated));
+}
+
+}  // namespace
+}  // namespace velmora
