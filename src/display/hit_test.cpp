@@ -1,0 +1,133 @@
+#include "display/hit_test.h"
+
+#include "base/geometry.h"
+#include "display/bounds.h"
+#include "display/transform.h"
+
+namespace velmora {
+
+namespace {
+
+// Sprites that place each other several times on their first frame fan out exponentially
+// within the nesting bound; past this many character visits a pointer test gives up (no hit).
+constexpr unsigned MAX_HIT_TEST_VISITS = 1u << 16;
+
+// Flips the parity once for every crossing of the edge list to the right of (x, y).
+bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
+                   std::vector<Point>& points) {
+  bool odd = false;
+  for (const Segment& segment : segments) {
+    points.clear();
+    flatten_segment(segment, points);
+    for (size_t i = 1; i < points.size(); ++i) {
+      const float x0 = points[i - 1].x, y0 = points[i - 1].y;
+      const float x1 = points[i].x, y1 = points[i].y;
+      if ((y0 > y) == (y1 > y)) continue;
+      const float xi = (x1 - x0) * ((y - y0) / (y1 - y0)) + x0;
+      if (x < xi) odd = !odd;
+    }
+  }
+  return odd;
+}
+
+bool static_text_hit(const Movie& movie, const StaticText& text, Point local) {
+  if (!rect_contains(transform_rect(text.matrix, text.bounds), local)) return false;
+  std::vector<Point> points;
+  for (const GlyphEntry& entry : text.glyphs) {
+    const Character* character = find_character(movie, entry.font_id);
+    const Font* font = character ? std::get_if<Font>(character) : nullptr;
+    if (font == nullptr || entry.glyph_index >= font->glyphs.size()) continue;
+    const float s = entry.height / font->em_size;
+    const Matrix glyph = concat_matrix(
+        concat_matrix(text.matrix, translation_matrix(entry.x, entry.y)), scale_matrix(s, s));
+    const Point g = apply_matrix(invert_matrix(glyph), local);
+    if (odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points)) return true;
+  }
+  return false;
+}
+
+struct CharacterHit {
+  const Movie& movie;
+  float x = 0;
+  float y = 0;
+  unsigned visits = 0;
+
+  bool test(uint16_t character_id, const Matrix& m, unsigned nesting) {
+    if (++visits > MAX_HIT_TEST_VISITS) return false;
+    const Point local = apply_matrix(invert_matrix(m), Point{x, y});
+    const Character* character = find_character(movie, character_id);
+    if (character == nullptr) return false;
+    if (const auto* shape = std::get_if<Shape>(character)) {
+      return rect_contains(shape->bounds, local) && shape_hit_test(shape->groups, local.x, local.y);
+    }
+    if (const auto* text = std::get_if<StaticText>(character)) {
+      return static_text_hit(movie, *text, local);
+    }
+    if (const auto* sprite = std::get_if<Sprite>(character)) {
+      // The same bound as instance nesting: a sprite placing itself ends here.
+      if (nesting >= MAX_INSTANCE_NESTING || sprite->frames.empty()) return false;
+      for (const DisplayTag& tag : sprite->frames.front().display_tags) {
+        const auto* place = std::get_if<PlaceTag>(&tag);
+        if (place == nullptr || !place->character_id) continue;
+        const Matrix child = concat_matrix(m, place->matrix.value_or(IDENTITY_MATRIX));
+        if (test(*place->character_id, child, nesting + 1)) return true;
+      }
+      return false;
+    }
+    return rect_contains(character_bounds(movie, character_id), local);
+  }
+};
+
+}  // namespace
+
+bool shape_hit_test(const std::vector<PathGroup>& groups, float x, float y) {
+  std::vector<Point> points;
+  for (const PathGroup& group : groups) {
+    for (const FillPath& fill : group.fills) {
+      if (odd_crossings(fill.segments, x, y, points)) return true;
+    }
+  }
+  return false;
+}
+
+bool character_hit_test(const Movie& movie, uint16_t character_id, const Matrix& m, float x,
+                        float y) {
+  CharacterHit hit{movie, x, y};
+  return hit.test(character_id, m, 0);
+}
+
+bool button_hit_test(const DisplayList& list, const std::vector<ButtonRecord>& records,
+                     const Matrix& world, float x, float y) {
+  for (const ButtonRecord& record : records) {
+    if ((record.states & 0x8) == 0) continue;
+    if (character_hit_test(*list.movie, record.character_id, concat_matrix(world, record.matrix), x,
+                           y)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hit_test(const DisplayList& list, InstanceId id, float x, float y) {
+  const Instance* slot = occupied_slot(list.slots, id);
+  if (slot == nullptr || !slot->visible) return false;
+  if (std::holds_alternative<SpriteInstance>(slot->kind)) {
+    for (InstanceId child : child_indices(list.slots, id)) {
+      const Instance* child_slot = occupied_slot(list.slots, child);
+      if (child_slot != nullptr && child_slot->clip_depth == 0 && hit_test(list, child, x, y)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!slot->character_id) return false;
+  if (std::holds_alternative<ButtonInstance>(slot->kind)) {
+    const Character* character = find_character(*list.movie, *slot->character_id);
+    const Button* button = character ? std::get_if<Button>(character) : nullptr;
+    return button != nullptr &&
+           button_hit_test(list, button->records, world_matrix(list.slots, id), x, y);
+  }
+  return character_hit_test(*list.movie, *slot->character_id, world_matrix(list.slots, id), x, y);
+}
+
+}  // namespace velmora

@@ -1,0 +1,23 @@
+#pragma once
+// The script-facing transform properties (_xscale, _yscale, _rotation) and world matrices.
+#include <vector>
+
+#include "display/display_list.h"
+
+namespace velmora {
+
+// Each takes the current triple, replaces one component and rebuilds the matrix's linear part
+// from the triple, which it keeps so later reads and writes do not drift. The translation
+// stays. Marks the transform as script-owned. Non-finite values are ignored.
+void set_xscale(std::vector<InstanceSlot>& slots, InstanceId id, double value);
+void set_yscale(std::vector<InstanceSlot>& slots, InstanceId id, double value);
+// Normalised into [-180, 180).
+void set_rotation(std::vector<InstanceSlot>& slots, InstanceId id, double degrees);
+
+// The triple last set, else derived from the matrix; (100, 100, 0) for a missing instance.
+ScaleRotation scale_rotation_of(const std::vector<InstanceSlot>& slots, InstanceId id);
+
+// root x ... x parent x own matrix.
+Matrix world_matrix(const std::vector<InstanceSlot>& slots, InstanceId id);
+
+}  // namespace velmora
