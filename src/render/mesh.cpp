@@ -1,0 +1,140 @@
+#include "render/mesh.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+struct Bounds {
+  float min_x = FLT_MAX;
+  float min_y = FLT_MAX;
+  float max_x = -FLT_MAX;
+  float max_y = -FLT_MAX;
+
+  // fmin and fmax let the other operand win over a NaN.
+  void extend(Point p) {
+    min_x = std::fmin(min_x, p.x);
+    min_y = std::fmin(min_y, p.y);
+    max_x = std::fmax(max_x, p.x);
+    max_y = std::fmax(max_y, p.y);
+  }
+  bool empty() const { return min_x > max_x || min_y > max_y; }
+};
+
+// The fan directions (cos a(k), sin a(k)) for a(k) = k / 12 x 2 pi, k = 0 to 12.
+std::array<Point, ROUND_JOIN_STEPS + 1> make_fan_directions() {
+  std::array<Point, ROUND_JOIN_STEPS + 1> dirs{};
+  constexpr float TWO_PI = 6.2831855f;
+  for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
+    const float a = static_cast<float>(k) / static_cast<float>(ROUND_JOIN_STEPS) * TWO_PI;
+    dirs[k] = Point{std::cos(a), std::sin(a)};
+  }
+  return dirs;
+}
+
+const std::array<Point, ROUND_JOIN_STEPS + 1>& fan_directions() {
+  static const std::array<Point, ROUND_JOIN_STEPS + 1> dirs = make_fan_directions();
+  return dirs;
+}
+
+// Closes a region begun at vertex start: its cover quad and its command, or, when it drew
+// nothing, no trace of it at all.
+void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds,
+                   const FillStyle& style, StencilMode mode) {
+  const size_t end = builder.vertices.size();
+  if (end == start || bounds.empty()) {
+    builder.vertices.resize(start);
+    return;
+  }
+  const Point lo{bounds.min_x, bounds.min_y};
+  const Point hi{bounds.max_x, bounds.max_y};
+  builder.vertices.insert(builder.vertices.end(),
+                          {lo, Point{hi.x, lo.y}, hi, lo, hi, Point{lo.x, hi.y}});
+  MeshCommand command;
+  command.style = style;
+  command.fill_first = static_cast<uint32_t>(start);
+  command.fill_count = static_cast<uint32_t>(end - start);
+  command.cover_first = static_cast<uint32_t>(end);
+  command.cover_count = 6;
+  command.stencil_mode = mode;
+  builder.commands.push_back(std::move(command));
+}
+
+void add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector<Point>& points) {
+  if (stroke.segments.empty()) return;
+  // A NaN width loses to the minimum.
+  const float hw = std::fmax(stroke.style.width, STROKE_MIN_WIDTH) * 0.5f;
+  const auto& dirs = fan_directions();
+  const size_t start = builder.vertices.size();
+  Bounds bounds;
+  for (const Segment& segment : stroke.segments) {
+    points.clear();
+    flatten_segment(segment, points);
+    for (size_t i = 1; i < points.size(); ++i) {
+      const Point p0 = points[i - 1];
+      const Point p1 = points[i];
+      const float dx = p1.x - p0.x;
+      const float dy = p1.y - p0.y;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      if (!(d > 0)) continue;
+      const Point o{-dy / d * hw, dx / d * hw};
+      const Point a{p0.x + o.x, p0.y + o.y};
+      const Point b{p1.x + o.x, p1.y + o.y};
+      const Point c{p1.x - o.x, p1.y - o.y};
+      const Point e{p0.x - o.x, p0.y - o.y};
+      builder.vertices.insert(builder.vertices.end(), {a, b, c, a, c, e});
+    }
+    for (const Point t : points) {
+      for (unsigned k = 0; k < ROUND_JOIN_STEPS; ++k) {
+        builder.vertices.insert(builder.vertices.end(),
+                                {t, Point{t.x + hw * dirs[k].x, t.y + hw * dirs[k].y},
+                                 Point{t.x + hw * dirs[k + 1].x, t.y + hw * dirs[k + 1].y}});
+      }
+      bounds.extend(Point{t.x - hw, t.y - hw});
+      bounds.extend(Point{t.x + hw, t.y + hw});
+    }
+  }
+  finish_region(builder, start, bounds, SolidFill{stroke.style.color}, StencilMode::Stroke);
+}
+
+void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments,
+                   std::vector<Point>& points) {
+  if (segments.empty()) return;
+  const size_t start = builder.vertices.size();
+  const Point apex = std::visit([](const auto& s) { return s.from; }, segments.front());
+  Bounds bounds;
+  for (const Segment& segment : segments) {
+    points.clear();
+    flatten_segment(segment, points);
+    for (size_t i = 1; i < points.size(); ++i) {
+      builder.vertices.insert(builder.vertices.end(), {apex, points[i - 1], points[i]});
+      bounds.extend(points[i - 1]);
+      bounds.extend(points[i]);
+    }
+  }
+  finish_region(builder, start, bounds, style, StencilMode::Fill);
+}
+
+}  // namespace
+
+void add_fill_path(MeshBuilder& builder, const FillStyle& style,
+                   std::span<const Segment> segments) {
+  std::vector<Point> points;
+  add_fill_path(builder, style, segments, points);
+}
+
+MeshBuilder build_mesh(std::span<const PathGroup> groups) {
+  MeshBuilder builder;
+  // One point list for every segment, so flattening allocates only while it grows.
+  std::vector<Point> points;
+  for (const PathGroup& group : groups) {
+    for (const FillPath& fill : group.fills) add_fill_path(builder, fill.style, fill.segments, points);
+    for (const StrokePath& stroke : group.strokes) add_stroke_path(builder, stroke, points);
+  }
+  return builder;
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+#pragma once
+// Stencil-and-cover geometry of shapes and glyphs: fills as triangle fans from their first
+// point (resolved by the even-odd stencil pass), strokes as overlapping quads and round fans
+// (resolved by the union stencil pass), each region followed by the cover quad of its bounds.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "render/renderer.h"
+#include "swf/records.h"
+#include "swf/shape.h"
+
+namespace velmora {
+
+inline constexpr unsigned ROUND_JOIN_STEPS = 12;  // triangles in the fan at every stroke point
+inline constexpr float STROKE_MIN_WIDTH = 1.0f;   // thinner strokes are drawn this wide
+
+// One region: its stencil triangles and, right after them, its six cover-quad vertices.
+struct MeshCommand {
+  FillStyle style;  // a stroke paints with a solid style of its colour
+  uint32_t fill_first = 0;
+  uint32_t fill_count = 0;  // a multiple of 3, never 0
+  uint32_t cover_first = 0;
+  uint32_t cover_count = 6;
+  StencilMode stencil_mode = StencilMode::Fill;
+};
+
+// Vertices in shape pixels, every three of a stencil range one triangle, drawn in list order.
+struct MeshBuilder {
+  std::vector<Point> vertices;
+  std::vector<MeshCommand> commands;
+};
+
+// Appends one fill region, or nothing when the segments enclose nothing drawable.
+void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments);
+
+// Per group in order: all its fills, then all its strokes.
+MeshBuilder build_mesh(std::span<const PathGroup> groups);
+
+}  // namespace velmora

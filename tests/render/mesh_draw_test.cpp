@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "gl_fixture.h"
+#include "render/mesh.h"
+#include "render/renderer.h"
+
+namespace velmora {
+namespace {
+
+using test::GlRenderTest;
+using Bytes4 = std::array<uint8_t, 4>;
+
+class MeshDrawing : public GlRenderTest {
+ protected:
+  // Uploads the builder and issues the passes of every solid command for the mask mode.
+  void draw(const MeshBuilder& b) {
+    const Bindings bindings = upload(b.vertices);
+    for (const MeshCommand& c : b.commands) {
+      const Rgba color = std::get<SolidFill>(c.style).color;
+      const UniformBlock u = block(color);
+      switch (renderer.mask_mode) {
+        case MaskMode::Draw:
+          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count);
+          pass(StencilMode::Cover, bindings, u, c.cover_first, c.cover_count);
+          break;
+        case MaskMode::Write:
+          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count);
+          pass(StencilMode::MaskPush, bindings, u, c.cover_first, c.cover_count);
+          pass(StencilMode::MaskClean, bindings, u, c.cover_first, c.cover_count);
+          break;
+        case MaskMode::Erase:
+          pass(StencilMode::MaskPop, bindings, u, c.cover_first, c.cover_count);
+          break;
+      }
+    }
+  }
+
+  void expect_clean_stencil() {
+    for (int y = 0; y < 64; y += 3) {
+      for (int x = 0; x < 64; x += 3) {
+        ASSERT_EQ(target->stencil_at(x, y), 0) << x << "," << y;
+      }
+    }
+  }
+};
+
+Segment line(float x0, float y0, float x1, float y1) { return LineSegment{{x0, y0}, {x1, y1}}; }
+
+std::vector<Segment> square(float x0, float y0, float x1, float y1) {
+  return {line(x0, y0, x1, y0), line(x1, y0, x1, y1), line(x1, y1, x0, y1), line(x0, y1, x0, y0)};
+}
+
+TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
+  // A red ring (outer and inner square in one fill) and a half-transparent blue stroke with a
+  // corner, whose quads and fans overlap at every point.
+  PathGroup group;
+  std::vector<Segment> ring = square(8, 8, 40, 40);
+  const std::vector<Segment> hole = square(18, 18, 30, 30);
+  ring.insert(ring.end(), hole.begin(), hole.end());
+  group.fills.push_back(FillPath{SolidFill{{1, 0, 0, 1}}, ring});
+  group.strokes.push_back(StrokePath{LineStyle{{0, 0, 1, 0.5f}, 6},
+                                     {line(48, 10, 56, 10), line(56, 10, 56, 56)}});
+  const MeshBuilder mesh = build_mesh(std::span(&group, 1));
+  ASSERT_EQ(mesh.commands.size(), 2u);
+
+  begin_frame(Rgba{1, 1, 1, 1});
+  draw(mesh);
+  end_frame();
+
+  const Bytes4 white{255, 255, 255, 255};
+  const Bytes4 red{255, 0, 0, 255};
+  const Bytes4 half_blue{128, 128, 255, 255};
+  EXPECT_EQ(target->color_at(12, 12), red);
+  EXPECT_EQ(target->color_at(35, 24), red);
+  EXPECT_EQ(target->color_at(24, 24), white);  // the hole
+  EXPECT_EQ(target->color_at(4, 4), white);
+  EXPECT_EQ(target->color_at(44, 24), white);
+  // Once everywhere, even at the corner and the ends where quads and fans overlap.
+  for (const auto& [x, y] : {std::pair{52, 10}, {56, 10}, {56, 30}, {48, 10}, {56, 56},
+                             {58, 12}}) {
+    const Bytes4 c = target->color_at(x, y);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], half_blue[i], 1) << x << "," << y;
+  }
+  EXPECT_EQ(target->color_at(52, 20), white);  // inside the corner, off the stroke
+  expect_clean_stencil();
+}
+
+TEST_F(MeshDrawing, MaskLimitsItsMaskeesAndIsErasedAgain) {
+  PathGroup mask;
+  mask.fills.push_back(FillPath{SolidFill{{0, 1, 0, 1}}, square(16, 16, 48, 48)});
+  PathGroup content;
+  content.fills.push_back(FillPath{SolidFill{{0, 0, 1, 1}}, square(0, 0, 32, 64)});
+  const MeshBuilder mask_mesh = build_mesh(std::span(&mask, 1));
+  const MeshBuilder content_mesh = build_mesh(std::span(&content, 1));
+
+  begin_frame(Rgba{1, 1, 1, 1});
+  renderer.mask_mode = MaskMode::Write;
+  draw(mask_mesh);
+  renderer.mask_level = 1;
+  renderer.mask_mode = MaskMode::Draw;
+  end_frame();
+  // Inside the mask the level is raised; the mask paints no colour.
+  EXPECT_EQ(target->stencil_at(30, 30), 1);
+  EXPECT_EQ(target->stencil_at(8, 30), 0);
+  EXPECT_EQ(target->color_at(40, 40), (Bytes4{255, 255, 255, 255}));
+
+  backend->begin_default_pass();
+  draw(content_mesh);
+  renderer.mask_mode = MaskMode::Erase;
+  draw(mask_mesh);
+  renderer.mask_level = 0;
+  renderer.mask_mode = MaskMode::Draw;
+  end_frame();
+
+  EXPECT_EQ(target->color_at(20, 20), (Bytes4{0, 0, 255, 255}));   // content inside the mask
+  EXPECT_EQ(target->color_at(8, 30), (Bytes4{255, 255, 255, 255}));  // content outside it
+  EXPECT_EQ(target->color_at(40, 40), (Bytes4{255, 255, 255, 255}));  // mask without content
+  expect_clean_stencil();
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,234 @@
+#include "render/mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace velmora {
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+Segment line(float x0, float y0, float x1, float y1) { return LineSegment{{x0, y0}, {x1, y1}}; }
+
+std::vector<Point> cover_quad(float x0, float y0, float x1, float y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+}
+
+std::vector<Point> slice(const MeshBuilder& b, uint32_t first, uint32_t count) {
+  return {b.vertices.begin() + first, b.vertices.begin() + first + count};
+}
+
+PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = {0, 0, 1, 1}) {
+  PathGroup g;
+  g.strokes.push_back(StrokePath{LineStyle{color, width}, std::move(segments)});
+  return g;
+}
+
+// The 12 fan triangles around t, checked against the circle of radius hw.
+void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
+  ASSERT_LE(first + 36, b.vertices.size());
+  for (unsigned k = 0; k < 12; ++k) {
+    SCOPED_TRACE(testing::Message() << "fan at " << t.x << "," << t.y << " step " << k);
+    const Point* tri = &b.vertices[first + 3 * k];
+    EXPECT_EQ(tri[0], t);
+    for (unsigned j = 0; j < 2; ++j) {
+      const double a = (k + j) / 12.0 * 2 * std::numbers::pi;
+      EXPECT_NEAR(tri[1 + j].x, t.x + hw * std::cos(a), 1e-5);
+      EXPECT_NEAR(tri[1 + j].y, t.y + hw * std::sin(a), 1e-5);
+    }
+  }
+}
+
+TEST(MeshBuilding, LineOfWidthTwoGivesQuadFansAndCover) {
+  const PathGroup g = stroke_group(2, {line(0, 0, 10, 0)}, Rgba{0.2f, 0.4f, 0.6f, 0.8f});
+  const MeshBuilder b = build_mesh(std::span(&g, 1));
+  ASSERT_EQ(b.commands.size(), 1u);
+  const MeshCommand& c = b.commands[0];
+  EXPECT_EQ(c.stencil_mode, StencilMode::Stroke);
+  EXPECT_EQ(c.style, (FillStyle{SolidFill{Rgba{0.2f, 0.4f, 0.6f, 0.8f}}}));
+  EXPECT_EQ(c.fill_first, 0u);
+  EXPECT_EQ(c.fill_count, 6u + 2 * 36);
+  EXPECT_EQ(c.cover_first, c.fill_count);
+  EXPECT_EQ(c.cover_count, 6u);
+  ASSERT_EQ(b.vertices.size(), c.fill_count + 6);
+  EXPECT_EQ(slice(b, 0, 6), (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, 1}, {10, -1}, {0, -1}}));
+  expect_round_fan(b, 6, {0, 0}, 1);
+  expect_round_fan(b, 42, {10, 0}, 1);
+  EXPECT_EQ(slice(b, c.cover_first, 6), cover_quad(-1, -1, 11, 1));
+}
+
+TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
+  MeshBuilder b;
+  const FillStyle style = SolidFill{Rgba{1, 0, 0, 1}};
+  const std::vector<Segment> square = {line(0, 0, 10, 0), line(10, 0, 10, 10),
+                                       line(10, 10, 0, 10), line(0, 10, 0, 0)};
+  add_fill_path(b, style, square);
+  ASSERT_EQ(b.commands.size(), 1u);
+  const MeshCommand& c = b.commands[0];
+  EXPECT_EQ(c.stencil_mode, StencilMode::Fill);
+  EXPECT_EQ(c.style, style);
+  EXPECT_EQ(c.fill_first, 0u);
+  EXPECT_EQ(c.fill_count, 12u);
+  EXPECT_EQ(c.cover_first, 12u);
+  EXPECT_EQ(c.cover_count, 6u);
+  const std::vector<Point> expected = {
+      {0, 0}, {0, 0},   {10, 0},  // degenerate
+      {0, 0}, {10, 0},  {10, 10},
+      {0, 0}, {10, 10}, {0, 10},
+      {0, 0}, {0, 10},  {0, 0},   // degenerate
+      {0, 0}, {10, 0},  {10, 10}, {0, 0}, {10, 10}, {0, 10},  // cover
+  };
+  EXPECT_EQ(b.vertices, expected);
+}
+
+TEST(MeshBuilding, CommandsFollowOnWithoutGaps) {
+  MeshBuilder b;
+  add_fill_path(b, SolidFill{}, std::vector<Segment>{line(0, 0, 4, 2)});
+  // A single line: one degenerate triangle, still a region with a cover of its bounds.
+  ASSERT_EQ(b.commands.size(), 1u);
+  EXPECT_EQ(slice(b, 0, 3), (std::vector<Point>{{0, 0}, {0, 0}, {4, 2}}));
+  EXPECT_EQ(slice(b, 3, 6), cover_quad(0, 0, 4, 2));
+  add_fill_path(b, SolidFill{}, std::vector<Segment>{line(1, 1, 2, 1), line(2, 1, 2, 3)});
+  ASSERT_EQ(b.commands.size(), 2u);
+  EXPECT_EQ(b.commands[1].fill_first, 9u);
+  EXPECT_EQ(b.commands[1].fill_count, 6u);
+  EXPECT_EQ(b.commands[1].cover_first, 15u);
+  EXPECT_EQ(slice(b, 15, 6), cover_quad(1, 1, 2, 3));
+}
+
+TEST(MeshBuilding, EmptyRegionsLeaveNoTrace) {
+  MeshBuilder b;
+  add_fill_path(b, SolidFill{}, std::vector<Segment>{line(0, 0, 1, 1)});
+  const MeshBuilder before = b;
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+  };
+  const Case cases[] = {
+      {"no segments", {}},
+      // Triangles are added, then taken back because the bounds stay empty.
+      {"only NaN points", {line(NaN, NaN, NaN, NaN), line(NaN, NaN, NaN, NaN)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    add_fill_path(b, SolidFill{}, c.segments);
+    EXPECT_EQ(b.vertices, before.vertices);
+    EXPECT_EQ(b.commands.size(), before.commands.size());
+
+    const PathGroup g = stroke_group(2, c.segments);
+    const MeshBuilder s = build_mesh(std::span(&g, 1));
+    EXPECT_TRUE(s.vertices.empty());
+    EXPECT_TRUE(s.commands.empty());
+  }
+  // A NaN point beside real ones is ignored by the bounds.
+  add_fill_path(b, SolidFill{}, std::vector<Segment>{line(2, 2, NaN, 5), line(NaN, 5, 6, 7)});
+  ASSERT_EQ(b.commands.size(), 2u);
+  EXPECT_EQ(slice(b, b.commands[1].cover_first, 6), cover_quad(2, 2, 6, 7));
+}
+
+TEST(MeshBuilding, ZeroLengthStrokeIsADotOfTwoFans) {
+  const PathGroup g = stroke_group(3, {line(5, 5, 5, 5)});
+  const MeshBuilder b = build_mesh(std::span(&g, 1));
+  ASSERT_EQ(b.commands.size(), 1u);
+  EXPECT_EQ(b.commands[0].fill_count, 72u);
+  expect_round_fan(b, 0, {5, 5}, 1.5f);
+  expect_round_fan(b, 36, {5, 5}, 1.5f);
+  EXPECT_EQ(slice(b, 72, 6), cover_quad(3.5f, 3.5f, 6.5f, 6.5f));
+}
+
+TEST(MeshBuilding, ThinStrokesAreDrawnOnePixelWide) {
+  struct Case {
+    float width;
+    float half_width;
+  };
+  const Case cases[] = {{0.4f, 0.5f}, {0, 0.5f}, {NaN, 0.5f}, {1, 0.5f}, {3, 1.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const PathGroup g = stroke_group(c.width, {line(0, 0, 4, 0)});
+    const MeshBuilder b = build_mesh(std::span(&g, 1));
+    ASSERT_EQ(b.commands.size(), 1u);
+    const float hw = c.half_width;
+    EXPECT_EQ(slice(b, 0, 6),
+              (std::vector<Point>{{0, hw}, {4, hw}, {4, -hw}, {0, hw}, {4, -hw}, {0, -hw}}));
+    expect_round_fan(b, 6, {0, 0}, hw);
+    EXPECT_EQ(slice(b, b.commands[0].cover_first, 6), cover_quad(-hw, -hw, 4 + hw, hw));
+  }
+}
+
+TEST(MeshBuilding, CurveInNPiecesGivesNQuadsAndNPlusOneFans) {
+  const Segment curve = CurveSegment{{0, 0}, {20, 40}, {40, 0}};
+  std::vector<Point> points;
+  flatten_segment(curve, points);
+  const size_t n = points.size() - 1;
+  ASSERT_GT(n, 2u);
+
+  const PathGroup g = stroke_group(2, {curve});
+  const MeshBuilder b = build_mesh(std::span(&g, 1));
+  ASSERT_EQ(b.commands.size(), 1u);
+  EXPECT_EQ(b.commands[0].fill_count, 6 * n + 36 * (n + 1));
+  // The quads come first, one per piece, each across its piece.
+  for (size_t i = 0; i < n; ++i) {
+    const Point p0 = points[i];
+    const Point p1 = points[i + 1];
+    const Point* q = &b.vertices[6 * i];
+    const float dx = p1.x - p0.x;
+    const float dy = p1.y - p0.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    EXPECT_NEAR(q[0].x, p0.x - dy / d, 1e-5);
+    EXPECT_NEAR(q[0].y, p0.y + dx / d, 1e-5);
+    EXPECT_NEAR(q[1].x, p1.x - dy / d, 1e-5);
+    EXPECT_NEAR(q[1].y, p1.y + dx / d, 1e-5);
+    EXPECT_NEAR(q[2].x, p1.x + dy / d, 1e-5);
+    EXPECT_NEAR(q[2].y, p1.y - dx / d, 1e-5);
+    EXPECT_NEAR(q[5].x, p0.x + dy / d, 1e-5);
+    EXPECT_NEAR(q[5].y, p0.y - dx / d, 1e-5);
+    EXPECT_EQ(q[3], q[0]);
+    EXPECT_EQ(q[4], q[2]);
+  }
+  for (size_t i = 0; i <= n; ++i) expect_round_fan(b, 6 * n + 36 * i, points[i], 1);
+
+  // As a fill the same curve is n triangles from its start.
+  MeshBuilder f;
+  add_fill_path(f, SolidFill{}, std::vector<Segment>{curve});
+  ASSERT_EQ(f.commands.size(), 1u);
+  EXPECT_EQ(f.commands[0].fill_count, 3 * n);
+  EXPECT_EQ(slice(f, 3, 3), (std::vector<Point>{{0, 0}, points[1], points[2]}));
+}
+
+TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
+  GradientFill gradient;
+  gradient.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  gradient.kind = FocalGradient{0.25f};
+  const std::vector<Segment> box = {line(0, 0, 2, 0), line(2, 0, 2, 2), line(2, 2, 0, 0)};
+  PathGroup first;
+  first.fills = {FillPath{SolidFill{{1, 0, 0, 1}}, box}, FillPath{gradient, box}};
+  first.strokes = {StrokePath{LineStyle{{0, 1, 0, 1}, 1}, {}},  // no segments: skipped
+                   StrokePath{LineStyle{{0, 1, 0, 1}, 1}, box}};
+  PathGroup second;
+  second.fills = {FillPath{SolidFill{{0, 0, 1, 1}}, {}}, FillPath{SolidFill{{0, 0, 1, 1}}, box}};
+  const std::vector<PathGroup> groups = {first, second};
+
+  const MeshBuilder b = build_mesh(groups);
+  ASSERT_EQ(b.commands.size(), 4u);
+  EXPECT_EQ(b.commands[0].style, (FillStyle{SolidFill{{1, 0, 0, 1}}}));
+  EXPECT_EQ(b.commands[1].style, FillStyle{gradient});
+  EXPECT_EQ(b.commands[2].style, (FillStyle{SolidFill{{0, 1, 0, 1}}}));
+  EXPECT_EQ(b.commands[3].style, (FillStyle{SolidFill{{0, 0, 1, 1}}}));
+  const StencilMode modes[] = {StencilMode::Fill, StencilMode::Fill, StencilMode::Stroke,
+                               StencilMode::Fill};
+  uint32_t next = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(b.commands[i].stencil_mode, modes[i]);
+    EXPECT_EQ(b.commands[i].fill_first, next);
+    EXPECT_EQ(b.commands[i].fill_count % 3, 0u);
+    EXPECT_EQ(b.commands[i].cover_first, next + b.commands[i].fill_count);
+    next = b.commands[i].cover_first + 6;
+  }
+  EXPECT_EQ(b.vertices.size(), next);
+}
+
+}  // namespace
+}  // namespace velmora
