@@ -1,0 +1,103 @@
+#include "main/stage.h"
+
+#include <utility>
+#include <variant>
+
+#include "base/saturate.h"
+#include "main/stage_background.h"
+#include "main/window_icons.h"
+#include "platform/files.h"
+
+namespace velmora {
+namespace {
+
+class SdlAppShell final : public AppShell {
+ public:
+  int run(const WindowConfig& config, const ShellStartUp& start_up) override {
+    return run_window_shell(config, start_up);
+  }
+  std::unique_ptr<GfxBackend> make_rendering_context() override {
+    return std::make_unique<GlBackend>();
+  }
+  DisplayWindow& display_window() override { return shell_display_window(); }
+};
+
+bool saved_mode_is_borderless(const SettingsStore& settings) {
+  const std::optional<SettingValue> value = get_setting(settings, "settings", "displaysetting");
+  const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+  return text && *text == "borderless";
+}
+
+}  // namespace
+
+void Stage::draw() {
+  draw_stage_background(*this);
+}
+
+void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {
+  if (toggles_display_mode(key, modifiers, repeat)) set_display_mode(*this, !borderless);
+}
+
+Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings) {
+  Stage stage;
+  stage.display_list = new_display_list(movie);
+  stage.game_random.state = random_seed_from_file_time(system_time());
+  stage.settings = std::move(settings);
+  stage.movie = std::move(movie);
+  stage.quality = "MEDIUM";
+  stage.clock_ms = 0;
+  stage.borderless = false;
+  return stage;
+}
+
+AppShell& system_app_shell() {
+  static SdlAppShell shell;
+  return shell;
+}
+
+int start_app(const WindowConfig& config, SettingsStore settings,
+              std::shared_ptr<const Movie> movie, AppShell& shell) {
+  return shell.run(config, [&]() -> std::unique_ptr<WindowEventHandler> {
+    const double start = unix_seconds_from_file_time(system_time());
+    std::unique_ptr<GfxBackend> gfx = shell.make_rendering_context();
+    Renderer renderer = create_renderer(*gfx);
+
+    auto stage = std::make_unique<Stage>(new_stage(movie, std::move(settings)));
+    stage->display_window = &shell.display_window();
+    stage->gfx = std::move(gfx);
+    stage->renderer = std::move(renderer);
+    stage->shell_movie = movie;
+    stage->start_time = start;
+    stage->last_time = start;
+    stage->time_accumulator = 0;
+
+    // The windowed mode later restores the size the window had at start.
+    if (const std::optional<ScreenRect> rect = stage->display_window->outer_rect()) {
+      remembered_window_size().offer({rect->right - rect->left, rect->bottom - rect->top});
+    }
+    if (saved_mode_is_borderless(stage->settings)) set_display_mode(*stage, true);
+    return stage;
+  });
+}
+
+WindowConfig stage_window_config(const Movie& movie) {
+  WindowConfig config;
+  config.title = "VELMORA!!";
+  config.width = saturate_cast<int32_t>(movie.stage_width);
+  config.height = saturate_cast<int32_t>(movie.stage_height);
+  config.dpi_aware = true;
+  config.start_fullscreen = false;
+  config.resizable = true;
+  config.msaa_samples = 4;
+  config.icons = window_icons();
+  return config;
+}
+
+double unix_seconds_from_file_time(int64_t file_time) {
+  constexpr int64_t UNITS_PER_SECOND = 10'000'000;
+  const int64_t since_epoch = file_time - UNIX_EPOCH_FILE_TIME;
+  return static_cast<double>(since_epoch / UNITS_PER_SECOND) +
+         static_cast<double>((since_epoch % UNITS_PER_SECOND) * 100) / 1e9;
+}
+
+}  // namespace velmora

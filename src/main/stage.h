@@ -1,0 +1,70 @@
+#pragma once
+// The Stage: everything the running game holds, and the window's event handler for the run.
+// The game part comes first and is built by new_stage; start_app appends the shell part.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "display/display_list.h"
+#include "game/random.h"
+#include "game/save/settings.h"
+#include "main/display_mode.h"
+#include "platform/window_shell.h"
+#include "render/gfx.h"
+#include "render/renderer.h"
+#include "swf/movie.h"
+
+namespace velmora {
+
+struct Stage final : WindowEventHandler {
+  // Game part.
+  DisplayList display_list;
+  SettingsStore settings;
+  std::shared_ptr<const Movie> movie;
+  std::string quality = "MEDIUM";
+  GameRandom game_random;
+  double clock_ms = 0;  // milliseconds since start
+  bool borderless = false;
+
+  // Shell part. The rendering context outlives the renderer that points into it.
+  DisplayWindow* display_window = nullptr;
+  std::unique_ptr<GfxBackend> gfx;
+  Renderer renderer;
+  std::shared_ptr<const Movie> shell_movie;  // the frame rate for the frame clock
+  double start_time = 0;                     // seconds since 1970
+  double last_time = 0;
+  double time_accumulator = 0;
+
+  void draw() override;
+  void on_key_down(Key key, KeyModifiers modifiers, bool repeat) override;
+};
+
+// The game part of the Stage; the shell part keeps its defaults.
+Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings);
+
+// What start_app needs of the machine; tests hand in a recording fake.
+class AppShell {
+ public:
+  virtual ~AppShell() = default;
+  // Opens the window, calls start_up once it is shown, runs the loop; the exit status.
+  virtual int run(const WindowConfig& config, const ShellStartUp& start_up) = 0;
+  // The rendering context of the window; asked for once, during start_up.
+  virtual std::unique_ptr<GfxBackend> make_rendering_context() = 0;
+  virtual DisplayWindow& display_window() = 0;
+};
+
+// The SDL window shell with its OpenGL context.
+AppShell& system_app_shell();
+
+// Opens the window, builds the Stage, applies the saved display mode and runs until the window
+// closes; the Stage is gone when it returns. The process exit status.
+int start_app(const WindowConfig& config, SettingsStore settings,
+              std::shared_ptr<const Movie> movie, AppShell& shell = system_app_shell());
+
+// The window of the movie: title, stage size, 4x multisampling, the icons.
+WindowConfig stage_window_config(const Movie& movie);
+
+// A file time as seconds since 1970, with the sub-second part.
+double unix_seconds_from_file_time(int64_t file_time);
+
+}  // namespace velmora

@@ -1,0 +1,126 @@
+#include "main/swf_container.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "support/swf_builder.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using test::BitWriter;
+using test::Bytes;
+
+// The literal's bytes, embedded zeros included, without its terminator.
+template <size_t N>
+Bytes text_bytes(const char (&s)[N]) {
+  return Bytes(s, s + N - 1);
+}
+
+std::string error_of(const std::variant<std::vector<uint8_t>, LoadError>& result) {
+  if (const auto* e = std::get_if<LoadError>(&result)) return e->message;
+  return "(body)";
+}
+
+TEST(SwfContainer, SignaturesAndSizes) {
+  Bytes cws_truncated_stream = test::cws(test::header_body(100, 100));
+  cws_truncated_stream.resize(cws_truncated_stream.size() - 3);
+  Bytes cws_corrupt = test::cws(test::header_body(100, 100));
+  cws_corrupt[8] ^= 0xFF;  // the zlib header byte
+  struct Case {
+    Bytes file;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "not a SWF file"},
+      {text_bytes("FW"), "not a SWF file"},
+      {text_bytes("fws\x0a\x10\0\0\0"), "not a SWF file"},
+      {text_bytes("ZWS\x0d\x10\0\0\0\0\0\0\0\0\0\0\0"), "not a SWF file"},
+      {text_bytes("FWS"), "truncated SWF"},
+      {text_bytes("FWS\x0a\x10\0\0"), "truncated SWF"},  // 7 bytes
+      {text_bytes("CWS\x0a\x10\0\0"), "truncated SWF"},
+      {text_bytes("CWS\x0a\x10\0\0\0"), "unreadable SWF (zlib)"},  // 8 bytes: no stream at all
+      {cws_truncated_stream, "unreadable SWF (zlib)"},
+      {cws_corrupt, "unreadable SWF (zlib)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(open_swf_container(c.file)), c.error)
+        << std::string(c.file.begin(), c.file.end());
+  }
+}
+
+TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
+  // The version byte and the length field are not checked, whatever they hold.
+  const Bytes body = {1, 2, 3, 4, 5, 0xFF};
+  Bytes plain = test::fws(body);
+  plain[4] = 0xEE;
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(plain)), body);
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(body, 99))), body);
+  EXPECT_TRUE(std::get<std::vector<uint8_t>>(open_swf_container(text_bytes("FWS\x0a\x10\0\0\0"))).empty());
+
+  // Large enough to need several rounds of output growth.
+  Bytes big(3'000'000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7919) >> 5);
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(big))), big);
+}
+
+TEST(SwfHeader, RectRateAndTagOffset) {
+  struct Case {
+    Bytes body;
+    std::optional<SwfHeader> expected;  // nothing: "unreadable SWF header"
+  };
+  // RECT with 12-bit fields: xmin -200, xmax 1000, ymin 100, ymax 700 twips = 7 bytes.
+  const Bytes rect = BitWriter{}.ub(5, 12).sb(12, -200).sb(12, 1000).sb(12, 100).sb(12, 700).finish();
+  ASSERT_EQ(rect.size(), 7u);
+  auto with = [&](Bytes tail) { return test::concat({rect, tail}); };
+  const Case cases[] = {
+      {with({0x00, 0x18, 1, 0}), SwfHeader{60, 30, 24.0f, 11}},
+      {with({0x00, 0x1E, 1, 0, 0xAA}), SwfHeader{60, 30, 30.0f, 11}},
+      {with({0x80, 0x01, 1, 0}), SwfHeader{60, 30, 1.5f, 11}},
+      {with({0x00, 0x80, 1, 0}), SwfHeader{60, 30, -128.0f, 11}},
+      {with({0x00, 0x18, 1}), std::nullopt},  // the frame count cut short
+      {{}, std::nullopt},
+      {{0xFF}, std::nullopt},  // RECT fields run past the end
+      {{0x00, 0, 0, 0, 0}, SwfHeader{0, 0, 0, 5}},  // zero-width RECT in one byte
+  };
+  for (const auto& c : cases) {
+    const auto result = read_swf_header(c.body);
+    if (!c.expected) {
+      ASSERT_TRUE(std::holds_alternative<LoadError>(result));
+      EXPECT_EQ(std::get<LoadError>(result).message, "unreadable SWF header");
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<SwfHeader>(result));
+    const auto& h = std::get<SwfHeader>(result);
+    EXPECT_EQ(h.width, c.expected->width);
+    EXPECT_EQ(h.height, c.expected->height);
+    EXPECT_EQ(h.frame_rate, c.expected->frame_rate);
+    EXPECT_EQ(h.tag_offset, c.expected->tag_offset);
+  }
+}
+
+// A second source: a movie written by an outside encoder.
+TEST(SwfHeader, ReadsAMovieWrittenByFfmpeg) {
+  test::TempDir dir;
+  const auto out = dir.path / "out.swf";
+  const std::string command =
+      "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x48:rate=12 -frames:v 3 -c:v mjpeg "
+      "-f swf '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const auto file = read_file(out);
+  ASSERT_TRUE(file);
+  const auto body = open_swf_container(*file);
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(body));
+  const auto header = read_swf_header(std::get<std::vector<uint8_t>>(body));
+  ASSERT_TRUE(std::holds_alternative<SwfHeader>(header));
+  EXPECT_EQ(std::get<SwfHeader>(header).width, 64.0f);
+  EXPECT_EQ(std::get<SwfHeader>(header).height, 48.0f);
+  EXPECT_EQ(std::get<SwfHeader>(header).frame_rate, 12.0f);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,93 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::write_file;
+
+TEST(UserDirs, DocumentsEntry) {
+  const fs::path home = "/home/pat";
+  struct Case {
+    const char* text;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", home / "Papers"},
+      {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"",
+       home / "My Docs"},
+      {"XDG_DOCUMENTS_DIR=\"/data/docs\"\n", fs::path("/data/docs")},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", home},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/a\\\"b\"\n", home / "a\"b"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/first\"\nXDG_DOCUMENTS_DIR=\"$HOME/second\"\n", home / "second"},
+      {"XDG_DOCUMENTS_DIR=\"relative\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=\"$HOMEWORK/x\"\n", std::nullopt},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/unterminated\n", std::nullopt},
+      {"#XDG_DOCUMENTS_DIR=\"$HOME/off\"\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_user_dirs_documents(c.text, home), c.expected) << c.text;
+  }
+}
+
+TEST(UserDirs, DocumentsFolderOfAHome) {
+  TempDir home;
+  EXPECT_EQ(documents_folder_in(home.path), home.path / "Documents");
+  write_file(home.path / ".config" / "user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Music\"\n");
+  EXPECT_EQ(documents_folder_in(home.path), home.path / "Documents");
+  write_file(home.path / ".config" / "user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  EXPECT_EQ(documents_folder_in(home.path), home.path / "Dokumente");
+}
+
+TEST(Files, StatsListingAndContents) {
+  TempDir dir;
+  write_file(dir.path / "b.txt", "hello");
+  fs::create_directory(dir.path / "a");
+  fs::create_symlink(dir.path / "b.txt", dir.path / "link");
+
+  const auto file = file_stat(dir.path / "link");  // links are followed
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->is_regular);
+  EXPECT_FALSE(file->is_directory);
+  EXPECT_EQ(file->size, 5u);
+  const auto folder = file_stat(dir.path / "a");
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->is_directory);
+  EXPECT_FALSE(folder->is_regular);
+  EXPECT_FALSE(file_stat(dir.path / "missing"));
+
+  auto names = list_folder(dir.path);
+  ASSERT_TRUE(names);
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"a", "b.txt", "link"}));
+  EXPECT_FALSE(list_folder(dir.path / "missing"));
+  EXPECT_FALSE(list_folder(dir.path / "b.txt"));
+
+  EXPECT_EQ(read_file(dir.path / "b.txt"), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_FALSE(read_file(dir.path / "a"));
+  EXPECT_FALSE(read_file(dir.path / "missing"));
+
+  EXPECT_TRUE(replace_file(dir.path / "b.txt", "new"));
+  EXPECT_EQ(test::read_text(dir.path / "b.txt"), "new");
+  EXPECT_FALSE(replace_file(dir.path / "missing" / "x.txt", "new"));
+}
+
+TEST(Files, ExecutableAndClock) {
+  const auto exe = executable_path();
+  ASSERT_TRUE(exe);
+  EXPECT_EQ(exe->filename(), "platform_tests");
+  // 100-ns units since 1601: the Unix clock plus the 369-year offset.
+  const int64_t from_unix = (static_cast<int64_t>(std::time(nullptr)) * 10000000) + 116444736000000000;
+  EXPECT_NEAR(static_cast<double>(system_time()), static_cast<double>(from_unix), 2e7);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,295 @@
+// The window shell under a real (virtual) display: context, loop order, event mapping, quit and
+// window geometry.
+#include "platform/window_shell.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+WindowConfig small_config() {
+  WindowConfig config;
+  config.title = "shell test";
+  config.width = 320;
+  config.height = 200;
+  WindowIcon icon;
+  icon.size = 16;
+  icon.rgba.assign(16 * 16 * 4, 200);
+  config.icons.push_back(icon);
+  return config;
+}
+
+// Records every call by name; `on_pass` runs inside each update with the pass number.
+struct RecordingHandler : WindowEventHandler {
+  std::vector<std::string> calls;
+  int passes = 0;
+  std::function<void(int)> on_pass;
+  std::vector<float> positions;  // x, y of every move
+  std::vector<float> presses;    // x, y of every button down
+  std::vector<int32_t> buttons;
+  struct KeyCall {
+    Key key;
+    KeyModifiers modifiers;
+    bool repeat;
+  };
+  std::vector<KeyCall> keys;
+
+  void update() override {
+    calls.push_back("update");
+    if (on_pass) on_pass(passes);
+    ++passes;
+  }
+  void draw() override { calls.push_back("draw"); }
+  void on_mouse_move(float x, float y) override { positions.insert(positions.end(), {x, y}); }
+  void on_mouse_down(int32_t button, float x, float y) override {
+    calls.push_back("down");
+    buttons.push_back(button);
+    presses.insert(presses.end(), {x, y});
+  }
+  void on_mouse_up(int32_t button, float, float) override {
+    calls.push_back("up");
+    buttons.push_back(button);
+  }
+  void on_key_down(Key key, KeyModifiers modifiers, bool repeat) override {
+    calls.push_back("key");
+    keys.push_back({key, modifiers, repeat});
+  }
+  void on_quit_requested() override { calls.push_back("quit"); }
+};
+
+void push_window_event(Uint8 which) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = which;
+  SDL_PushEvent(&event);
+}
+
+TEST(WindowShell, ContextMeetsTheFramebufferRequest) {
+  GLint stencil = -1, samples = -1;
+  int gl_version = 0;
+  int drawable_w = 0, drawable_h = 0;
+  std::string title;
+  bool have_context = false;
+  const int status = run_window_shell(small_config(), [&]() -> std::unique_ptr<WindowEventHandler> {
+    have_context = SDL_GL_GetCurrentContext() != nullptr;
+    gl_version = epoxy_gl_version();
+    SDL_Window* window = find_shell_window();
+    if (window) title = SDL_GetWindowTitle(window);
+    SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+    return nullptr;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(have_context);
+  EXPECT_EQ(title, "shell test");
+  EXPECT_EQ(drawable_w, 320);
+  EXPECT_EQ(drawable_h, 200);
+  EXPECT_EQ(stencil, 8);
+  EXPECT_EQ(samples, 4);
+  EXPECT_GE(gl_version, 21);
+  // Nothing of the shell outlives it.
+  EXPECT_EQ(find_shell_window(), nullptr);
+}
+
+TEST(WindowShell, CloseRequestIsReportedAndFinishesTheCurrentPass) {
+  std::vector<std::string> calls;
+  const int status = run_window_shell(small_config(), [&]() {
+    struct Handler : RecordingHandler {
+      std::vector<std::string>* out = nullptr;
+      ~Handler() override { *out = calls; }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->out = &calls;
+    handler->on_pass = [](int pass) {
+      if (pass == 1) push_window_event(SDL_WINDOWEVENT_CLOSE);
+    };
+    return handler;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update", "draw", "update", "draw", "quit", "update",
+                                             "draw"}));
+}
+
+TEST(WindowShell, RequestQuitEndsTheLoopAtTheNextPassWithoutACloseRequest) {
+  std::vector<std::string> calls;
+  run_window_shell(small_config(), [&]() {
+    struct Handler : RecordingHandler {
+      std::vector<std::string>* out = nullptr;
+      ~Handler() override { *out = calls; }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->out = &calls;
+    handler->on_pass = [](int) { request_quit(); };
+    return handler;
+  });
+  EXPECT_EQ(calls, (std::vector<std::string>{"update", "draw"}));
+}
+
+TEST(WindowShell, MouseAndKeyEventsReachTheHandler) {
+  struct Seen {
+    std::vector<float> positions;
+    std::vector<float> presses;
+    std::vector<int32_t> buttons;
+    std::vector<RecordingHandler::KeyCall> keys;
+  } seen;
+  run_window_shell(small_config(), [&]() {
+    struct Handler : RecordingHandler {
+      Seen* out = nullptr;
+      ~Handler() override { *out = {positions, presses, buttons, keys}; }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->out = &seen;
+    handler->on_pass = [](int pass) {
+      if (pass != 0) {
+        request_quit();
+        return;
+      }
+      SDL_Window* window = find_shell_window();
+      SDL_WarpMouseInWindow(window, 40, 30);
+      SDL_Event event{};
+      event.type = SDL_MOUSEBUTTONDOWN;
+      event.button.windowID = SDL_GetWindowID(window);
+      event.button.button = SDL_BUTTON_RIGHT;
+      event.button.state = SDL_PRESSED;
+      event.button.x = 7;
+      event.button.y = 9;
+      SDL_PushEvent(&event);
+      SDL_Event key{};
+      key.type = SDL_KEYDOWN;
+      key.key.windowID = SDL_GetWindowID(window);
+      key.key.state = SDL_PRESSED;
+      key.key.repeat = 1;
+      key.key.keysym.sym = SDLK_F11;
+      key.key.keysym.mod = KMOD_LALT;
+      SDL_PushEvent(&key);
+      key.key.repeat = 0;
+      key.key.keysym.sym = SDLK_KP_ENTER;
+      key.key.keysym.mod = KMOD_NONE;
+      SDL_PushEvent(&key);
+      key.key.keysym.sym = SDLK_a;
+      SDL_PushEvent(&key);
+    };
+    return handler;
+  });
+  // The drawable has the window's size here, so points and pixels agree. The pointer may have
+  // entered the window before the warp.
+  ASSERT_GE(seen.positions.size(), 2u);
+  EXPECT_EQ(seen.positions[seen.positions.size() - 2], 40);
+  EXPECT_EQ(seen.positions.back(), 30);
+  EXPECT_EQ(seen.presses, (std::vector<float>{7, 9}));
+  EXPECT_EQ(seen.buttons, (std::vector<int32_t>{1}));
+  ASSERT_EQ(seen.keys.size(), 3u);
+  EXPECT_EQ(seen.keys[0].key, Key::f11);
+  EXPECT_TRUE(seen.keys[0].modifiers.alt);
+  EXPECT_FALSE(seen.keys[0].modifiers.ctrl);
+  EXPECT_TRUE(seen.keys[0].repeat);
+  EXPECT_EQ(seen.keys[1].key, Key::keypad_enter);
+  EXPECT_FALSE(seen.keys[1].modifiers.alt);
+  EXPECT_FALSE(seen.keys[1].repeat);
+  EXPECT_EQ(seen.keys[2].key, Key::other);
+}
+
+TEST(WindowShell, AChangedDrawableSizeIsReportedOnceBeforeTheUpdate) {
+  std::vector<std::string> calls;
+  run_window_shell(small_config(), [&]() {
+    struct Handler : RecordingHandler {
+      std::vector<std::string>* out = nullptr;
+      void on_resize(int32_t w, int32_t h) override {
+        calls.push_back("resize " + std::to_string(w) + "x" + std::to_string(h));
+      }
+      ~Handler() override { *out = calls; }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->out = &calls;
+    handler->on_pass = [](int pass) {
+      if (pass == 0) SDL_SetWindowSize(find_shell_window(), 400, 300);
+      if (pass == 3) request_quit();
+    };
+    return handler;
+  });
+  std::erase_if(calls, [](const std::string& c) { return c == "draw"; });
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"update", "resize 400x300", "update", "update", "update"}));
+}
+
+TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {
+  std::vector<uint8_t> pixel(4, 0);
+  run_window_shell(small_config(), [&]() {
+    struct Handler : WindowEventHandler {
+      std::vector<uint8_t>* out = nullptr;
+      void draw() override {
+        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out->data());
+        request_quit();
+      }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->out = &pixel;
+    return handler;
+  });
+  EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
+}
+
+TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
+  std::optional<ScreenRect> before, after_borderless, after_windowed;
+  std::optional<MonitorInfo> monitor;
+  bool resizable_windowed = false, bordered_borderless = true;
+  run_window_shell(small_config(), [&]() -> std::unique_ptr<WindowEventHandler> {
+    SDL_Window* window = find_shell_window();
+    before = window_outer_rect(window);
+    monitor = monitor_of(window);
+    if (!monitor) return nullptr;
+    apply_window_style(window, true, monitor->monitor);
+    SDL_PumpEvents();
+    after_borderless = window_outer_rect(window);
+    bordered_borderless = (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0;
+    apply_window_style(window, false, ScreenRect{100, 50, 500, 350});
+    SDL_PumpEvents();
+    after_windowed = window_outer_rect(window);
+    resizable_windowed = (SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0;
+    return nullptr;
+  });
+  ASSERT_TRUE(before && monitor && after_borderless && after_windowed);
+  EXPECT_GE(before->right - before->left, 320);
+  EXPECT_GE(before->bottom - before->top, 200);
+  EXPECT_LE(monitor->monitor.left, monitor->work.left);
+  EXPECT_GE(monitor->monitor.right, monitor->work.right);
+  EXPECT_EQ(*after_borderless, monitor->monitor);
+  EXPECT_FALSE(bordered_borderless);
+  EXPECT_EQ(after_windowed->right - after_windowed->left, 400);
+  EXPECT_EQ(after_windowed->bottom - after_windowed->top, 300);
+  EXPECT_TRUE(resizable_windowed);
+}
+
+TEST(WindowShell, QueriesWithoutAWindowGiveNothing) {
+  EXPECT_EQ(find_shell_window(), nullptr);
+  EXPECT_FALSE(match_shell_window(nullptr));
+  EXPECT_FALSE(window_outer_rect(nullptr));
+  EXPECT_FALSE(monitor_of(nullptr));
+  set_cursor(true);  // no window: nothing happens
+  request_quit();    // nor here; the next shell must still run
+  int passes = 0;
+  run_window_shell(small_config(), [&]() {
+    struct Handler : WindowEventHandler {
+      int* passes = nullptr;
+      void update() override {
+        if (++*passes == 3) request_quit();
+      }
+    };
+    auto handler = std::make_unique<Handler>();
+    handler->passes = &passes;
+    return handler;
+  });
+  EXPECT_EQ(passes, 3);
+}
+
+}  // namespace
+}  // namespace velmora
