@@ -175,6 +175,22 @@ HtmlText parse_html_text(std::string_view source, const EditText& definition) {
   return out;
 }
 
+HtmlText edit_text_content(const EditText& definition, std::string_view current_text,
+                           bool right_align) {
+  HtmlText chosen;
+  if (!definition.html) {
+    chosen = HtmlText{std::string(current_text), definition.align, definition.color};
+  } else if (current_text.find('<') != std::string_view::npos) {
+    chosen = parse_html_text(current_text, definition);
+  } else {
+    // A value set by a script: shown as it is, styled like the field's initial HTML.
+    chosen = parse_html_text(definition.initial_text, definition);
+    chosen.text = std::string(current_text);
+  }
+  if (right_align) chosen.align = 1;
+  return chosen;
+}
+
 TextLayout layout_edit_text(const EditText& definition, const Font& font, std::string_view text,
                             uint8_t align) {
   TextLayout layout;
@@ -230,17 +246,7 @@ void draw_edit_text(Renderer& renderer, const Movie& movie, const EditText& defi
   const auto* font = std::get_if<Font>(&it->second);
   if (!font) return;
 
-  HtmlText chosen;
-  if (!definition.html) {
-    chosen = HtmlText{std::string(current_text), definition.align, definition.color};
-  } else if (current_text.find('<') != std::string_view::npos) {
-    chosen = parse_html_text(current_text, definition);
-  } else {
-    // A value set by a script: shown as it is, styled like the field's initial HTML.
-    chosen = parse_html_text(definition.initial_text, definition);
-    chosen.text = std::string(current_text);
-  }
-  if (right_align) chosen.align = 1;
+  const HtmlText chosen = edit_text_content(definition, current_text, right_align);
 
   const TextLayout layout = layout_edit_text(definition, *font, chosen.text, chosen.align);
   const Matrix scale = scale_matrix(layout.scale, layout.scale);

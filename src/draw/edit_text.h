@@ -27,6 +27,11 @@ struct HtmlText {
 // unknown tags vanish, an unterminated one stays literally.
 HtmlText parse_html_text(std::string_view source, const EditText& definition);
 
+// What a field shows: its current text with the alignment and colour it is drawn in.
+// right_align forces right alignment.
+HtmlText edit_text_content(const EditText& definition, std::string_view current_text,
+                           bool right_align);
+
 // One glyph of a laid-out field: its pen position in field space, y on the baseline.
 struct LaidOutGlyph {
   uint64_t glyph_index = 0;
