@@ -4,7 +4,6 @@
 #include <malloc.h>
 #include <zlib.h>
 
-#include <stdexcept>
 #include <variant>
 
 #include "support/swf_builder.h"
@@ -83,46 +82,47 @@ Bytes sprite_tag(uint16_t id, unsigned frames, unsigned places) {
   return test::define_sprite(id, tags, static_cast<uint16_t>(frames));
 }
 
-// About 20 MB of tag data.
-const Bytes& tag_data() {
-  static const Bytes data = [] {
-    Bytes out;
-    auto append = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
-    append(test::set_background_color(0, 0, 0));
-    uint16_t id = 2;
+enum Mix : int64_t {
+  WHOLE_MOVIE = 0,     // about 20 MB: shapes, texts, sprites and a main timeline
+  TIMELINES_ONLY = 1,  // the sprites alone: the walker's own tags, few definition bytes
+};
+
+Bytes make_tag_data(Mix mix) {
+  Bytes out;
+  auto append = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+  append(test::set_background_color(0, 0, 0));
+  uint16_t id = 2;
+  if (mix == WHOLE_MOVIE) {
     for (unsigned i = 0; i < 8000; ++i) append(shape_tag(id++, 300, i));
     for (unsigned i = 0; i < 6000; ++i) append(text_tag(id++, 60));
-    for (unsigned i = 0; i < 1500; ++i) append(sprite_tag(id++, 40, 6));
-    for (unsigned f = 0; f < 100; ++f) {
-      test::PlaceObject2 place;
-      place.depth = 1;
-      place.character_id = static_cast<uint16_t>(2 + f);
-      append(test::place_object2(place));
-      append(test::show_frame());
-    }
-    append(test::end_tag());
-    return out;
-  }();
-  return data;
+  }
+  for (unsigned i = 0; i < 1500; ++i) append(sprite_tag(id++, 40, 6));
+  for (unsigned f = 0; f < 100; ++f) {
+    test::PlaceObject2 place;
+    place.depth = 1;
+    place.character_id = static_cast<uint16_t>(2 + f);
+    append(test::place_object2(place));
+    append(test::show_frame());
+  }
+  append(test::end_tag());
+  return out;
 }
 
-const Bytes& compressed() {
-  static const Bytes packed = [] {
-    const Bytes& data = tag_data();
-    uLongf size = compressBound(data.size());
-    Bytes out(size);
-    if (compress2(out.data(), &size, data.data(), data.size(), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      throw std::runtime_error("compress2 failed");
-    }
-    out.resize(size);
-    return out;
-  }();
-  return packed;
+const Bytes& tag_data(int64_t mix) {
+  static const Bytes data[2] = {make_tag_data(WHOLE_MOVIE), make_tag_data(TIMELINES_ONLY)};
+  return data[mix];
+}
+
+const Bytes& compressed(int64_t mix) {
+  static const Bytes packed[2] = {test::zlib_compress(tag_data(0)),
+                                  test::zlib_compress(tag_data(1))};
+  return packed[mix];
 }
 
 void BM_InflateTags(benchmark::State& state) {
-  const Bytes& packed = compressed();
-  Bytes out(tag_data().size());
+  const Bytes& data = tag_data(state.range(0));
+  const Bytes& packed = compressed(state.range(0));
+  Bytes out(data.size());
   for (auto _ : state) {
     uLongf size = out.size();
     if (uncompress(out.data(), &size, packed.data(), packed.size()) != Z_OK) {
@@ -131,13 +131,13 @@ void BM_InflateTags(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tag_data().size()));
-  state.counters["tag_MB"] = static_cast<double>(tag_data().size()) / 1e6;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["tag_MB"] = static_cast<double>(data.size()) / 1e6;
   state.counters["compressed_MB"] = static_cast<double>(packed.size()) / 1e6;
 }
 
 void BM_ParseTags(benchmark::State& state) {
-  const Bytes& data = tag_data();
+  const Bytes& data = tag_data(state.range(0));
   int64_t movie_bytes = 0;
   for (auto _ : state) {
     const int64_t before = heap_in_use();
@@ -162,8 +162,8 @@ void BM_ParseTags(benchmark::State& state) {
       static_cast<double>(movie_bytes) / static_cast<double>(data.size());
 }
 
-BENCHMARK(BM_InflateTags)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseTags)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InflateTags)->Arg(WHOLE_MOVIE)->Arg(TIMELINES_ONLY)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTags)->Arg(WHOLE_MOVIE)->Arg(TIMELINES_ONLY)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

@@ -75,6 +75,7 @@ DisplayList new_display_list(std::shared_ptr<const Movie> movie) {
   Instance root;
   root.kind = SpriteInstance{};
   list.slots.emplace_back(std::move(root));
+  list.live_instances = 1;
   return list;
 }
 
@@ -91,6 +92,7 @@ InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
   slot.character_id = character_id;
   slot.depth = depth;
   list.slots.emplace_back(std::move(slot));
+  ++list.live_instances;
   return list.slots.size() - 1;
 }
 
@@ -114,7 +116,7 @@ void init_placed_instance(DisplayList& list, InstanceId id) {
       slot->character_id ? find_character(*list.movie, *slot->character_id) : nullptr;
   const Button* button = character ? std::get_if<Button>(character) : nullptr;
   if (!is_sprite && button == nullptr) return;
-  if (nesting_of(list.slots, id) >= MAX_INSTANCE_NESTING) return;
+  if (!may_initialise(list, id)) return;
   if (is_sprite) {
     list.created.push_back(id);
     goto_frame(list, id, 1);
@@ -136,6 +138,7 @@ void remove_instance(DisplayList& list, InstanceId id) {
     }
   }
   list.slots[id].reset();
+  --list.live_instances;
 }
 
 std::vector<InstanceId> child_indices(const std::vector<InstanceSlot>& slots, InstanceId id) {
@@ -167,6 +170,11 @@ std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, Ins
     if (slot != nullptr && slot->name == name) return child;
   }
   return std::nullopt;
+}
+
+bool may_initialise(const DisplayList& list, InstanceId id) {
+  return list.live_instances <= MAX_LIVE_INSTANCES &&
+         nesting_of(list.slots, id) < MAX_INSTANCE_NESTING;
 }
 
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id) {

@@ -23,6 +23,11 @@ using InstanceId = uint64_t;
 // a sprite that places itself, or a cycle of sprites, would otherwise nest without end.
 inline constexpr unsigned MAX_INSTANCE_NESTING = 64;
 
+// Past this many live instances a new sprite or button is created but not initialised: a sprite
+// that places itself twice on its first frame would otherwise double at every level of nesting.
+// Real movies stay far below it.
+inline constexpr uint64_t MAX_LIVE_INSTANCES = 100000;
+
 // The triple last written through the property setters: percent, percent, degrees.
 struct ScaleRotation {
   double xscale = 100;
@@ -99,6 +104,7 @@ struct DisplayList {
   std::shared_ptr<const Movie> movie;
   InstanceId root = 0;
   uint32_t auto_name_counter = 0;
+  uint64_t live_instances = 0;  // occupied slots
 };
 
 // The slot when it exists and is occupied, else null. The pointer dies with the next append to
@@ -142,5 +148,9 @@ std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, Ins
 
 // How many ancestors the instance has, counting no further than MAX_INSTANCE_NESTING.
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id);
+
+// Whether a sprite or button may enter frames and build parts: within the nesting bound and
+// the live-instance bound.
+bool may_initialise(const DisplayList& list, InstanceId id);
 
 }  // namespace velmora

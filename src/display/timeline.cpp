@@ -164,7 +164,7 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame) {
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot == nullptr || !std::holds_alternative<SpriteInstance>(slot->kind)) return;
   // Past the nesting bound a sprite never enters a frame, so it never places children.
-  if (nesting_of(list.slots, id) >= MAX_INSTANCE_NESTING) return;
+  if (!may_initialise(list, id)) return;
   const uint32_t current = slot->current_frame;
   const SpriteDefinition* definition = sprite_definition(list, id);
   const size_t count = frame_count(list, id);

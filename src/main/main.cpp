@@ -1,3 +1,5 @@
 #include "main/program.h"
 
-int main() { return velmora::run_program(); }
+int main() {
+  return velmora::run_program();
+}

@@ -1,5 +1,6 @@
 #include "main/program.h"
 
+#include "main/load_movie.h"
 #include "main/swf_select.h"
 #include "platform/error_box.h"
 #include "platform/files.h"
@@ -45,7 +46,14 @@ int run_program() {
     show_error_box(*message);
     return 0;
   }
-  // The tag walk into the movie and the window follow the header here.
+  const LoadedSwf& swf = std::get<LoadedSwf>(loaded);
+  const auto tags = std::span<const uint8_t>(swf.body).subspan(swf.header.tag_offset);
+  auto movie = load_movie(tags, swf.header.width, swf.header.height, swf.header.frame_rate);
+  if (auto* error = std::get_if<LoadError>(&movie)) {
+    show_error_box(error->message);
+    return 0;
+  }
+  // The window follows the loaded movie here.
   return 0;
 }
 

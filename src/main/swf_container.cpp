@@ -26,7 +26,8 @@ std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input) 
   while (status == Z_OK) {
     if (out_used == out.size()) {
       if (out.size() >= MAX_INFLATED_BODY) break;
-      out.resize(static_cast<size_t>(std::min<uint64_t>(uint64_t{out.size()} * 2, MAX_INFLATED_BODY)));
+      out.resize(
+          static_cast<size_t>(std::min<uint64_t>(uint64_t{out.size()} * 2, MAX_INFLATED_BODY)));
     }
     // zlib counts in 32-bit units; feed it slices.
     const size_t in_chunk = std::min<size_t>(input.size() - in_used, 1u << 30);
@@ -39,7 +40,8 @@ std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input) 
     in_used += in_chunk - stream.avail_in;
     out_used += out_chunk - stream.avail_out;
     // No progress possible: the input ended inside the stream.
-    if (status == Z_BUF_ERROR || (status == Z_OK && in_used == input.size() && stream.avail_out != 0)) {
+    if (status == Z_BUF_ERROR ||
+        (status == Z_OK && in_used == input.size() && stream.avail_out != 0)) {
       break;
     }
   }

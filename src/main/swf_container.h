@@ -14,9 +14,9 @@ namespace velmora {
 std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file);
 
 struct SwfHeader {
-  float width = 0;   // stage size in pixels
+  float width = 0;  // stage size in pixels
   float height = 0;
-  float frame_rate = 0;  // frames per second, from 8.8 fixed point
+  float frame_rate = 0;     // frames per second, from 8.8 fixed point
   uint64_t tag_offset = 0;  // where the tag stream starts in the body
 };
 

@@ -150,17 +150,17 @@ std::string path_hint_text(std::string_view first_part,
   return fill_template(PATH_HINT_TEXT, {first_part, path_text});
 }
 
-std::variant<AcceptedSwf, std::string> select_swf(const std::vector<std::filesystem::path>& candidates,
-                                                  const SettingsStore& store,
-                                                  uint32_t expected_crc) {
+std::variant<AcceptedSwf, std::string> select_swf(
+    const std::vector<std::filesystem::path>& candidates, const SettingsStore& store,
+    uint32_t expected_crc) {
   const auto checked = get_setting_string(store, "assets", "checked");
   for (const auto& path : candidates) {
     auto bytes = read_file(path);
     if (!bytes) continue;
     std::string stamp = swf_stamp(path);
     // The stamp spares every later start the checksum over the whole file.
-    const bool accepted = (checked && *checked == stamp) ||
-                          (!bytes->empty() && crc32_of(*bytes) == expected_crc);
+    const bool accepted =
+        (checked && *checked == stamp) || (!bytes->empty() && crc32_of(*bytes) == expected_crc);
     if (accepted) return AcceptedSwf{path, std::move(*bytes), std::move(stamp)};
   }
   const std::string first =

@@ -53,8 +53,9 @@ struct AcceptedSwf {
 
 // The first candidate whose stamp equals "assets" > "checked" or whose CRC-32 equals
 // expected_crc; otherwise the message to show (with the path hint).
-std::variant<AcceptedSwf, std::string> select_swf(const std::vector<std::filesystem::path>& candidates,
-                                                  const SettingsStore& store, uint32_t expected_crc);
+std::variant<AcceptedSwf, std::string> select_swf(
+    const std::vector<std::filesystem::path>& candidates, const SettingsStore& store,
+    uint32_t expected_crc);
 
 // Stores "assets" > "path" (its own string, else "") and "assets" > "checked" = stamp and saves,
 // unless both are already current. True when it saved.

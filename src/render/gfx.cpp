@@ -90,7 +90,9 @@ GLenum gl_blend_factor(BlendFactor f) {
   return GL_ONE;
 }
 
-GLenum gl_compare(CompareFunc f) { return f == CompareFunc::Equal ? GL_EQUAL : GL_ALWAYS; }
+GLenum gl_compare(CompareFunc f) {
+  return f == CompareFunc::Equal ? GL_EQUAL : GL_ALWAYS;
+}
 
 GLenum gl_stencil_op(StencilOp op) {
   switch (op) {
@@ -330,10 +332,10 @@ ShaderResult GlBackend::create_shader(const ShaderDesc& desc) {
       GL_VERTEX_SHADER, translate_shader_source(desc.vertex_source, ShaderStage::Vertex, s.dialect),
       result.error);
   if (vs == 0) return result;
-  GLuint fs = compile_stage(
-      GL_FRAGMENT_SHADER,
-      translate_shader_source(desc.fragment_source, ShaderStage::Fragment, s.dialect),
-      result.error);
+  GLuint fs =
+      compile_stage(GL_FRAGMENT_SHADER,
+                    translate_shader_source(desc.fragment_source, ShaderStage::Fragment, s.dialect),
+                    result.error);
   if (fs == 0) {
     glDeleteShader(vs);
     return result;
@@ -565,8 +567,8 @@ void GlBackend::draw(uint32_t first, uint32_t count, uint32_t instances) {
   set_cached(s.attribute_source, AttributeSource{s.pending_vertex_buffer, layout},
              [&s](const AttributeSource& a) {
                s.bind_array_buffer(a.buffer);
-               glVertexAttribPointer(0, static_cast<GLint>(a.layout.components), GL_FLOAT,
-                                     GL_FALSE, static_cast<GLsizei>(a.layout.stride),
+               glVertexAttribPointer(0, static_cast<GLint>(a.layout.components), GL_FLOAT, GL_FALSE,
+                                     static_cast<GLsizei>(a.layout.stride),
                                      reinterpret_cast<const void*>(uintptr_t{a.layout.offset}));
              });
   const auto* offset = reinterpret_cast<const void*>(uintptr_t{first} * sizeof(uint32_t));

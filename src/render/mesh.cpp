@@ -42,8 +42,8 @@ const std::array<Point, ROUND_JOIN_STEPS + 1>& fan_directions() {
 
 // Closes a region begun at vertex start: its cover quad and its command, or, when it drew
 // nothing, no trace of it at all.
-void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds,
-                   const FillStyle& style, StencilMode mode) {
+void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds, const FillStyle& style,
+                   StencilMode mode) {
   const size_t end = builder.vertices.size();
   if (end == start || bounds.empty()) {
     builder.vertices.resize(start);
@@ -131,7 +131,8 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   // One point list for every segment, so flattening allocates only while it grows.
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
-    for (const FillPath& fill : group.fills) add_fill_path(builder, fill.style, fill.segments, points);
+    for (const FillPath& fill : group.fills)
+      add_fill_path(builder, fill.style, fill.segments, points);
     for (const StrokePath& stroke : group.strokes) add_stroke_path(builder, stroke, points);
   }
   return builder;

@@ -42,8 +42,8 @@ PipelineDesc stencil_pipeline_desc(ShaderHandle shader, StencilMode mode, uint32
   uint8_t reference = 0;
   if (row.reference_has_level) reference |= static_cast<uint8_t>(level & 0x7F);
   if (row.reference_has_mark) reference |= STENCIL_MARK_BIT;
-  desc.stencil = StencilState{true,           row.compare,    StencilOp::Keep, StencilOp::Keep,
-                              row.pass_op,    reference,      row.read_mask,   row.write_mask};
+  desc.stencil = StencilState{true,        row.compare, StencilOp::Keep, StencilOp::Keep,
+                              row.pass_op, reference,   row.read_mask,   row.write_mask};
   desc.color_write = row.color_write;
   return desc;
 }
@@ -64,8 +64,7 @@ size_t MeshKeyHash::operator()(const MeshKey& key) const {
 }
 
 size_t PipelineKeyHash::operator()(const PipelineKey& key) const {
-  return std::hash<uint64_t>{}((uint64_t{key.mask_level} << 8) |
-                               static_cast<uint8_t>(key.mode));
+  return std::hash<uint64_t>{}((uint64_t{key.mask_level} << 8) | static_cast<uint8_t>(key.mode));
 }
 
 Renderer create_renderer(GfxBackend& backend) {

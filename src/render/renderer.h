@@ -124,8 +124,8 @@ struct PipelineKeyHash {
 };
 
 struct Renderer {
-  TextureHandle white_texture;     // 1x1, texel 255, 255, 255, 255; bound for solid paints
-  GfxBackend* backend = nullptr;   // the window shell's rendering context, not owned
+  TextureHandle white_texture;    // 1x1, texel 255, 255, 255, 255; bound for solid paints
+  GfxBackend* backend = nullptr;  // the window shell's rendering context, not owned
   std::unordered_map<PipelineKey, PipelineHandle, PipelineKeyHash> pipelines;
   std::unordered_map<MeshKey, Mesh, MeshKeyHash> meshes;
   std::unordered_map<uint16_t, TextureHandle> bitmap_textures;

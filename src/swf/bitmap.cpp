@@ -55,8 +55,8 @@ struct TjHandle {
   TjHandle& operator=(const TjHandle&) = delete;
 };
 
-// Adobe writes CMYK and YCCK JPEGs inverted (255 means no ink), so each channel scaled by the
-// stored K is already the additive value.
+// CMYK and YCCK JPEGs are stored inverted (255 means no ink), as their APP14 marker declares,
+// so each channel scaled by the stored K is already the additive value.
 void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
@@ -75,8 +75,11 @@ std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg) {
   int height = 0;
   int subsampling = 0;
   int colorspace = 0;
+  // Warnings (such as stray bytes before a marker) are reported as failures too, but leave a
+  // readable image; the decode below fails if it is not.
   if (tjDecompressHeader3(tj.handle, jpeg.data(), jpeg.size(), &width, &height, &subsampling,
-                          &colorspace) != 0) {
+                          &colorspace) != 0 &&
+      tjGetErrorCode(tj.handle) != TJERR_WARNING) {
     return std::nullopt;
   }
   if (width <= 0 || height <= 0) return std::nullopt;
@@ -143,6 +146,8 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
   bitmap.width = *width;
   bitmap.height = *height;
   const uint64_t pixels = uint64_t{*width} * *height;
+  // The same ceiling as for JPEGs: a few MB of compressed data could otherwise ask for 16 GiB.
+  if (pixels * 4 > JPEG_DECODE_LIMIT) return std::nullopt;
 
   if (*format == 5) {
     auto data = inflate_bounded(reader.rest(), pixels * 4);

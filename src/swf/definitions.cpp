@@ -3,6 +3,72 @@
 namespace velmora {
 namespace {
 
+std::optional<Shape> read_define_shape(SwfReader& reader, int version) {
+  auto bounds = read_rect(reader);
+  if (!bounds) return std::nullopt;
+  auto styles = read_style_arrays(reader, version);
+  if (!styles) return std::nullopt;
+  auto groups =
+      read_shape_records(reader, version, std::move(styles->first), std::move(styles->second));
+  if (!groups) return std::nullopt;
+  Shape shape;
+  shape.bounds = *bounds;
+  shape.groups.reserve(groups->size());
+  for (const auto& group : *groups) shape.groups.push_back(group_paths(group));
+  return shape;
+}
+
+// Morph style counts always allow the 0xFF extension, whatever the shape version.
+std::optional<uint16_t> read_morph_style_count(SwfReader& reader) {
+  auto count = reader.read_u8();
+  if (!count) return std::nullopt;
+  if (*count == 0xFF) return reader.read_u16();
+  return *count;
+}
+
+std::optional<std::vector<Edge>> read_morph_edges(SwfReader& reader) {
+  auto groups = read_shape_records(reader, 1, {}, {});
+  if (!groups) return std::nullopt;
+  std::vector<Edge> edges;
+  for (auto& group : *groups) {
+    edges.insert(edges.end(), group.edges.begin(), group.edges.end());
+  }
+  return edges;
+}
+
+std::optional<MorphShape> read_define_morph_shape(SwfReader& reader) {
+  MorphShape morph;
+  auto start_bounds = read_rect(reader);
+  if (!start_bounds) return std::nullopt;
+  auto end_bounds = read_rect(reader);
+  if (!end_bounds) return std::nullopt;
+  morph.start_bounds = *start_bounds;
+  morph.end_bounds = *end_bounds;
+  // The end edges are read where the start edges end, so their offset is not needed.
+  if (!reader.read_u32()) return std::nullopt;
+  auto fill_count = read_morph_style_count(reader);
+  if (!fill_count) return std::nullopt;
+  for (unsigned i = 0; i < *fill_count; ++i) {
+    auto fill = read_morph_fill_style(reader);
+    if (!fill) return std::nullopt;
+    morph.fill_styles.push_back(std::move(*fill));
+  }
+  auto line_count = read_morph_style_count(reader);
+  if (!line_count) return std::nullopt;
+  for (unsigned i = 0; i < *line_count; ++i) {
+    auto line = read_morph_line_style(reader);
+    if (!line) return std::nullopt;
+    morph.line_styles.push_back(*line);
+  }
+  auto start_edges = read_morph_edges(reader);
+  if (!start_edges) return std::nullopt;
+  auto end_edges = read_morph_edges(reader);
+  if (!end_edges) return std::nullopt;
+  morph.start_edges = std::move(*start_edges);
+  morph.end_edges = std::move(*end_edges);
+  return morph;
+}
+
 std::optional<Sound> read_define_sound(SwfReader& reader) {
   auto flags = reader.read_u8();
   auto sample_count = reader.read_u32();
@@ -105,6 +171,16 @@ std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, Sw
   auto id = reader.read_u16();
   if (!id) return std::nullopt;
   switch (code) {
+    case 2:
+      return with_id(*id, read_define_shape(reader, 1));
+    case 22:
+      return with_id(*id, read_define_shape(reader, 2));
+    case 32:
+      return with_id(*id, read_define_shape(reader, 3));
+    case 46:
+      return with_id(*id, read_define_morph_shape(reader));
+    case 75:
+      return with_id(*id, read_define_font3(reader));
     case 11:
       return with_id(*id, read_define_text(reader, 1));
     case 33:

@@ -40,35 +40,6 @@ std::optional<uint32_t> SwfReader::read_u32() {
   return v;
 }
 
-std::optional<uint32_t> SwfReader::read_bits(unsigned n) {
-  // A field wider than 32 bits keeps its low 32 bits: drop the high part first.
-  while (n > 32) {
-    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
-    if (!read_bits(drop)) return std::nullopt;
-    n -= drop;
-  }
-  if (n == 0) return 0u;
-  if (n > bits_left + 8 * remaining()) return std::nullopt;
-  // Gather whole bytes into a 64-bit window (at most 7 + 32 bits), then cut the field out.
-  uint64_t window = cur & ((1u << bits_left) - 1u);
-  unsigned have = bits_left;
-  while (have < n) {
-    cur = data[pos++];
-    window = (window << 8) | cur;
-    have += 8;
-  }
-  bits_left = static_cast<uint8_t>(have - n);
-  return static_cast<uint32_t>(window >> bits_left);
-}
-
-std::optional<int32_t> SwfReader::read_sbits(unsigned n) {
-  auto bits = read_bits(n);
-  if (!bits) return std::nullopt;
-  uint32_t v = *bits;
-  if (n > 0 && n < 32 && ((v >> (n - 1)) & 1u)) v |= ~0u << n;
-  return static_cast<int32_t>(v);
-}
-
 std::span<const uint8_t> SwfReader::rest() const {
   if (pos >= data.size()) return {};
   return data.subspan(pos);

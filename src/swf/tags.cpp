@@ -35,39 +35,39 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
-std::optional<PlaceTag> read_place_object2(SwfReader& r) {
+// Fills place where it will stay (a place record is large; copying it costs more than reading).
+bool read_place_object2(SwfReader& r, PlaceTag& place) {
   auto flags = r.read_u8();
   auto depth = r.read_u16();
-  if (!flags || !depth) return std::nullopt;
-  PlaceTag place;
+  if (!flags || !depth) return false;
   place.depth = *depth;
   place.move = (*flags & 0x01) != 0;
   if (*flags & 0x02) {
     place.character_id = r.read_u16();
-    if (!place.character_id) return std::nullopt;
+    if (!place.character_id) return false;
   }
   if (*flags & 0x04) {
     place.matrix = read_matrix(r);
-    if (!place.matrix) return std::nullopt;
+    if (!place.matrix) return false;
   }
   if (*flags & 0x08) {
     place.color_transform = read_cxform_with_alpha(r);
-    if (!place.color_transform) return std::nullopt;
+    if (!place.color_transform) return false;
   }
   if (*flags & 0x10) {
     place.ratio = r.read_u16();
-    if (!place.ratio) return std::nullopt;
+    if (!place.ratio) return false;
   }
   if (*flags & 0x20) {
     place.name = read_string(r);
-    if (!place.name) return std::nullopt;
+    if (!place.name) return false;
   }
   if (*flags & 0x40) {
     place.clip_depth = r.read_u16();
-    if (!place.clip_depth) return std::nullopt;
+    if (!place.clip_depth) return false;
   }
   // Bit 7 announces clip actions: bytecode, which is never read.
-  return place;
+  return true;
 }
 
 std::optional<SoundStart> read_start_sound(SwfReader& r) {
@@ -169,9 +169,10 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       return false;
     }
     case TAG_PLACE_OBJECT2: {
-      auto place = read_place_object2(r);
-      if (!place) return unreadable_error("placement", code);
-      frame.display_tags.emplace_back(std::move(*place));
+      auto& place =
+          std::get<PlaceTag>(frame.display_tags.emplace_back(std::in_place_type<PlaceTag>));
+      // On failure the walk ends and the frame is dropped with the partial record.
+      if (!read_place_object2(r, place)) return unreadable_error("placement", code);
       return false;
     }
     case TAG_REMOVE_OBJECT2: {

@@ -2,6 +2,68 @@
 
 namespace velmora {
 
+std::optional<Font> read_define_font3(SwfReader& reader) {
+  auto flags = reader.read_u8();
+  auto language = reader.read_u8();
+  auto name_length = reader.read_u8();
+  if (!flags || !language || !name_length) return std::nullopt;
+  if (!reader.read_bytes(*name_length)) return std::nullopt;
+  auto glyph_count = reader.read_u16();
+  if (!glyph_count) return std::nullopt;
+  const bool has_layout = *flags & 0x80;
+
+  // Offsets count from the start of the glyph data and must stay inside it.
+  const std::span<const uint8_t> area = reader.rest();
+  reader.pos = reader.data.size();
+  SwfReader area_reader(area);
+  GlyphOffsetReader offset_reader{&area_reader, (*flags & 0x08) != 0};
+  std::vector<uint32_t> offsets(size_t{*glyph_count} + 1);
+  for (auto& offset : offsets) {
+    offset = next_glyph_offset(offset_reader);
+    if (offset_reader.failed) return std::nullopt;
+  }
+
+  Font font;
+  font.glyphs.resize(*glyph_count);
+  for (size_t i = 0; i < *glyph_count; ++i) {
+    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.size()) return std::nullopt;
+    SwfReader shape_reader(area.subspan(offsets[i], offsets[i + 1] - offsets[i]));
+    auto groups = read_shape_records(shape_reader, 1, {}, {});
+    if (!groups) return std::nullopt;
+    // An outline edge separates the glyph from the outside: exactly one side is filled.
+    for (const auto& group : *groups) {
+      for (const auto& edge : group.edges) {
+        if ((edge.fill0 != 0) != (edge.fill1 != 0)) font.glyphs[i].segments.push_back(edge.segment);
+      }
+    }
+  }
+
+  if (offsets.back() > area.size()) return std::nullopt;
+  area_reader.pos = offsets.back();
+  area_reader.align();
+  for (size_t i = 0; i < *glyph_count; ++i) {
+    auto code = area_reader.read_u16();
+    if (!code) return std::nullopt;
+    font.code_map[*code] = i;  // a repeated code keeps the later glyph
+  }
+
+  if (has_layout) {
+    auto ascent = area_reader.read_u16();
+    auto descent = area_reader.read_u16();
+    auto leading = area_reader.read_u16();
+    if (!ascent || !descent || !leading) return std::nullopt;
+    font.ascent = twips_to_pixels(*ascent);
+    font.descent = twips_to_pixels(*descent);
+    for (auto& glyph : font.glyphs) {
+      auto advance = area_reader.read_i16();
+      if (!advance) return std::nullopt;
+      glyph.advance = twips_to_pixels(*advance);
+    }
+  }
+  font.em_size = FONT_EM_SIZE;
+  return font;
+}
+
 std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
   auto bounds = read_rect(reader);
   if (!bounds) return std::nullopt;

@@ -437,5 +437,23 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
   }
 }
 
+// A sprite placing itself twice doubles at every level; the live bound stops it long before
+// the nesting bound would (2^64 instances).
+TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
+  Movie movie = base_movie();
+  movie.characters[10] = sprite({frame({place(1, 10), place(2, 10)}), frame()});
+  DisplayList list = new_display_list(share(std::move(movie)));
+  place_at_depth(list, 0, 1, 10, "");
+  EXPECT_GT(list.live_instances, MAX_LIVE_INSTANCES);
+  // Each instance initialised while the bound held can add at most its two children.
+  EXPECT_LE(list.slots.size(), MAX_LIVE_INSTANCES + 2 * MAX_INSTANCE_NESTING + 2);
+  const size_t after_load = list.slots.size();
+  for (int tick = 0; tick < 3; ++tick) advance_frames(list, 0);
+  // Sprites left uninitialised stay so while the movie is over the bound.
+  EXPECT_LE(list.slots.size(), after_load + 2 * MAX_INSTANCE_NESTING * 3);
+  remove_instance(list, 1);
+  EXPECT_EQ(list.live_instances, 1u);
+}
+
 }  // namespace
 }  // namespace velmora

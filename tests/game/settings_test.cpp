@@ -54,14 +54,17 @@ TEST(SettingsJson, ReaderGrammar) {
       {R"({"s":{"k":"abc}})", std::nullopt},
       {"{\"s\":{\"k\":\"abc\\", std::nullopt},
       // Escapes.
-      {R"({"s":{"k":"a\"b\\c\/d\be\fg\n\r\t"}})", one("s", {{"k", std::string("a\"b\\c/dbefg\n\r\t")}})},
-      {R"({"s":{"k":"\u00e9\u20AC\u+041"}})", one("s", {{"k", std::string("\xC3\xA9\xE2\x82\xAC" "A")}})},
+      {R"({"s":{"k":"a\"b\\c\/d\be\fg\n\r\t"}})",
+       one("s", {{"k", std::string("a\"b\\c/dbefg\n\r\t")}})},
+      {R"({"s":{"k":"\u00e9\u20AC\u+041"}})", one("s", {{"k", std::string("\xC3\xA9\xE2\x82\xAC"
+                                                                          "A")}})},
       {R"({"s":{"k":"\ud83d"}})", std::nullopt},
       {R"({"s":{"k":"\u12"}})", std::nullopt},
       {R"({"s":{"k":"\u-041"}})", std::nullopt},
       {"{\"s\":{\"k\":\"tab\there\"}}", one("s", {{"k", std::string("tab\there")}})},
       // Numbers.
-      {R"({"s":{"k":1e400,"m":-1e400,"z":1e-400}})", one("s", {{"k", inf}, {"m", -inf}, {"z", 0.0}})},
+      {R"({"s":{"k":1e400,"m":-1e400,"z":1e-400}})",
+       one("s", {{"k", inf}, {"m", -inf}, {"z", 0.0}})},
       {R"({"s":{"a":+1.5,"b":.5,"c":1.,"d":2E+2,"e":-0.25e-2}})",
        one("s", {{"a", 1.5}, {"b", 0.5}, {"c", 1.0}, {"d", 200.0}, {"e", -0.0025}})},
       {R"({"s":{"k":0x10}})", std::nullopt},

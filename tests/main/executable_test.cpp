@@ -38,7 +38,8 @@ struct Installed {
     const fs::path err_file = dir.path / "stderr.txt";
     const std::string command = "cd '" + dir.path.string() +
                                 "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./velmora "
-                                "</dev/null >/dev/null 2>'" + err_file.string() + "'";
+                                "</dev/null >/dev/null 2>'" +
+                                err_file.string() + "'";
     const int status = std::system(command.c_str());
     RunResult r;
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
@@ -90,7 +91,8 @@ TEST(Executable, AnEmptyCompressedBodyIsUnreadable) {
 TEST(Executable, AGoodHeaderEndsQuietly) {
   Installed app;
   const fs::path swf = app.dir.path / "game.swf";
-  write_file(swf, test::cws(test::concat({test::header_body(640 * 20, 480 * 20), test::end_tag()})));
+  write_file(swf,
+             test::cws(test::concat({test::header_body(640 * 20, 480 * 20), test::end_tag()})));
   app.accept_by_stamp(swf);
   const RunResult r = app.run();
   EXPECT_EQ(r.exit_code, 0);

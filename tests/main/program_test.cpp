@@ -29,8 +29,8 @@ struct PortableFolder {
 
 TEST(LoadAcceptedSwf, AcceptsOpensAndReadsTheHeader) {
   PortableFolder folder;
-  const Bytes swf = test::cws(
-      test::concat({test::header_body(550 * 20, 400 * 20, 0x1E00), test::show_frame(), test::end_tag()}));
+  const Bytes swf = test::cws(test::concat(
+      {test::header_body(550 * 20, 400 * 20, 0x1E00), test::show_frame(), test::end_tag()}));
   write_file(folder.exe() / "game.swf", swf);
 
   auto result = load_accepted_swf(folder.inputs(crc_of(swf)));
@@ -40,7 +40,8 @@ TEST(LoadAcceptedSwf, AcceptsOpensAndReadsTheHeader) {
   EXPECT_EQ(loaded.header.height, 400.0f);
   EXPECT_EQ(loaded.header.frame_rate, 30.0f);
   // The tag stream: ShowFrame then End, right after the frame count.
-  const Bytes tags(loaded.body.begin() + static_cast<long>(loaded.header.tag_offset), loaded.body.end());
+  const Bytes tags(loaded.body.begin() + static_cast<long>(loaded.header.tag_offset),
+                   loaded.body.end());
   EXPECT_EQ(tags, test::concat({test::show_frame(), test::end_tag()}));
   EXPECT_EQ(loaded.settings.path, folder.settings());
   EXPECT_EQ(get_setting_string(loaded.settings, "assets", "checked"),

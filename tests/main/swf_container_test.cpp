@@ -60,7 +60,8 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   plain[4] = 0xEE;
   EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(plain)), body);
   EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(body, 99))), body);
-  EXPECT_TRUE(std::get<std::vector<uint8_t>>(open_swf_container(text_bytes("FWS\x0a\x10\0\0\0"))).empty());
+  EXPECT_TRUE(
+      std::get<std::vector<uint8_t>>(open_swf_container(text_bytes("FWS\x0a\x10\0\0\0"))).empty());
 
   // Large enough to need several rounds of output growth.
   Bytes big(3'000'000);
@@ -74,7 +75,8 @@ TEST(SwfHeader, RectRateAndTagOffset) {
     std::optional<SwfHeader> expected;  // nothing: "unreadable SWF header"
   };
   // RECT with 12-bit fields: xmin -200, xmax 1000, ymin 100, ymax 700 twips = 7 bytes.
-  const Bytes rect = BitWriter{}.ub(5, 12).sb(12, -200).sb(12, 1000).sb(12, 100).sb(12, 700).finish();
+  const Bytes rect =
+      BitWriter{}.ub(5, 12).sb(12, -200).sb(12, 1000).sb(12, 100).sb(12, 700).finish();
   ASSERT_EQ(rect.size(), 7u);
   auto with = [&](Bytes tail) { return test::concat({rect, tail}); };
   const Case cases[] = {
@@ -84,7 +86,7 @@ TEST(SwfHeader, RectRateAndTagOffset) {
       {with({0x00, 0x80, 1, 0}), SwfHeader{60, 30, -128.0f, 11}},
       {with({0x00, 0x18, 1}), std::nullopt},  // the frame count cut short
       {{}, std::nullopt},
-      {{0xFF}, std::nullopt},  // RECT fields run past the end
+      {{0xFF}, std::nullopt},                       // RECT fields run past the end
       {{0x00, 0, 0, 0, 0}, SwfHeader{0, 0, 0, 5}},  // zero-width RECT in one byte
   };
   for (const auto& c : cases) {
@@ -109,7 +111,8 @@ TEST(SwfHeader, ReadsAMovieWrittenByFfmpeg) {
   const auto out = dir.path / "out.swf";
   const std::string command =
       "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=64x48:rate=12 -frames:v 3 -c:v mjpeg "
-      "-f swf '" + out.string() + "'";
+      "-f swf '" +
+      out.string() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const auto file = read_file(out);
   ASSERT_TRUE(file);

@@ -1,7 +1,7 @@
 #include "main/swf_select.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "support/temp_dir.h"
@@ -90,9 +90,8 @@ TEST(SwfCandidates, ConfiguredPathThenExecutableFolder) {
     SettingsStore store;
     if (c.path) set_setting(store, "assets", "path", *c.path);
     EXPECT_EQ(find_swf_candidates(store, exe), c.expected)
-        << (c.path && std::holds_alternative<std::string>(*c.path)
-                ? std::get<std::string>(*c.path)
-                : std::string("(no string)"));
+        << (c.path && std::holds_alternative<std::string>(*c.path) ? std::get<std::string>(*c.path)
+                                                                   : std::string("(no string)"));
   }
 }
 
@@ -134,8 +133,8 @@ TEST(SelectSwf, MessagesWhenNothingIsAccepted) {
   write_file(wrong, "not it");
   SettingsStore store;
   store.path = dir.path / "flash_save.json";
-  const std::string hint = "\n\nIts path can also be set in \"assets\" > \"path\" of " +
-                           store.path->string() + ".";
+  const std::string hint =
+      "\n\nIts path can also be set in \"assets\" > \"path\" of " + store.path->string() + ".";
 
   auto result = select_swf({}, store, CHECK_CRC);
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
@@ -206,8 +205,7 @@ TEST(SelectSwf, StampThenChecksumAcrossRuns) {
   result = select_swf({swf}, store, CHECK_CRC);
   ASSERT_TRUE(std::holds_alternative<AcceptedSwf>(result));
   EXPECT_TRUE(write_back_accepted(store, std::get<AcceptedSwf>(result).stamp));
-  EXPECT_EQ(get_setting_string(load_settings(settings_path), "assets", "checked"),
-            "9:1700000100");
+  EXPECT_EQ(get_setting_string(load_settings(settings_path), "assets", "checked"), "9:1700000100");
 }
 
 TEST(WriteBack, KeepsThePathValueOrStoresTheEmptyString) {

@@ -85,7 +85,8 @@ TEST(Files, ExecutableAndClock) {
   ASSERT_TRUE(exe);
   EXPECT_EQ(exe->filename(), "platform_tests");
   // 100-ns units since 1601: the Unix clock plus the 369-year offset.
-  const int64_t from_unix = (static_cast<int64_t>(std::time(nullptr)) * 10000000) + 116444736000000000;
+  const int64_t from_unix =
+      (static_cast<int64_t>(std::time(nullptr)) * 10000000) + 116444736000000000;
   EXPECT_NEAR(static_cast<double>(system_time()), static_cast<double>(from_unix), 2e7);
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,7 @@ namespace velmora::test {
 
 // Stage pixels (y down) to clip space for a target of the given size.
 inline Matrix pixel_projection(int width, int height) {
-  return Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1,
-                1};
+  return Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
 }
 
 class GlRenderTest : public testing::Test {
@@ -29,9 +29,10 @@ class GlRenderTest : public testing::Test {
   }
 
   // A new target, backend and renderer (each test starts from unknown GL state).
-  void start(int width, int height, int samples) {
+  void start(int width, int height, int samples,
+             std::optional<GlslDialect> dialect = std::nullopt) {
     target = std::make_unique<GlTarget>(width, height, samples);
-    backend = std::make_unique<GlBackend>();
+    backend = dialect ? std::make_unique<GlBackend>(*dialect) : std::make_unique<GlBackend>();
     backend->set_default_framebuffer(target->framebuffer(), width, height);
     renderer = create_renderer(*backend);
     renderer.projection = pixel_projection(width, height);

@@ -46,7 +46,9 @@ class MeshDrawing : public GlRenderTest {
   }
 };
 
-Segment line(float x0, float y0, float x1, float y1) { return LineSegment{{x0, y0}, {x1, y1}}; }
+Segment line(float x0, float y0, float x1, float y1) {
+  return LineSegment{{x0, y0}, {x1, y1}};
+}
 
 std::vector<Segment> square(float x0, float y0, float x1, float y1) {
   return {line(x0, y0, x1, y0), line(x1, y0, x1, y1), line(x1, y1, x0, y1), line(x0, y1, x0, y0)};
@@ -60,8 +62,8 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
   const std::vector<Segment> hole = square(18, 18, 30, 30);
   ring.insert(ring.end(), hole.begin(), hole.end());
   group.fills.push_back(FillPath{SolidFill{{1, 0, 0, 1}}, ring});
-  group.strokes.push_back(StrokePath{LineStyle{{0, 0, 1, 0.5f}, 6},
-                                     {line(48, 10, 56, 10), line(56, 10, 56, 56)}});
+  group.strokes.push_back(
+      StrokePath{LineStyle{{0, 0, 1, 0.5f}, 6}, {line(48, 10, 56, 10), line(56, 10, 56, 56)}});
   const MeshBuilder mesh = build_mesh(std::span(&group, 1));
   ASSERT_EQ(mesh.commands.size(), 2u);
 
@@ -78,8 +80,7 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
   EXPECT_EQ(target->color_at(4, 4), white);
   EXPECT_EQ(target->color_at(44, 24), white);
   // Once everywhere, even at the corner and the ends where quads and fans overlap.
-  for (const auto& [x, y] : {std::pair{52, 10}, {56, 10}, {56, 30}, {48, 10}, {56, 56},
-                             {58, 12}}) {
+  for (const auto& [x, y] : {std::pair{52, 10}, {56, 10}, {56, 30}, {48, 10}, {56, 56}, {58, 12}}) {
     const Bytes4 c = target->color_at(x, y);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], half_blue[i], 1) << x << "," << y;
   }
@@ -114,8 +115,8 @@ TEST_F(MeshDrawing, MaskLimitsItsMaskeesAndIsErasedAgain) {
   renderer.mask_mode = MaskMode::Draw;
   end_frame();
 
-  EXPECT_EQ(target->color_at(20, 20), (Bytes4{0, 0, 255, 255}));   // content inside the mask
-  EXPECT_EQ(target->color_at(8, 30), (Bytes4{255, 255, 255, 255}));  // content outside it
+  EXPECT_EQ(target->color_at(20, 20), (Bytes4{0, 0, 255, 255}));      // content inside the mask
+  EXPECT_EQ(target->color_at(8, 30), (Bytes4{255, 255, 255, 255}));   // content outside it
   EXPECT_EQ(target->color_at(40, 40), (Bytes4{255, 255, 255, 255}));  // mask without content
   expect_clean_stencil();
 }

@@ -11,7 +11,9 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-Segment line(float x0, float y0, float x1, float y1) { return LineSegment{{x0, y0}, {x1, y1}}; }
+Segment line(float x0, float y0, float x1, float y1) {
+  return LineSegment{{x0, y0}, {x1, y1}};
+}
 
 std::vector<Point> cover_quad(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
@@ -54,7 +56,8 @@ TEST(MeshBuilding, LineOfWidthTwoGivesQuadFansAndCover) {
   EXPECT_EQ(c.cover_first, c.fill_count);
   EXPECT_EQ(c.cover_count, 6u);
   ASSERT_EQ(b.vertices.size(), c.fill_count + 6);
-  EXPECT_EQ(slice(b, 0, 6), (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, 1}, {10, -1}, {0, -1}}));
+  EXPECT_EQ(slice(b, 0, 6),
+            (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, 1}, {10, -1}, {0, -1}}));
   expect_round_fan(b, 6, {0, 0}, 1);
   expect_round_fan(b, 42, {10, 0}, 1);
   EXPECT_EQ(slice(b, c.cover_first, 6), cover_quad(-1, -1, 11, 1));
@@ -63,8 +66,8 @@ TEST(MeshBuilding, LineOfWidthTwoGivesQuadFansAndCover) {
 TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
   MeshBuilder b;
   const FillStyle style = SolidFill{Rgba{1, 0, 0, 1}};
-  const std::vector<Segment> square = {line(0, 0, 10, 0), line(10, 0, 10, 10),
-                                       line(10, 10, 0, 10), line(0, 10, 0, 0)};
+  const std::vector<Segment> square = {line(0, 0, 10, 0), line(10, 0, 10, 10), line(10, 10, 0, 10),
+                                       line(0, 10, 0, 0)};
   add_fill_path(b, style, square);
   ASSERT_EQ(b.commands.size(), 1u);
   const MeshCommand& c = b.commands[0];
@@ -74,13 +77,15 @@ TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
   EXPECT_EQ(c.fill_count, 12u);
   EXPECT_EQ(c.cover_first, 12u);
   EXPECT_EQ(c.cover_count, 6u);
+  // clang-format off
   const std::vector<Point> expected = {
-      {0, 0}, {0, 0},   {10, 0},  // degenerate
+      {0, 0}, {0, 0},   {10, 0},   // degenerate
       {0, 0}, {10, 0},  {10, 10},
       {0, 0}, {10, 10}, {0, 10},
-      {0, 0}, {0, 10},  {0, 0},   // degenerate
+      {0, 0}, {0, 10},  {0, 0},    // degenerate
       {0, 0}, {10, 0},  {10, 10}, {0, 0}, {10, 10}, {0, 10},  // cover
   };
+  // clang-format on
   EXPECT_EQ(b.vertices, expected);
 }
 

@@ -60,8 +60,8 @@ TEST_F(Pipelines, SevenStencilStatesOnSeededStencil) {
   };
   const Bindings quad = upload(GlRenderTest::quad(0, 0, 64, 64));
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " level " << c.level
-                                    << " seed " << int(c.seed));
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << int(c.mode) << " level " << c.level << " seed " << int(c.seed));
     begin_frame(WHITE, c.seed);
     renderer.mask_level = c.level;
     pass(c.mode, quad, block(BLUE), 0, 6);

@@ -64,13 +64,25 @@ TEST_F(ShaderPaint, ColourTransformIsClampedBeforePremultiplying) {
     Bytes4 expected;
   };
   const Case cases[] = {
-      {"each channel clamps", {0, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {4, 1, 1, 1}, {0, -1, 0.25f, 0},
+      {"each channel clamps",
+       {0, 0, 0, 0},
+       {0.5f, 0.5f, 0.5f, 1},
+       {4, 1, 1, 1},
+       {0, -1, 0.25f, 0},
        {255, 0, 191, 255}},
       // Unclamped, alpha 2 would double the red.
-      {"alpha above 1", {0, 0, 0, 0}, {0.5f, 0, 0, 0.5f}, {1, 1, 1, 4}, {0, 0, 0, 0},
+      {"alpha above 1",
+       {0, 0, 0, 0},
+       {0.5f, 0, 0, 0.5f},
+       {1, 1, 1, 4},
+       {0, 0, 0, 0},
        {128, 0, 0, 255}},
       // Unclamped, alpha -0.5 would darken the grey behind.
-      {"alpha below 0", {0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, -1.5f},
+      {"alpha below 0",
+       {0.5f, 0.5f, 0.5f, 1},
+       {1, 1, 1, 1},
+       {1, 1, 1, 1},
+       {0, 0, 0, -1.5f},
        {128, 128, 128, 255}},
       {"offset alone", {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 1, 0, 1}, {0, 255, 0, 255}},
   };
@@ -138,8 +150,8 @@ TEST_F(ShaderPaint, GradientsFollowTheirParameterAndSpread) {
         const float py = (static_cast<float>(y) + 0.5f) / 16 - 32.5f / 16;
         const float raw = gradient_t(kind, px, py, focal);
         const float t = spread_t(spread, raw);
-        SCOPED_TRACE(testing::Message() << "kind " << kind << " spread " << spread << " at "
-                                        << x << "," << y << " t " << raw << " -> " << t);
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " spread " << spread << " at " << x
+                                        << "," << y << " t " << raw << " -> " << t);
         // Where repeat jumps from 1 back to 0 a tiny difference flips the result; the probes
         // keep clear of it.
         ASSERT_TRUE(spread != 2 || (t > 0.01f && t < 0.99f) || raw == 0);
@@ -168,7 +180,7 @@ TEST_F(ShaderPaint, SpreadsMapTheEdgeCasesOfT) {
     float expected;
   };
   const Case cases[] = {
-      {0, 1.25f, 1}, {0, -0.25f, 0},  {1, 1.25f, 0.75f},
+      {0, 1.25f, 1},      {0, -0.25f, 0},     {1, 1.25f, 0.75f},
       {1, -0.25f, 0.25f}, {2, -0.25f, 0.75f}, {2, 1.25f, 0.25f},
   };
   for (const Case& c : cases) {
@@ -216,14 +228,29 @@ TEST_F(ShaderPaint, BitmapTexelsAreUnpremultipliedThenPremultipliedAgain) {
     Bytes4 top_left, top_right, bottom_left, bottom_right;
   };
   const Case cases[] = {
-      {"identity", {1, 1, 1, 1}, {0, 0, 0, 0},
-       {128, 0, 0, 128}, {0, 0, 0, 0}, {0, 255, 0, 255}, {64, 64, 64, 128}},
+      {"identity",
+       {1, 1, 1, 1},
+       {0, 0, 0, 0},
+       {128, 0, 0, 128},
+       {0, 0, 0, 0},
+       {0, 255, 0, 255},
+       {64, 64, 64, 128}},
       // Straight red at alpha 0.25 is 64 premultiplied; scaling the stored 128 would give 32.
-      {"alpha halved", {1, 1, 1, 0.5f}, {0, 0, 0, 0},
-       {64, 0, 0, 64}, {0, 0, 0, 0}, {0, 128, 0, 128}, {32, 32, 32, 64}},
+      {"alpha halved",
+       {1, 1, 1, 0.5f},
+       {0, 0, 0, 0},
+       {64, 0, 0, 64},
+       {0, 0, 0, 0},
+       {0, 128, 0, 128},
+       {32, 32, 32, 64}},
       // A transparent texel is left as it is and an offset can still show it.
-      {"offset", {1, 1, 1, 1}, {0, 0, 1, 1},
-       {255, 0, 255, 255}, {0, 0, 255, 255}, {0, 255, 255, 255}, {128, 128, 255, 255}},
+      {"offset",
+       {1, 1, 1, 1},
+       {0, 0, 1, 1},
+       {255, 0, 255, 255},
+       {0, 0, 255, 255},
+       {0, 255, 255, 255},
+       {128, 128, 255, 255}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -289,8 +316,8 @@ TEST_F(ShaderPaint, BitmapFilterAndWrapModes) {
 TEST(ShaderSource, TranslationForEachDialect) {
   const std::string vs140 =
       translate_shader_source(VERTEX_SHADER_SOURCE, ShaderStage::Vertex, GlslDialect::Glsl140);
-  const std::string fs140 = translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment,
-                                                    GlslDialect::Glsl140);
+  const std::string fs140 =
+      translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment, GlslDialect::Glsl140);
   EXPECT_EQ(vs140.rfind("#version 140\n", 0), 0u);
   EXPECT_NE(vs140.find("in vec2 pos;"), std::string::npos);
   EXPECT_NE(vs140.find("out vec2 local;"), std::string::npos);
@@ -302,8 +329,8 @@ TEST(ShaderSource, TranslationForEachDialect) {
   EXPECT_EQ(fs140.find("texture2D"), std::string::npos);
   EXPECT_EQ(fs140.find("gl_FragColor"), std::string::npos);
 
-  const std::string fs120 = translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment,
-                                                    GlslDialect::Glsl120);
+  const std::string fs120 =
+      translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment, GlslDialect::Glsl120);
   EXPECT_EQ(fs120.rfind("#version 120\n", 0), 0u);
   EXPECT_EQ(fs120.find("precision"), std::string::npos);
   EXPECT_EQ(fs120.find("highp"), std::string::npos);
@@ -314,9 +341,28 @@ TEST(ShaderSource, TranslationForEachDialect) {
                                     GlslDialect::Glsl140),
             "#version 140\nvarying_x texture2Dx;\n");
 
-  EXPECT_EQ(translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment,
-                                    GlslDialect::Es100),
-            FRAGMENT_SHADER_SOURCE);
+  EXPECT_EQ(
+      translate_shader_source(FRAGMENT_SHADER_SOURCE, ShaderStage::Fragment, GlslDialect::Es100),
+      FRAGMENT_SHADER_SOURCE);
+}
+
+class LegacyContext : public GlRenderTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(test::make_legacy_gl_context_current(error)) << error;
+    start(64, 64, 1, GlslDialect::Glsl120);
+  }
+};
+
+TEST_F(LegacyContext, Glsl120FormDrawsLikeTheCoreOne) {
+  const Bindings mesh = upload_fill_and_cover(8, 8, 56, 56);
+  begin_frame(Rgba{1, 1, 1, 1});
+  pass_fill_and_cover(mesh, block(Rgba{1, 0, 0, 0.5f}));
+  end_frame();
+  EXPECT_TRUE(near(target->color_at(32, 32), Bytes4{255, 128, 128, 255}, 1));
+  EXPECT_EQ(target->color_at(4, 4), (Bytes4{255, 255, 255, 255}));
+  EXPECT_EQ(target->stencil_at(32, 32), 0);
 }
 
 TEST(ShaderSource, RefusedSourceReportsTheStageAndLog) {

@@ -7,16 +7,6 @@
 
 namespace velmora::test {
 
-Bytes zlib_compress(const Bytes& data) {
-  uLongf size = compressBound(data.size());
-  Bytes packed(size);
-  if (compress2(packed.data(), &size, data.data(), data.size(), Z_BEST_COMPRESSION) != Z_OK) {
-    throw std::runtime_error("compress2 failed");
-  }
-  packed.resize(size);
-  return packed;
-}
-
 Bytes define_sound_body(uint16_t id, uint8_t format_code, uint8_t rate_code, bool is_16bit,
                         bool stereo, uint32_t sample_count, const Bytes& data) {
   BitWriter w;
@@ -119,6 +109,89 @@ Bytes define_edit_text_body(uint16_t id, const EditTextFields& f) {
   }
   w.string(f.variable_name);
   if (f.initial_text) w.string(*f.initial_text);
+  return w.finish();
+}
+
+namespace {
+
+void write_rgba(BitWriter& w, const Color8& c) {
+  w.rgba(c.r, c.g, c.b, c.a);
+}
+void write_matrix(BitWriter& w, const MatrixSpec& m) {
+  w.matrix(m.scale, m.rotate, m.tx, m.ty);
+}
+
+}  // namespace
+
+Bytes define_morph_shape_body(uint16_t id, const MorphShapeFields& f) {
+  BitWriter styles;
+  write_style_count(styles, 2, static_cast<unsigned>(f.fills.size()));
+  for (const auto& fill : f.fills) {
+    styles.u8(fill.type);
+    if (fill.type == 0x00) {
+      write_rgba(styles, fill.start_color);
+      write_rgba(styles, fill.end_color);
+    } else if (fill.type == 0x10 || fill.type == 0x12 || fill.type == 0x13) {
+      write_matrix(styles, fill.start_matrix);
+      write_matrix(styles, fill.end_matrix);
+      styles.u8(static_cast<uint8_t>(fill.records.size()));
+      for (const auto& [start, end] : fill.records) {
+        styles.u8(start.ratio);
+        write_rgba(styles, start.color);
+        styles.u8(end.ratio);
+        write_rgba(styles, end.color);
+      }
+    } else {
+      styles.u16(fill.bitmap_id);
+      write_matrix(styles, fill.start_matrix);
+      write_matrix(styles, fill.end_matrix);
+    }
+  }
+  write_style_count(styles, 2, static_cast<unsigned>(f.lines.size()));
+  for (const auto& line : f.lines) {
+    styles.u16(line.start_width).u16(line.end_width);
+    write_rgba(styles, line.start_color);
+    write_rgba(styles, line.end_color);
+  }
+  const Bytes style_bytes = styles.finish();
+
+  BitWriter w;
+  w.u16(id);
+  w.rect(f.start_bounds[0], f.start_bounds[1], f.start_bounds[2], f.start_bounds[3]);
+  w.rect(f.end_bounds[0], f.end_bounds[1], f.end_bounds[2], f.end_bounds[3]);
+  // Offset: from after this field to the end edges.
+  w.u32(static_cast<uint32_t>(style_bytes.size() + f.start_edges.size()));
+  return w.raw(style_bytes).raw(f.start_edges).raw(f.end_edges).finish();
+}
+
+Bytes define_font3_body(uint16_t id, const FontFields& f) {
+  const size_t glyphs = f.glyph_shapes.size();
+  std::vector<uint32_t> offsets = f.offsets.value_or(std::vector<uint32_t>{});
+  if (!f.offsets) {
+    uint32_t at = static_cast<uint32_t>((glyphs + 1) * (f.wide_offsets ? 4 : 2));
+    for (const auto& shape : f.glyph_shapes) {
+      offsets.push_back(at);
+      at += static_cast<uint32_t>(shape.size());
+    }
+    offsets.push_back(at);
+  }
+  BitWriter w;
+  w.u16(id).u8(static_cast<uint8_t>((f.layout ? 0x80 : 0) | (f.wide_offsets ? 0x08 : 0)));
+  w.u8(1).u8(static_cast<uint8_t>(f.name.size())).raw(Bytes(f.name.begin(), f.name.end()));
+  w.u16(static_cast<uint16_t>(glyphs));
+  for (uint32_t offset : offsets) {
+    if (f.wide_offsets) {
+      w.u32(offset);
+    } else {
+      w.u16(static_cast<uint16_t>(offset));
+    }
+  }
+  for (const auto& shape : f.glyph_shapes) w.raw(shape);
+  for (uint16_t code : f.codes) w.u16(code);
+  if (f.layout) {
+    w.u16(f.layout->ascent).u16(f.layout->descent).i16(f.layout->leading);
+    for (int16_t advance : f.layout->advances) w.i16(advance);
+  }
   return w.finish();
 }
 

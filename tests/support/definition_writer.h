@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/shape_writer.h"
 #include "support/swf_builder.h"
 
 namespace velmora::test {
 
-Bytes zlib_compress(const Bytes& data);
 
 // DefineSound (14): the flag byte is built from the four fields.
 Bytes define_sound_body(uint16_t id, uint8_t format_code, uint8_t rate_code, bool is_16bit,
@@ -75,5 +75,56 @@ struct EditTextFields {
 };
 // DefineEditText (37); the presence flags follow the optional fields.
 Bytes define_edit_text_body(uint16_t id, const EditTextFields& fields);
+
+// One MORPHFILLSTYLE: type 0x00 uses the colours, 0x10/0x12 the matrices and the record pairs
+// (start, end), 0x40..0x43 the bitmap id and the matrices. Colours are always RGBA.
+struct MorphFillFields {
+  uint8_t type = 0x00;
+  Color8 start_color;
+  Color8 end_color;
+  MatrixSpec start_matrix;
+  MatrixSpec end_matrix;
+  std::vector<std::pair<GradientRecordSpec, GradientRecordSpec>> records;
+  uint16_t bitmap_id = 0;
+};
+
+struct MorphLineFields {
+  uint16_t start_width = 20;  // twips
+  uint16_t end_width = 20;
+  Color8 start_color;
+  Color8 end_color;
+};
+
+// Edges are whole SHAPE records (the bits byte first), e.g. from ShapeRecordWriter version 1.
+struct MorphShapeFields {
+  std::array<int32_t, 4> start_bounds{0, 200, 0, 200};  // xmin, xmax, ymin, ymax in twips
+  std::array<int32_t, 4> end_bounds{0, 400, 0, 400};
+  std::vector<MorphFillFields> fills;
+  std::vector<MorphLineFields> lines;
+  Bytes start_edges;
+  Bytes end_edges;
+};
+// DefineMorphShape (46); counts of 255 or more use the 0xFF extension.
+Bytes define_morph_shape_body(uint16_t id, const MorphShapeFields& fields);
+
+// Glyph shapes are whole SHAPE records (the bits byte first), e.g. from ShapeRecordWriter
+// version 1 with one fill bit. offsets, when set, replace the computed offset table
+// (glyph offsets then the code table offset, relative to the table's start).
+struct FontFields {
+  bool wide_offsets = false;
+  std::string name = "Test";
+  std::vector<Bytes> glyph_shapes;
+  std::vector<uint16_t> codes;  // one per glyph
+  struct Layout {
+    uint16_t ascent = 0;   // twips
+    uint16_t descent = 0;  // twips
+    int16_t leading = 0;
+    std::vector<int16_t> advances;  // twips, one per glyph
+  };
+  std::optional<Layout> layout;
+  std::optional<std::vector<uint32_t>> offsets;
+};
+// DefineFont3 (75) without bounds or kerning tables.
+Bytes define_font3_body(uint16_t id, const FontFields& fields);
 
 }  // namespace velmora::test

@@ -1,37 +1,87 @@
 #include "support/gl_context.h"
 
-#include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
+
+#include <cstdio>
 
 namespace velmora::test {
 
 namespace {
 
+// A surfaceless EGL context on Mesa: no window and no display server, so nothing but the GL
+// driver is loaded (a windowing library's session-bus connection would trip the leak checker).
 struct Context {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
   std::string error;
 };
 
-Context create_context() {
+std::string egl_error(const char* what) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(eglGetError()));
+  return std::string(what) + " failed with EGL error " + code;
+}
+
+// core: OpenGL 3.3 core profile; else the compatibility profile asked for as 2.1.
+Context create_context(bool core) {
   Context c;
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    c.error = std::string("SDL_Init: ") + SDL_GetError();
+  c.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0;
+  EGLint minor = 0;
+  if (c.display == EGL_NO_DISPLAY || eglInitialize(c.display, &major, &minor) != EGL_TRUE) {
+    c.error = egl_error("eglInitialize (surfaceless platform)");
     return c;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  c.window = SDL_CreateWindow("velmora tests", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
-                              16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (c.window == nullptr) {
-    c.error = std::string("SDL_CreateWindow: ") + SDL_GetError();
+  if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
+    c.error = egl_error("eglBindAPI");
     return c;
   }
-  c.context = SDL_GL_CreateContext(c.window);
-  if (c.context == nullptr) c.error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
+  // The surfaceless platform offers pbuffer configs only; no surface is ever made.
+  const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                      EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (eglChooseConfig(c.display, config_attributes, &config, 1, &configs) != EGL_TRUE ||
+      configs == 0) {
+    c.error = egl_error("eglChooseConfig");
+    return c;
+  }
+  const EGLint context_attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,
+      core ? 3 : 2,
+      EGL_CONTEXT_MINOR_VERSION,
+      core ? 3 : 1,
+      EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+      EGL_NONE};
+  c.context = eglCreateContext(c.display, config, EGL_NO_CONTEXT, context_attributes);
+  if (c.context == EGL_NO_CONTEXT) c.error = egl_error("eglCreateContext");
   return c;
+}
+
+// Never torn down: terminating the display unloads the driver, after which the leak checker
+// of the sanitizer build takes the driver's remaining allocations for leaks.
+Context& test_context(bool core) {
+  if (core) {
+    static Context core_context = create_context(true);
+    return core_context;
+  }
+  static Context legacy_context = create_context(false);
+  return legacy_context;
+}
+
+bool make_current(bool core, std::string& error) {
+  const Context& c = test_context(core);
+  if (c.context == EGL_NO_CONTEXT) {
+    error = c.error;
+    return false;
+  }
+  if (eglMakeCurrent(c.display, EGL_NO_SURFACE, EGL_NO_SURFACE, c.context) != EGL_TRUE) {
+    error = egl_error("eglMakeCurrent");
+    return false;
+  }
+  return true;
 }
 
 void make_renderbuffer(GLuint& name, GLenum format, int samples, int width, int height) {
@@ -44,8 +94,7 @@ void make_renderbuffer(GLuint& name, GLenum format, int samples, int width, int 
   }
 }
 
-GLuint make_framebuffer(GLuint& color, GLuint& depth_stencil, int samples, int width,
-                        int height) {
+GLuint make_framebuffer(GLuint& color, GLuint& depth_stencil, int samples, int width, int height) {
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -60,17 +109,11 @@ GLuint make_framebuffer(GLuint& color, GLuint& depth_stencil, int samples, int w
 }  // namespace
 
 bool make_gl_context_current(std::string& error) {
-  // Kept for the whole process: creating a context per test costs more than the tests.
-  static Context context = create_context();
-  if (context.context == nullptr) {
-    error = context.error;
-    return false;
-  }
-  if (SDL_GL_MakeCurrent(context.window, context.context) != 0) {
-    error = std::string("SDL_GL_MakeCurrent: ") + SDL_GetError();
-    return false;
-  }
-  return true;
+  return make_current(true, error);
+}
+
+bool make_legacy_gl_context_current(std::string& error) {
+  return make_current(false, error);
 }
 
 GlTarget::GlTarget(int width, int height, int samples)

@@ -1,15 +1,20 @@
 #pragma once
-// An OpenGL context for tests: a hidden SDL window (run the tests under xvfb-run -a) whose
-// context draws into offscreen framebuffers with 8-bit stencil that tests read back.
+// An OpenGL context for tests: surfaceless EGL on Mesa (no window or display needed, so it
+// runs the same with or without xvfb-run) drawing into offscreen framebuffers with 8-bit
+// stencil that tests read back.
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace velmora::test {
 
-// Makes the process's one test context current, creating it on first use (OpenGL 3.3 core).
+// Makes the process's test context current, creating it on first use (OpenGL 3.3 core).
 // Returns false and sets error when no context can be had.
 bool make_gl_context_current(std::string& error);
+
+// The same for a second context of the compatibility profile, asked for as OpenGL 2.1, where
+// the GLSL 1.20 form of the shaders compiles.
+bool make_legacy_gl_context_current(std::string& error);
 
 // A framebuffer with RGBA8 colour and a depth24-stencil8 buffer. With samples > 1 it is
 // multisampled, and resolve() must run before the probes read it.

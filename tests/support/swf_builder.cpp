@@ -148,13 +148,18 @@ Bytes fws(const Bytes& body, uint8_t version) {
   return w.raw(body).finish();
 }
 
-Bytes cws(const Bytes& body, uint8_t version) {
-  uLongf size = compressBound(body.size());
+Bytes zlib_compress(const Bytes& data) {
+  uLongf size = compressBound(data.size());
   Bytes packed(size);
-  if (compress2(packed.data(), &size, body.data(), body.size(), Z_BEST_COMPRESSION) != Z_OK) {
+  if (compress2(packed.data(), &size, data.data(), data.size(), Z_BEST_COMPRESSION) != Z_OK) {
     throw std::runtime_error("compress2 failed");
   }
   packed.resize(size);
+  return packed;
+}
+
+Bytes cws(const Bytes& body, uint8_t version) {
+  const Bytes packed = zlib_compress(body);
   BitWriter w;
   w.u8('C').u8('W').u8('S').u8(version).u32(static_cast<uint32_t>(body.size() + 8));
   return w.raw(packed).finish();

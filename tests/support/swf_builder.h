@@ -58,6 +58,8 @@ Bytes header_body(int32_t width_twips, int32_t height_twips, uint16_t rate_8_8 =
                   uint16_t frame_count = 1);
 // "FWS" container; the length field holds the uncompressed size.
 Bytes fws(const Bytes& body, uint8_t version = 10);
+// One zlib (RFC 1950) stream.
+Bytes zlib_compress(const Bytes& data);
 // "CWS" container: the body zlib-compressed.
 Bytes cws(const Bytes& body, uint8_t version = 10);
 // A whole movie: header, then the tags concatenated.

@@ -130,17 +130,24 @@ TEST(JpegBitmap, RejectsMissingOrBrokenJpegData) {
   }
 }
 
-TEST(JpegBitmap, DataEndingEarlyStillDecodes) {
+TEST(JpegBitmap, DecoderWarningsStillGiveTheImage) {
   Bytes pixels;
   for (int i = 0; i < 64 * 64; ++i) {
     pixels.insert(pixels.end(), {uint8_t(i * 7), uint8_t(i * 13), uint8_t(i)});
   }
-  Bytes jpeg = test::encode_jpeg(JpegKind::Rgb, 64, 64, pixels);
-  jpeg.resize(jpeg.size() * 2 / 3);
-  auto bitmap = parse_bitmap(JPEG3, test::define_bits_jpeg3_body(7, jpeg, {}));
-  ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->width, 64u);
-  EXPECT_EQ(bitmap->rgba.size(), 64u * 64 * 4);
+  const Bytes jpeg = test::encode_jpeg(JpegKind::Rgb, 64, 64, pixels);
+  Bytes cut = jpeg;
+  cut.resize(cut.size() * 2 / 3);
+  // Stray bytes between the start-of-image marker and the next one, met while reading the
+  // header.
+  Bytes padded = jpeg;
+  padded.insert(padded.begin() + 2, {0x00, 0x00});
+  for (const Bytes& data : {cut, padded}) {
+    auto bitmap = parse_bitmap(JPEG3, test::define_bits_jpeg3_body(7, data, {}));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, 64u);
+    EXPECT_EQ(bitmap->rgba.size(), 64u * 64 * 4);
+  }
 }
 
 TEST(JpegBitmap, AlphaPlaneClampsColoursOrLeavesTheImageOpaque) {
@@ -247,6 +254,17 @@ TEST(LosslessBitmap, CompressionBombStaysSmall) {
   EXPECT_LT(peak_memory_kib() - before, 8u * 1024);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->rgba, (Bytes{0x10, 0x20, 0x30, 0x80}));
+}
+
+TEST(LosslessBitmap, ImagesBeyondTheDecodeLimitAreRejected) {
+  // 11586 x 11586 x 4 bytes is just above 512 MiB, and the stream really holds that much: half
+  // a megabyte of file would otherwise become over a gigabyte of memory.
+  constexpr uint16_t side = 11586;
+  const Bytes stream = zlib_zeros({}, uint64_t{side} * side * 4);
+  reset_peak_memory();
+  const uint64_t before = peak_memory_kib();
+  EXPECT_FALSE(parse_bitmap(LOSSLESS2, lossless2_body(5, side, side, stream)));
+  EXPECT_LT(peak_memory_kib() - before, 8u * 1024);
 }
 
 TEST(LosslessBitmap, StreamIsInflatedToItsEnd) {

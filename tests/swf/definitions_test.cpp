@@ -8,6 +8,11 @@ namespace {
 
 using test::BitWriter;
 using test::Bytes;
+using test::Color8;
+using test::LineSpec;
+using test::NewStylesSpec;
+using test::ShapeRecordWriter;
+using test::SolidFillSpec;
 
 constexpr uint16_t DEFINITION_CODES[] = {2, 11, 14, 22, 32, 33, 34, 35, 36, 37, 46, 75};
 
@@ -133,6 +138,147 @@ TEST(Definitions, ButtonEdgeCases) {
       EXPECT_EQ(std::get<Button>(parsed->second).records.size(), *c.records) << c.name;
     }
   }
+}
+
+TEST(Definitions, ShapeVersionsReadTheirColours) {
+  const struct {
+    uint16_t code;
+    int version;
+    float alpha;
+  } cases[] = {{2, 1, 1}, {22, 2, 1}, {32, 3, 0.2f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    auto parsed =
+        parse(c.code, test::solid_rect_shape_body(8, c.version, 2000, 1000, {255, 0, 0, 51}));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->first, 8);
+    const auto& shape = std::get<Shape>(parsed->second);
+    EXPECT_EQ(shape.bounds, (Rect{0, 0, 100, 50}));
+    ASSERT_EQ(shape.groups.size(), 1u);
+    ASSERT_EQ(shape.groups[0].fills.size(), 1u);
+    EXPECT_EQ(shape.groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, c.alpha}}}));
+    EXPECT_EQ(shape.groups[0].fills[0].segments.size(), 4u);
+    EXPECT_TRUE(shape.groups[0].strokes.empty());
+  }
+}
+
+TEST(Definitions, ShapeKeepsOnePathGroupPerStyleGroup) {
+  BitWriter w;
+  w.u16(3).rect(0, 400, 0, 200);
+  test::write_style_arrays(w, 2, {SolidFillSpec{{255, 0, 0}}}, {LineSpec{40, {0, 0, 255}}});
+  ShapeRecordWriter(w, 2, 1, 1)
+      .change({.move_to = std::pair{0, 0}, .fill0 = 1, .line = 1})
+      .line(200, 0)
+      .line(0, 200)
+      .change({.new_styles = NewStylesSpec{{SolidFillSpec{{0, 255, 0}}}, {}, 1, 0}})
+      .line(-200, 0)
+      .end();
+  auto parsed = parse(22, w.finish());
+  ASSERT_TRUE(parsed);
+  const auto& groups = std::get<Shape>(parsed->second).groups;
+  ASSERT_EQ(groups.size(), 2u);
+  ASSERT_EQ(groups[0].fills.size(), 1u);
+  EXPECT_EQ(groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, 1}}}));
+  EXPECT_EQ(groups[0].fills[0].segments,
+            (std::vector<Segment>{LineSegment{{0, 0}, {10, 0}}, LineSegment{{10, 0}, {10, 10}}}));
+  ASSERT_EQ(groups[0].strokes.size(), 1u);
+  EXPECT_EQ(groups[0].strokes[0].style, (LineStyle{{0, 0, 1, 1}, 2}));
+  // The fill index stays in force for the new group; its line index points at no style there.
+  ASSERT_EQ(groups[1].fills.size(), 1u);
+  EXPECT_EQ(groups[1].fills[0].style, (FillStyle{SolidFill{{0, 1, 0, 1}}}));
+  EXPECT_EQ(groups[1].fills[0].segments, (std::vector<Segment>{LineSegment{{10, 10}, {0, 10}}}));
+  EXPECT_TRUE(groups[1].strokes.empty());
+}
+
+TEST(Definitions, BrokenShapesGiveNothing) {
+  const Bytes whole = test::solid_rect_shape_body(8, 1, 2000, 1000, {255, 0, 0});
+  ASSERT_TRUE(parse(2, whole));
+  EXPECT_FALSE(parse(2, Bytes(whole.begin(), whole.end() - 1)));  // no end record
+  EXPECT_FALSE(parse(2, {8, 0, 0x50}));                           // cut inside the bounds
+}
+
+Bytes morph_edges(int32_t scale, bool new_styles_flag) {
+  BitWriter w;
+  test::StyleChangeSpec start{.move_to = std::pair{0, 0}, .fill0 = 1, .line = 1};
+  if (new_styles_flag) start.new_styles = NewStylesSpec{};
+  ShapeRecordWriter(w, 1, 1, 1).change(start).line(200 * scale, 0).curve(0, 20, 20, 0).end();
+  return w.finish();
+}
+
+TEST(Definitions, MorphShapeWithExtendedStyleCounts) {
+  test::MorphShapeFields fields;
+  fields.start_bounds = {0, 200, 0, 100};
+  fields.end_bounds = {-20, 400, 0, 200};
+  test::MorphFillFields red_to_blue;
+  red_to_blue.start_color = {255, 0, 0, 255};
+  red_to_blue.end_color = {0, 0, 255, 51};
+  fields.fills.assign(300, red_to_blue);
+  fields.lines.assign(255, test::MorphLineFields{20, 60, {0, 0, 0, 255}, {255, 255, 255, 0}});
+  // The version-1 edge records ignore a StateNewStyles flag.
+  fields.start_edges = morph_edges(1, true);
+  fields.end_edges = morph_edges(2, false);
+  auto parsed = parse(46, test::define_morph_shape_body(6, fields));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->first, 6);
+  const auto& morph = std::get<MorphShape>(parsed->second);
+  EXPECT_EQ(morph.start_bounds, (Rect{0, 0, 10, 5}));
+  EXPECT_EQ(morph.end_bounds, (Rect{-1, 0, 20, 10}));
+  ASSERT_EQ(morph.fill_styles.size(), 300u);
+  EXPECT_EQ(morph.fill_styles[299],
+            (MorphFillStyle{SolidFill{{1, 0, 0, 1}}, SolidFill{{0, 0, 1, 0.2f}}}));
+  ASSERT_EQ(morph.line_styles.size(), 255u);
+  EXPECT_EQ(morph.line_styles[254], (MorphLineStyle{{0, 0, 0, 1}, 1, {1, 1, 1, 0}, 3}));
+  const std::vector<Edge> start = {{LineSegment{{0, 0}, {10, 0}}, 1, 0, 1},
+                                   {CurveSegment{{10, 0}, {10, 1}, {11, 1}}, 1, 0, 1}};
+  const std::vector<Edge> end = {{LineSegment{{0, 0}, {20, 0}}, 1, 0, 1},
+                                 {CurveSegment{{20, 0}, {20, 1}, {21, 1}}, 1, 0, 1}};
+  EXPECT_EQ(morph.start_edges, start);
+  EXPECT_EQ(morph.end_edges, end);
+}
+
+TEST(Definitions, MorphGradientAndBitmapFills) {
+  test::MorphShapeFields fields;
+  test::MorphFillFields gradient;
+  gradient.type = 0x12;
+  gradient.records = {{{0, {255, 0, 0, 255}}, {51, {0, 255, 0, 255}}}};
+  test::MorphFillFields bitmap;
+  bitmap.type = 0x41;
+  bitmap.bitmap_id = 9;
+  fields.fills = {gradient, bitmap};
+  fields.start_edges = morph_edges(1, false);
+  fields.end_edges = morph_edges(1, false);
+  auto parsed = parse(46, test::define_morph_shape_body(6, fields));
+  ASSERT_TRUE(parsed);
+  const auto& fills = std::get<MorphShape>(parsed->second).fill_styles;
+  ASSERT_EQ(fills.size(), 2u);
+  const auto& end_gradient = std::get<GradientFill>(fills[0].end);
+  ASSERT_EQ(end_gradient.stops.size(), 1u);
+  EXPECT_EQ(end_gradient.stops[0], (GradientStop{0.2f, {0, 1, 0, 1}}));
+  EXPECT_EQ(std::get<BitmapFill>(fills[1].start).bitmap_id, 9);
+}
+
+TEST(Definitions, BrokenMorphShapesGiveNothing) {
+  test::MorphShapeFields good;
+  good.fills = {test::MorphFillFields{}};
+  good.start_edges = morph_edges(1, false);
+  good.end_edges = morph_edges(2, false);
+  ASSERT_TRUE(parse(46, test::define_morph_shape_body(6, good)));
+  test::MorphShapeFields focal = good;
+  focal.fills[0].type = 0x13;
+  test::MorphShapeFields no_end = good;
+  no_end.end_edges.clear();
+  test::MorphShapeFields short_count = good;
+  short_count.fills.assign(256, test::MorphFillFields{});
+  Bytes cut_count = test::define_morph_shape_body(6, short_count);
+  const struct {
+    const char* name;
+    Bytes body;
+  } cases[] = {
+      {"focal gradient", test::define_morph_shape_body(6, focal)},
+      {"no end edges", test::define_morph_shape_body(6, no_end)},
+      {"cut in the styles", Bytes(cut_count.begin(), cut_count.begin() + 40)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse(46, c.body)) << c.name;
 }
 
 }  // namespace

@@ -11,7 +11,32 @@ namespace {
 using test::BitWriter;
 using test::Bytes;
 using test::EditTextFields;
+using test::FontFields;
+using test::ShapeRecordWriter;
 using test::TextRecordFields;
+
+// A glyph outline: a filled edge, an edge with both sides filled, an edge with neither, and a
+// curve with only the right side filled.
+Bytes outline_glyph() {
+  BitWriter w;
+  ShapeRecordWriter(w, 1, 1, 0)
+      .change({.move_to = std::pair{0, 0}, .fill0 = 1})
+      .line(200, 0)
+      .change({.fill1 = 1})
+      .line(0, 200)
+      .change({.fill0 = 0, .fill1 = 0})
+      .line(-200, 0)
+      .change({.fill1 = 1})
+      .curve(-20, 0, 0, -200)
+      .end();
+  return w.finish();
+}
+
+Bytes empty_glyph() {
+  BitWriter w;
+  ShapeRecordWriter(w, 1, 1, 0).end();
+  return w.finish();
+}
 
 template <typename T>
 std::optional<T> parse_as(uint16_t code, const Bytes& body) {
@@ -108,6 +133,99 @@ TEST(StaticText, MalformedRecordsAreRejected) {
   for (size_t cut : {size_t{1}, size_t{3}, whole.size() - 10}) {
     EXPECT_FALSE(parse_as<StaticText>(11, Bytes(whole.begin(), whole.end() - cut))) << cut;
   }
+}
+
+TEST(Font, GlyphsCodesAndLayout) {
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide offsets" : "narrow offsets");
+    FontFields f;
+    f.wide_offsets = wide;
+    f.glyph_shapes = {outline_glyph(), empty_glyph()};
+    f.codes = {65, 0x263A};
+    f.layout = FontFields::Layout{18000, 4000, 200, {10240, -20}};
+    auto font = parse_as<Font>(75, test::define_font3_body(5, f));
+    ASSERT_TRUE(font);
+    ASSERT_EQ(font->glyphs.size(), 2u);
+    const std::vector<Segment> outline = {LineSegment{{0, 0}, {10, 0}},
+                                          CurveSegment{{0, 10}, {-1, 10}, {-1, 0}}};
+    EXPECT_EQ(font->glyphs[0].segments, outline);
+    EXPECT_TRUE(font->glyphs[1].segments.empty());
+    EXPECT_EQ(font->glyphs[0].advance, 512);
+    EXPECT_EQ(font->glyphs[1].advance, -1);
+    EXPECT_EQ(font->code_map, (std::unordered_map<uint16_t, size_t>{{65, 0}, {0x263A, 1}}));
+    EXPECT_EQ(font->ascent, 900);
+    EXPECT_EQ(font->descent, 200);
+    EXPECT_EQ(font->em_size, FONT_EM_SIZE);
+  }
+}
+
+TEST(Font, RepeatedCodeKeepsTheLaterGlyph) {
+  FontFields f;
+  f.glyph_shapes.assign(8, empty_glyph());
+  f.codes = {1, 2, 3, 65, 4, 5, 6, 65};
+  auto font = parse_as<Font>(75, test::define_font3_body(5, f));
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->code_map.at(65), 7u);
+  EXPECT_EQ(font->code_map.size(), 7u);
+  EXPECT_EQ(font->ascent, 0);
+  EXPECT_EQ(font->glyphs[0].advance, 0);
+}
+
+TEST(Font, NoGlyphsStillNeedsTheCodeTableOffsetAndLayout) {
+  FontFields f;
+  f.layout = FontFields::Layout{};
+  const Bytes whole = test::define_font3_body(5, f);
+  auto font = parse_as<Font>(75, whole);
+  ASSERT_TRUE(font);
+  EXPECT_TRUE(font->glyphs.empty());
+  EXPECT_TRUE(font->code_map.empty());
+  for (size_t cut = 1; cut <= 8; ++cut) {
+    EXPECT_FALSE(parse_as<Font>(75, Bytes(whole.begin(), whole.end() - cut))) << cut;
+  }
+}
+
+TEST(Font, MalformedTablesAreRejected) {
+  FontFields good;
+  good.glyph_shapes = {empty_glyph(), outline_glyph()};
+  good.codes = {1, 2};
+  good.layout = FontFields::Layout{0, 0, 0, {1, 2}};
+  ASSERT_TRUE(parse_as<Font>(75, test::define_font3_body(5, good)));
+  const uint32_t table = 6;
+  const uint32_t first = static_cast<uint32_t>(empty_glyph().size());
+  const uint32_t glyphs_end = table + first + static_cast<uint32_t>(outline_glyph().size());
+
+  auto with = [&](auto change) {
+    FontFields f = good;
+    change(f);
+    return test::define_font3_body(5, f);
+  };
+  const Bytes whole = with([](FontFields&) {});
+  Bytes long_name = whole;
+  long_name[4] = 200;  // FontNameLen beyond the body
+  const struct {
+    const char* name;
+    Bytes body;
+  } cases[] = {
+      {"equal offsets (empty glyph data)", with([&](FontFields& f) {
+         f.offsets = {{table, table, glyphs_end}};
+       })},
+      {"offsets going back", with([&](FontFields& f) {
+         f.offsets = {{table + first, table, glyphs_end}};
+       })},
+      // The last glyph ends where the code table starts, so this also covers a code table
+      // offset past the data.
+      {"glyph past the data", with([&](FontFields& f) {
+         f.offsets = {{table, table + first, 4000}};
+       })},
+      {"too few codes", with([](FontFields& f) {
+         f.codes = {1};
+         f.layout.reset();
+       })},
+      {"missing advances", with([](FontFields& f) { f.layout->advances = {1}; })},
+      {"name past the body", long_name},
+      {"offset table cut", Bytes(whole.begin(), whole.begin() + 12)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_as<Font>(75, c.body)) << c.name;
 }
 
 TEST(EditText, EveryFieldInFileOrder) {

@@ -1,0 +1,312 @@
+#include "audio/nellymoser.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "base/saturate.h"
+
+namespace velmora {
+namespace {
+
+constexpr int BANDS = 23;
+constexpr int COEFFS = 128;  // transform size; 124 to 127 are always 0
+constexpr int HALF_SAMPLES = 128;
+constexpr int FIRST_HALF_BIT = 116;
+constexpr int SECOND_HALF_BIT = 314;
+
+constexpr int BAND_SIZES[BANDS] = {2, 2, 2, 2, 2, 2, 2, 2,  2,  3,  3, 4,
+                                   4, 5, 6, 6, 7, 8, 9, 10, 12, 14, 15};
+
+constexpr uint16_t INITIAL_GAIN[64] = {
+    3134,  5342,  6870,  7792,  8569,  9185,  9744,  10191, 10631, 11061, 11434, 11770, 12116,
+    12513, 12925, 13300, 13674, 14027, 14352, 14716, 15117, 15477, 15824, 16157, 16513, 16804,
+    17090, 17401, 17679, 17948, 18238, 18520, 18764, 19078, 19381, 19640, 19921, 20205, 20500,
+    20813, 21162, 21465, 21794, 22137, 22453, 22756, 23067, 23350, 23636, 23926, 24227, 24521,
+    24819, 25107, 25414, 25730, 26120, 26497, 26895, 27344, 27877, 28463, 29426, 31355};
+
+constexpr int16_t GAIN_DELTA[32] = {-11725, -9420, -7910, -6801, -5948, -5233, -4599, -4039,
+                                    -3507,  -3030, -2596, -2170, -1774, -1383, -1016, -660,
+                                    -329,   -1,    337,   696,   1085,  1512,  1962,  2433,
+                                    2968,   3569,  4314,  5279,  6622,  8154,  10076, 12975};
+
+// A b-bit code v reads entry 2^b - 1 + v.
+constexpr float DEQUANTISATION[127] = {
+    0.0f,       -0.847256f, 0.722471f,  -1.524748f, -0.453148f, 0.375361f,  1.47179f,   -1.982258f,
+    -1.192938f, -0.582937f, -0.069378f, 0.390957f,  0.90692f,   1.486274f,  2.221541f,  -2.388787f,
+    -1.806754f, -1.410542f, -1.077361f, -0.799501f, -0.555811f, -0.333402f, -0.132449f, 0.056802f,
+    0.254877f,  0.477355f,  0.738685f,  1.044306f,  1.395446f,  1.809875f,  2.391876f,  -2.389383f,
+    -1.988468f, -1.751404f, -1.564312f, -1.392213f, -1.216465f, -1.04695f,  -0.89051f,  -0.764558f,
+    -0.645458f, -0.525928f, -0.405955f, -0.302972f, -0.20969f,  -0.123987f, -0.047923f, 0.025773f,
+    0.100134f,  0.173718f,  0.258554f,  0.35229f,   0.456988f,  0.576775f,  0.700316f,  0.842552f,
+    1.009388f,  1.182135f,  1.353456f,  1.532082f,  1.733262f,  1.972235f,  2.397814f,  -2.575631f,
+    -2.057332f, -1.898492f, -1.772781f, -1.66626f,  -1.574218f, -1.499332f, -1.431664f, -1.365228f,
+    -1.300099f, -1.228093f, -1.158858f, -1.092125f, -1.013574f, -0.920285f, -0.828705f, -0.737489f,
+    -0.644776f, -0.559094f, -0.485714f, -0.411032f, -0.34597f,  -0.285116f, -0.234162f, -0.187058f,
+    -0.14425f,  -0.110717f, -0.073968f, -0.036561f, -0.007329f, 0.020361f,  0.047904f,  0.075197f,
+    0.0981f,    0.122039f,  0.1459f,    0.169435f,  0.197046f,  0.225243f,  0.255687f,  0.28701f,
+    0.31971f,   0.352583f,  0.388907f,  0.433492f,  0.476946f,  0.520482f,  0.564453f,  0.612204f,
+    0.668593f,  0.734165f,  0.803216f,  0.878404f,  0.956621f,  1.039707f,  1.129377f,  1.221116f,
+    1.308028f,  1.40248f,   1.505682f,  1.622773f,  1.772496f,  1.943088f,  2.290393f};
+
+constexpr float NOISE = 0.70710677f;
+constexpr uint32_t NOISE_SEED = 0x2545F491u;
+
+// The bit search is defined on 32-bit two's complement values: sums and shifts wrap, shifts
+// of negative values are arithmetic. These helpers keep that explicit and free of undefined
+// behaviour; a negative shift count shifts the other way.
+int32_t as_signed(uint32_t v) {
+  return static_cast<int32_t>(v);
+}
+uint32_t as_unsigned(int32_t v) {
+  return static_cast<uint32_t>(v);
+}
+int32_t wrap_add(int32_t a, int32_t b) {
+  return as_signed(as_unsigned(a) + as_unsigned(b));
+}
+int32_t wrap_sub(int32_t a, int32_t b) {
+  return as_signed(as_unsigned(a) - as_unsigned(b));
+}
+int32_t wrap_mul(int32_t a, int32_t b) {
+  return as_signed(as_unsigned(a) * as_unsigned(b));
+}
+int32_t shift_right(int32_t v, int n);
+int32_t shift_left(int32_t v, int n) {
+  if (n < 0) return shift_right(v, -n);
+  if (n >= 32) return 0;
+  return as_signed(as_unsigned(v) << n);
+}
+int32_t shift_right(int32_t v, int n) {
+  if (n < 0) return shift_left(v, -n);
+  if (n >= 32) return v < 0 ? -1 : 0;
+  return v >> n;  // arithmetic for negative values (C++20)
+}
+int32_t low16(int32_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>(as_unsigned(v)));
+}
+uint32_t magnitude(int32_t v) {
+  return v < 0 ? 0u - as_unsigned(v) : as_unsigned(v);
+}
+
+// Bits per coefficient for one offset, and their sum.
+int bits_for(const std::array<int32_t, NELLY_BUCKETS>& s, int32_t off, int s0,
+             std::array<uint8_t, NELLY_BUCKETS>& bits) {
+  const int sh = s0 - 1;
+  int sum = 0;
+  if (sh >= 1 && sh <= 31) {
+    // The common case, written so that it vectorises: after a shift of at least one bit the
+    // + 1 cannot overflow.
+    for (int i = 0; i < NELLY_BUCKETS; ++i) {
+      int32_t q = ((wrap_sub(s[i], off) >> sh) + 1) >> 1;
+      q = q < 0 ? 0 : (q > 6 ? 6 : q);
+      bits[i] = static_cast<uint8_t>(q);
+      sum += q;
+    }
+    return sum;
+  }
+  for (int i = 0; i < NELLY_BUCKETS; ++i) {
+    int32_t q = shift_right(wrap_add(shift_right(wrap_sub(s[i], off), sh), 1), 1);
+    q = q < 0 ? 0 : (q > 6 ? 6 : q);
+    bits[i] = static_cast<uint8_t>(q);
+    sum += q;
+  }
+  return sum;
+}
+
+struct Side {
+  int32_t off = 0;
+  int sum = 0;
+};
+
+std::unique_ptr<float[]> build_imdct_table() {
+  auto table = std::make_unique<float[]>(256 * COEFFS);
+  constexpr double pi = 3.14159265358979323846;
+  for (int n = 0; n < 256; ++n) {
+    const double a = std::sin(((n + 0.5) * 0.00390625) * pi) * 0.125;
+    const double w = ((n + 0.5) + 64) * 0.02454369260617026;
+    for (int k = 0; k < COEFFS; ++k) {
+      table[k * 256 + n] = static_cast<float>(std::cos((k + 0.5) * w) * a);
+    }
+  }
+  return table;
+}
+
+// Least significant bit first within a 64-byte block; positions past the block read as 0.
+struct BlockBits {
+  uint8_t bytes[NELLY_BLOCK_BYTES + 8] = {};
+
+  uint32_t read(int pos, int n) const {
+    uint64_t word;
+    std::memcpy(&word, bytes + (pos >> 3), sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return static_cast<uint32_t>(word >> (pos & 7)) & ((1u << n) - 1);
+  }
+};
+
+// out[n] = sum over k of T(n, k) * coef[k], summed in order of k for every n. Walking the
+// table column by column lets the compiler run many n at once without reordering any sum.
+void inverse_transform(const float* __restrict table, const float* __restrict coef,
+                       float* __restrict out) {
+  for (int n = 0; n < 256; ++n) out[n] = -0.0f;
+  for (int k = 0; k < COEFFS; ++k) {
+    const float* column = table + k * 256;
+    const float c = coef[k];
+    for (int n = 0; n < 256; ++n) out[n] += column[n] * c;
+  }
+}
+
+}  // namespace
+
+std::span<const float, 256 * 128> nelly_imdct_table() {
+  static const std::unique_ptr<float[]> table = build_imdct_table();  // one-time, thread-safe
+  return std::span<const float, 256 * 128>(table.get(), 256 * 128);
+}
+
+std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
+    const std::array<float, NELLY_BUCKETS>& values) {
+  std::array<int32_t, NELLY_BUCKETS> ival{};
+  int32_t m = 0;
+  for (int i = 0; i < NELLY_BUCKETS; ++i) {
+    ival[i] = saturate_cast<int32_t>(values[i]);
+    if (ival[i] > m) m = ival[i];
+  }
+  const int shift = m == 0 ? 15 : std::countl_zero(as_unsigned(m)) - 17;
+
+  std::array<int32_t, NELLY_BUCKETS> s{};
+  int32_t total = 0;
+  for (int i = 0; i < NELLY_BUCKETS; ++i) {
+    const int32_t x = low16(shift > 0 ? shift_left(ival[i], shift) : shift_right(ival[i], -shift));
+    s[i] = low16(shift_right(3 * x, 2));
+    total = wrap_add(total, s[i]);
+  }
+  const int s0 = shift + 11;
+  const int32_t t = wrap_sub(total, shift_left(198, s0));
+
+  int32_t off = 0;
+  if (t != 0) {
+    const int c = std::countl_zero(magnitude(t));
+    const int32_t u = shift_right(shift_left(t, c - 1), 16);
+    off = shift_right(wrap_mul(u, 4228), 15);
+    off = c >= 13 ? shift_right(off, c - 13) : shift_left(off, 13 - c);
+  }
+
+  std::array<uint8_t, NELLY_BUCKETS> bits{};
+  int sum = bits_for(s, off, s0, bits);
+  if (sum == NELLY_BITS_PER_HALF) return bits;
+
+  int32_t d = sum - NELLY_BITS_PER_HALF;
+  int k = 0;
+  while (magnitude(d) <= 16383) {
+    d = shift_left(d, 1);
+    ++k;
+  }
+  int32_t step = shift_right(wrap_mul(d, 4228), 15);
+  const int e = shift + 7 - k;
+  step = e > 0 ? shift_left(step, e) : shift_right(step, -e);
+
+  int j = 1;
+  Side prev;
+  for (;;) {
+    prev = {off, sum};
+    off = wrap_add(off, step);
+    sum = bits_for(s, off, s0, bits);
+    if ((sum - NELLY_BITS_PER_HALF) * (prev.sum - NELLY_BITS_PER_HALF) <= 0 || j == 19) break;
+    ++j;
+  }
+
+  Side too_many = sum > NELLY_BITS_PER_HALF ? Side{off, sum} : prev;
+  Side too_few = sum > NELLY_BITS_PER_HALF ? prev : Side{off, sum};
+
+  if (sum != NELLY_BITS_PER_HALF) {
+    for (;;) {
+      const int32_t mid = shift_right(wrap_add(too_few.off, too_many.off), 1);
+      const int s_mid = bits_for(s, mid, s0, bits);
+      if (s_mid > NELLY_BITS_PER_HALF) {
+        too_many = {mid, s_mid};
+      } else {
+        too_few = {mid, s_mid};
+      }
+      if (s_mid == NELLY_BITS_PER_HALF || j == 19) break;
+      ++j;
+    }
+  }
+
+  const Side& chosen =
+      std::abs(too_many.sum - NELLY_BITS_PER_HALF) < std::abs(too_few.sum - NELLY_BITS_PER_HALF)
+          ? too_many
+          : too_few;
+  sum = bits_for(s, chosen.off, s0, bits);
+
+  if (sum > NELLY_BITS_PER_HALF) {
+    int running = 0;
+    int i = 0;
+    while (running + bits[i] < NELLY_BITS_PER_HALF) running += bits[i++];
+    bits[i] = static_cast<uint8_t>(NELLY_BITS_PER_HALF - running);
+    for (++i; i < NELLY_BUCKETS; ++i) bits[i] = 0;
+  }
+  return bits;
+}
+
+std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
+  const size_t blocks = data.size() / NELLY_BLOCK_BYTES;
+  std::vector<float> samples(blocks * NELLY_BLOCK_SAMPLES);
+  if (blocks == 0) return samples;
+
+  const float* table = nelly_imdct_table().data();
+  float prev[HALF_SAMPLES] = {};
+  uint32_t noise = NOISE_SEED;
+  float* dst = samples.data();
+
+  for (size_t b = 0; b < blocks; ++b) {
+    BlockBits block;
+    std::memcpy(block.bytes, data.data() + b * NELLY_BLOCK_BYTES, NELLY_BLOCK_BYTES);
+
+    std::array<float, NELLY_BUCKETS> values{};
+    float gain[NELLY_BUCKETS];
+    float val = INITIAL_GAIN[block.read(0, 6)];
+    int pos = 6;
+    int coeff = 0;
+    for (int band = 0; band < BANDS; ++band) {
+      if (band > 0) {
+        val += GAIN_DELTA[block.read(pos, 5)];
+        pos += 5;
+      }
+      const float p = std::exp2(val * 0.00048828125f);
+      for (int i = 0; i < BAND_SIZES[band]; ++i, ++coeff) {
+        values[coeff] = val;
+        gain[coeff] = p;
+      }
+    }
+
+    const std::array<uint8_t, NELLY_BUCKETS> bits = nelly_allocate_bits(values);
+
+    for (int half = 0; half < 2; ++half) {
+      pos = half == 0 ? FIRST_HALF_BIT : SECOND_HALF_BIT;
+      float coef[COEFFS] = {};
+      for (int i = 0; i < NELLY_BUCKETS; ++i) {
+        float q;
+        if (bits[i] == 0) {
+          noise ^= noise << 13;
+          noise ^= noise >> 17;
+          noise ^= noise << 5;
+          q = (noise & 1u) ? -NOISE : NOISE;
+        } else {
+          const uint32_t v = block.read(pos, bits[i]);
+          pos += bits[i];
+          q = DEQUANTISATION[(1u << bits[i]) - 1 + v];
+        }
+        coef[i] = q * gain[i];
+      }
+      float out[256];
+      inverse_transform(table, coef, out);
+      for (int l = 0; l < HALF_SAMPLES; ++l) {
+        *dst++ = (prev[l] + out[l]) * (1.0f / 32768.0f);
+        prev[l] = out[l + HALF_SAMPLES];
+      }
+    }
+  }
+  return samples;
+}
+
+}  // namespace velmora

@@ -1,0 +1,170 @@
+// The loading path after acceptance: container, header and tag walk into the shared Movie.
+#include "main/load_movie.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "main/swf_container.h"
+#include "main/swf_select.h"
+#include "support/swf_builder.h"
+#include "support/tag_writer.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+using Loaded = std::variant<std::shared_ptr<const Movie>, LoadError>;
+
+// What start-up does with the accepted file's bytes.
+Loaded load_file(const Bytes& file) {
+  auto body = open_swf_container(file);
+  if (auto* error = std::get_if<LoadError>(&body)) return *error;
+  const auto& bytes = std::get<std::vector<uint8_t>>(body);
+  auto header = read_swf_header(bytes);
+  if (auto* error = std::get_if<LoadError>(&header)) return *error;
+  const SwfHeader& h = std::get<SwfHeader>(header);
+  return load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width, h.height,
+                    h.frame_rate);
+}
+
+std::string error_of(const Loaded& loaded) {
+  auto* e = std::get_if<LoadError>(&loaded);
+  return e ? e->message : std::string("(no error)");
+}
+
+Bytes read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes place_at(uint16_t depth) {
+  test::PlaceObject2 place;
+  place.depth = depth;
+  place.character_id = 1;
+  return test::place_object2(place);
+}
+
+TEST(LoadMovie, HeaderValuesAndTheMainTimelineFillTheMovie) {
+  const Loaded loaded = load_file(test::movie(
+      320, 240, {place_at(1), test::show_frame(), place_at(2), test::show_frame(), test::end_tag()},
+      0x0C80));
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded)) << error_of(loaded);
+  const Movie& movie = *std::get<std::shared_ptr<const Movie>>(loaded);
+  EXPECT_EQ(movie.stage_width, 320.0f);
+  EXPECT_EQ(movie.stage_height, 240.0f);
+  EXPECT_EQ(movie.frame_rate, 12.5f);
+  EXPECT_EQ(movie.background, (Rgba{1, 1, 1, 1}));
+  ASSERT_EQ(movie.main_timeline.frames.size(), 2u);
+  EXPECT_EQ(std::get<PlaceTag>(movie.main_timeline.frames[1].display_tags.at(0)).depth, 2);
+}
+
+TEST(LoadMovie, ATagErrorIsTheWholeResult) {
+  EXPECT_EQ(error_of(load_file(test::movie(20, 20, {place_at(1), test::tag(26, {0x02})}))),
+            "unreadable placement (tag 26)");
+  EXPECT_EQ(error_of(load_file(test::movie(20, 20, {test::tag(2, {0x01})}))),
+            "unreadable definition (tag 2)");
+}
+
+// Every input the fuzzer ever crashed on, and the seeds it starts from, replayed in the
+// ordinary test build (the sanitizer build turns a relapse into a failure).
+TEST(LoadMovie, FuzzRegressionsAndSeedsLoadWithoutFault) {
+  const fs::path fuzz_dir = fs::path(VELMORA_TEST_DATA_DIR) / ".." / ".." / "fuzz";
+  size_t seeds = 0;
+  for (const auto& entry : fs::directory_iterator(fuzz_dir / "corpus" / "load_movie")) {
+    const Loaded loaded = load_file(read_bytes(entry.path()));
+    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded))
+        << entry.path() << ": " << error_of(loaded);
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0u) << "no seed corpus under " << fuzz_dir;
+  const std::regex named_error(
+      R"(not a SWF file|truncated SWF|unreadable SWF \(zlib\)|unreadable SWF header|)"
+      R"(truncated SWF tag|unreadable (background|sound start|placement|removal|sprite|label|)"
+      R"(exports|definition) \(tag [0-9]+\))");
+  for (const auto& entry : fs::directory_iterator(fuzz_dir / "regressions" / "load_movie")) {
+    const Loaded loaded = load_file(read_bytes(entry.path()));
+    if (auto* error = std::get_if<LoadError>(&loaded)) {
+      EXPECT_TRUE(std::regex_match(error->message, named_error))
+          << entry.path() << ": " << error->message;
+    }
+  }
+}
+
+// A movie written by another program: JPEG frames and stream tags are skipped, its one shape
+// is read.
+TEST(LoadMovie, FfmpegWrittenSwfLoads) {
+  test::TempDir dir;
+  const fs::path swf = dir.path / "out.swf";
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=12 -frames:v 3 "
+      "-c:v mjpeg -f swf '" +
+      swf.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Loaded loaded = load_file(read_bytes(swf));
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded)) << error_of(loaded);
+  const Movie& movie = *std::get<std::shared_ptr<const Movie>>(loaded);
+  EXPECT_EQ(movie.stage_width, 64.0f);
+  EXPECT_EQ(movie.stage_height, 48.0f);
+  EXPECT_EQ(movie.frame_rate, 12.0f);
+  EXPECT_EQ(movie.main_timeline.frames.size(), 3u);
+  ASSERT_EQ(movie.characters.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Shape>(movie.characters.begin()->second));
+}
+
+// The built program in a folder of its own, run without a display so the message box cannot
+// appear and standard error tells.
+struct RunResult {
+  int exit_code = -1;
+  std::string err;
+};
+
+RunResult run_installed_with(const Bytes& swf_file) {
+  test::TempDir dir;
+  fs::copy_file(VELMORA_EXE_PATH, dir.path / "velmora");
+  test::write_file(dir.path / "portable.txt", "");
+  const fs::path swf = dir.path / "game.swf";
+  test::write_file(swf, swf_file);
+  test::write_file(dir.path / "saves" / "flash_save.json",
+                   "{\"assets\": {\"checked\": \"" + swf_stamp(swf) + "\"}}");
+  const fs::path err_file = dir.path / "stderr.txt";
+  const std::string command = "cd '" + dir.path.string() +
+                              "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./velmora "
+                              "</dev/null >/dev/null 2>'" +
+                              err_file.string() + "'";
+  const int status = std::system(command.c_str());
+  RunResult r;
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.err = test::read_text(err_file);
+  return r;
+}
+
+TEST(LoadMovie, ExecutableShowsTheMalformedTagsText) {
+  const RunResult r = run_installed_with(test::cws(test::concat(
+      {test::header_body(640 * 20, 480 * 20), place_at(1), test::show_frame(),
+       test::define_sprite(4, {test::show_frame(), test::tag(15, {0x01})}), test::end_tag()})));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "unreadable sound start (tag 15)\n");
+}
+
+TEST(LoadMovie, ExecutableLoadsAWellFormedMovieQuietly) {
+  const RunResult r = run_installed_with(test::movie(
+      640, 480,
+      {test::set_background_color(0, 0, 0), test::define_sprite(4, {place_at(1), test::end_tag()}),
+       test::export_assets({{4, "clip"}}), place_at(1), test::show_frame(), test::end_tag()}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace velmora
