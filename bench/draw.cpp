@@ -65,11 +65,12 @@ Movie scene_movie() {
   // 2: a radial gradient and a solid.
   Shape gradient;
   PathGroup g2;
-  g2.fills.push_back(FillPath{
-      GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
-                   Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12}, RadialGradient{},
-                   SpreadMode::Pad},
-      circle(12, 12, 12)});
+  g2.fills.push_back(
+      FillPath{GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
+                            Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12},
+                            RadialGradient{},
+                            SpreadMode::Pad},
+               circle(12, 12, 12)});
   g2.fills.push_back(FillPath{SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24)});
   gradient.groups.push_back(g2);
   movie.characters.emplace(2, gradient);
@@ -85,8 +86,8 @@ Movie scene_movie() {
   movie.characters.emplace(4, bitmap);
   Shape tiled;
   PathGroup g3;
-  g3.fills.push_back(FillPath{BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true},
-                              box(0, 0, 20, 20)});
+  g3.fills.push_back(
+      FillPath{BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20)});
   tiled.groups.push_back(g3);
   movie.characters.emplace(3, tiled);
 
@@ -106,16 +107,16 @@ Movie scene_movie() {
   movie.characters.emplace(5, font);
   StaticText text;
   for (int i = 0; i < 12; ++i) {
-    text.glyphs.push_back(GlyphEntry{{0, 0, 0, 1}, static_cast<uint64_t>(i),
-                                     6.0f * static_cast<float>(i), 40, 10, 5});
+    text.glyphs.push_back(GlyphEntry{
+        {0, 0, 0, 1}, static_cast<uint64_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
   }
   movie.characters.emplace(6, text);
 
   // 10: the sprite that repeats over the stage.
   movie.characters.emplace(
-      10, test::sprite({test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
-                                     test::translated(test::place(3, 3), 0, 22),
-                                     test::place(4, 6)})}));
+      10,
+      test::sprite({test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
+                                 test::translated(test::place(3, 3), 0, 22), test::place(4, 6)})}));
 
   // The root: a 10 x 8 grid of sprites, then a mask over a row of shapes.
   std::vector<DisplayTag> tags;

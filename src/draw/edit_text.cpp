@@ -252,9 +252,10 @@ void draw_edit_text(Renderer& renderer, const Movie& movie, const EditText& defi
   const Matrix scale = scale_matrix(layout.scale, layout.scale);
   for (const LaidOutLine& line : layout.lines) {
     for (const LaidOutGlyph& glyph : line.glyphs) {
-      const Matrix m = concat_matrix(world, concat_matrix(translation_matrix(glyph.x, glyph.y), scale));
-      draw_character(renderer, movie, glyph_key(*definition.font_id, glyph.glyph_index), m,
-                     cxform, chosen.color);
+      const Matrix m =
+          concat_matrix(world, concat_matrix(translation_matrix(glyph.x, glyph.y), scale));
+      draw_character(renderer, movie, glyph_key(*definition.font_id, glyph.glyph_index), m, cxform,
+                     chosen.color);
     }
   }
 }

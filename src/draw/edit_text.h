@@ -17,7 +17,7 @@ namespace velmora {
 inline constexpr float TEXT_GUTTER = 2.0f;
 
 struct HtmlText {
-  std::string text;  // UTF-8
+  std::string text;   // UTF-8
   uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justify (drawn as left)
   Rgba color;
   bool operator==(const HtmlText&) const = default;
@@ -41,9 +41,9 @@ struct LaidOutGlyph {
 };
 
 struct LaidOutLine {
-  float x = 0;         // where the first glyph starts
+  float x = 0;  // where the first glyph starts
   float baseline = 0;
-  float width = 0;     // the sum of the drawn glyphs' widths
+  float width = 0;  // the sum of the drawn glyphs' widths
   std::vector<LaidOutGlyph> glyphs;
 };
 

@@ -11,8 +11,8 @@ namespace velmora {
 
 namespace {
 
-void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot,
-                  const Matrix& world, const ColorTransform& cxform) {
+void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, const Matrix& world,
+                  const ColorTransform& cxform) {
   if (!slot.character_id) return;
   const Character* character = find_character(movie, *slot.character_id);
   if (!character) return;
@@ -60,8 +60,8 @@ ColorTransform concat_color_transform(const ColorTransform& parent, const ColorT
       Rgba{pa.r + oa.r * pm.r, pa.g + oa.g * pm.g, pa.b + oa.b * pm.b, pa.a + oa.a * pm.a}};
 }
 
-void draw(Renderer& renderer, const DisplayList& list, const Movie& movie,
-          std::string_view quality, DrawableSize drawable) {
+void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, std::string_view quality,
+          DrawableSize drawable) {
   const float sw = movie.stage_width;
   const float sh = movie.stage_height;
   const Viewport viewport = letterbox_viewport(drawable.width, drawable.height, sw, sh);
@@ -80,16 +80,14 @@ void draw(Renderer& renderer, const DisplayList& list, const Movie& movie,
   renderer.projection = Matrix{2.0f / sw, 0, 0, -2.0f / sh, -1, 1};
   renderer.mask_level = 0;
   renderer.mask_mode = MaskMode::Draw;
-  draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,
-                false);
+  draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, false);
 
   gfx.end_pass();
   gfx.commit_frame();
 }
 
-void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie,
-                   InstanceId id, const Matrix& parent_matrix,
-                   const ColorTransform& parent_cxform, bool force) {
+void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, bool force) {
   // Drawing never changes the slab, so the slot stays put for the whole call.
   const Instance* slot = occupied_slot(list.slots, id);
   if (!slot || (!force && !slot->visible)) return;

@@ -13,13 +13,12 @@
 namespace velmora {
 
 // quality is the game's quality setting; only "HIGH" smooths bitmaps.
-void draw(Renderer& renderer, const DisplayList& list, const Movie& movie,
-          std::string_view quality, DrawableSize drawable);
+void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, std::string_view quality,
+          DrawableSize drawable);
 
 // force draws invisible instances and ignores clip depths: the content of a mask.
-void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie,
-                   InstanceId id, const Matrix& parent_matrix,
-                   const ColorTransform& parent_cxform, bool force);
+void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, bool force);
 
 // ids in drawing order; a child with a clip depth masks the siblings that follow it up to
 // that depth.

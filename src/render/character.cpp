@@ -14,22 +14,27 @@ namespace velmora {
 
 namespace {
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 
-Point lerp(Point a, Point b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)}; }
+Point lerp(Point a, Point b, float t) {
+  return {lerp(a.x, b.x, t), lerp(a.y, b.y, t)};
+}
 
 Rgba lerp(const Rgba& a, const Rgba& b, float t) {
   return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
 }
 
 Matrix lerp(const Matrix& a, const Matrix& b, float t) {
-  return {lerp(a.a, b.a, t),   lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
-          lerp(a.d, b.d, t),   lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
+  return {lerp(a.a, b.a, t), lerp(a.b, b.b, t),   lerp(a.c, b.c, t),
+          lerp(a.d, b.d, t), lerp(a.tx, b.tx, t), lerp(a.ty, b.ty, t)};
 }
 
 FillStyle morph_fill(const MorphFillStyle& style, float t) {
   if (const auto* s = std::get_if<SolidFill>(&style.start)) {
-    if (const auto* e = std::get_if<SolidFill>(&style.end)) return SolidFill{lerp(s->color, e->color, t)};
+    if (const auto* e = std::get_if<SolidFill>(&style.end))
+      return SolidFill{lerp(s->color, e->color, t)};
   }
   if (const auto* s = std::get_if<GradientFill>(&style.start)) {
     if (const auto* e = std::get_if<GradientFill>(&style.end)) {
@@ -67,11 +72,12 @@ Segment morph_segment(const Segment& start, const Segment& end, float t) {
   if (a && b) return LineSegment{lerp(a->from, b->from, t), lerp(a->to, b->to, t)};
   const CurveSegment s = as_curve(start);
   const CurveSegment e = as_curve(end);
-  return CurveSegment{lerp(s.from, e.from, t), lerp(s.control, e.control, t),
-                      lerp(s.to, e.to, t)};
+  return CurveSegment{lerp(s.from, e.from, t), lerp(s.control, e.control, t), lerp(s.to, e.to, t)};
 }
 
-std::array<float, 4> rgba_array(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+std::array<float, 4> rgba_array(const Rgba& c) {
+  return {c.r, c.g, c.b, c.a};
+}
 
 // A bitmap that cannot become a texture paints like a missing one.
 bool usable_bitmap(const Bitmap& bitmap, uint32_t max_texture_size) {
@@ -150,8 +156,7 @@ Mesh make_mesh(Renderer& renderer, const Movie& movie, const MeshKey& key) {
     std::optional<Paint> paint = make_paint(renderer, movie, command.style);
     if (!paint) continue;
     mesh.draws.push_back(MeshDraw{std::move(*paint), command.fill_first, command.fill_count,
-                                  command.cover_first, command.cover_count,
-                                  command.stencil_mode});
+                                  command.cover_first, command.cover_count, command.stencil_mode});
   }
   return mesh;
 }
@@ -202,8 +207,8 @@ PaintState paint_state(Renderer& renderer, const Paint& paint,
   return state;
 }
 
-void pass(Renderer& renderer, StencilMode mode, const Bindings& bindings,
-          const UniformBlock& block, uint32_t first, uint32_t count) {
+void pass(Renderer& renderer, StencilMode mode, const Bindings& bindings, const UniformBlock& block,
+          uint32_t first, uint32_t count) {
   GfxBackend& gfx = *renderer.backend;
   gfx.apply_pipeline(pipeline_for(renderer, mode));
   gfx.apply_bindings(bindings);
@@ -231,14 +236,11 @@ void draw_mesh(Renderer& renderer, const Mesh& mesh, const Matrix& matrix,
         break;
       case MaskMode::Write:
         pass(renderer, draw.stencil_mode, bindings, block, draw.fill_first, draw.fill_count);
-        pass(renderer, StencilMode::MaskPush, bindings, block, draw.cover_first,
-             draw.cover_count);
-        pass(renderer, StencilMode::MaskClean, bindings, block, draw.cover_first,
-             draw.cover_count);
+        pass(renderer, StencilMode::MaskPush, bindings, block, draw.cover_first, draw.cover_count);
+        pass(renderer, StencilMode::MaskClean, bindings, block, draw.cover_first, draw.cover_count);
         break;
       case MaskMode::Erase:
-        pass(renderer, StencilMode::MaskPop, bindings, block, draw.cover_first,
-             draw.cover_count);
+        pass(renderer, StencilMode::MaskPop, bindings, block, draw.cover_first, draw.cover_count);
         break;
     }
   }

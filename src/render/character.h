@@ -20,7 +20,9 @@ using OverrideColor = std::optional<Rgba>;
 inline constexpr float MORPH_RATIO_SCALE = 65535.0f;
 inline constexpr size_t GRADIENT_RAMP_WIDTH = 256;
 
-inline MeshKey shape_key(uint16_t id) { return MeshKey{MeshKind::Shape, id, 0, 0}; }
+inline MeshKey shape_key(uint16_t id) {
+  return MeshKey{MeshKind::Shape, id, 0, 0};
+}
 inline MeshKey morph_key(uint16_t id, uint16_t ratio) {
   return MeshKey{MeshKind::Morph, id, ratio, 0};
 }

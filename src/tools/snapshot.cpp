@@ -124,9 +124,9 @@ bool open_context(GlContext& gl, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, core ? 3 : 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, core ? SDL_GL_CONTEXT_PROFILE_CORE : 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    gl.window = SDL_CreateWindow("velmora-snapshot", SDL_WINDOWPOS_UNDEFINED,
-                                 SDL_WINDOWPOS_UNDEFINED, 16, 16,
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    gl.window =
+        SDL_CreateWindow("velmora-snapshot", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
+                         16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gl.window == nullptr) {
       error = std::string("SDL_CreateWindow: ") + SDL_GetError();
       return false;
@@ -242,4 +242,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace velmora
 
-int main(int argc, char** argv) { return velmora::run(argc, argv); }
+int main(int argc, char** argv) {
+  return velmora::run(argc, argv);
+}

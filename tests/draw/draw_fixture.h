@@ -96,8 +96,8 @@ class DrawTest : public testing::Test {
     gl->set_default_framebuffer(target->framebuffer(), width, height);
     recorder = std::make_unique<RecordingBackend>(*gl);
     renderer = create_renderer(*recorder);
-    renderer.projection = Matrix{2.0f / static_cast<float>(width), 0, 0,
-                                 -2.0f / static_cast<float>(height), -1, 1};
+    renderer.projection =
+        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
   }
 
   // What draw does before the tree: colour and stencil cleared everywhere.
@@ -151,10 +151,9 @@ inline testing::AssertionResult near_color(const Rgba8& actual, const Rgba8& exp
   for (size_t i = 0; i < 4; ++i) {
     if (std::abs(int{actual[i]} - int{expected[i]}) > tolerance) {
       return testing::AssertionFailure()
-             << "(" << int{actual[0]} << ", " << int{actual[1]} << ", " << int{actual[2]}
-             << ", " << int{actual[3]} << ") is not (" << int{expected[0]} << ", "
-             << int{expected[1]} << ", " << int{expected[2]} << ", " << int{expected[3]}
-             << ") within " << tolerance;
+             << "(" << int{actual[0]} << ", " << int{actual[1]} << ", " << int{actual[2]} << ", "
+             << int{actual[3]} << ") is not (" << int{expected[0]} << ", " << int{expected[1]}
+             << ", " << int{expected[2]} << ", " << int{expected[3]} << ") within " << tolerance;
     }
   }
   return testing::AssertionSuccess();

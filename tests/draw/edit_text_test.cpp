@@ -153,11 +153,14 @@ TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
   };
   const Case cases[] = {
       {0, "ab", X0 + 3},
-      {3, "ab", X0 + 3},               // justify is drawn as left
-      {1, "ab", X0 + 3 + 10},          // 40 - 30
-      {2, "ab", X0 + 3 + 5},           // (40 - 30) / 2
-      {1, "ab cd", X0 + 3 - 25},       // wider than the field: starts left of x0
-      {0, "a?\xC3\xA9" "b", X0 + 3},   // characters the font lacks take no room
+      {3, "ab", X0 + 3},          // justify is drawn as left
+      {1, "ab", X0 + 3 + 10},     // 40 - 30
+      {2, "ab", X0 + 3 + 5},      // (40 - 30) / 2
+      {1, "ab cd", X0 + 3 - 25},  // wider than the field: starts left of x0
+      {0,
+       "a?\xC3\xA9"
+       "b",
+       X0 + 3},  // characters the font lacks take no room
   };
   for (const Case& c : cases) {
     const TextLayout layout = layout_edit_text(field, font, c.text, c.align);
@@ -168,7 +171,10 @@ TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
     EXPECT_EQ(line.glyphs[0].x, c.x) << c.text;
     EXPECT_EQ(line.glyphs.back().x, c.x + line.width - 15) << c.text;
   }
-  const TextLayout skipped = layout_edit_text(field, font, "a?\xC3\xA9" "b", 0);
+  const TextLayout skipped = layout_edit_text(field, font,
+                                              "a?\xC3\xA9"
+                                              "b",
+                                              0);
   EXPECT_EQ(glyph_xs(skipped.lines[0]),
             (std::vector<std::pair<uint64_t, float>>{{0, X0 + 3}, {1, X0 + 3 + 15}}));
 }

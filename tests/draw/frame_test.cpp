@@ -45,8 +45,7 @@ class FrameTest : public test::DrawTest {
  protected:
   // A 64 x 64 white stage whose root shows the tags in its first frame.
   void build(std::vector<std::pair<uint16_t, Character>> characters,
-             std::vector<DisplayTag> first_frame, float stage_width = 64,
-             float stage_height = 64) {
+             std::vector<DisplayTag> first_frame, float stage_width = 64, float stage_height = 64) {
     Movie movie;
     movie.stage_width = stage_width;
     movie.stage_height = stage_height;
@@ -193,8 +192,7 @@ TEST_F(FrameTest, NoMaskIsWrittenPastTheDeepestLevel) {
   begin_frame();
   renderer.mask_level = MAX_MASK_LEVEL;
   const std::vector<InstanceId> ids = child_indices(list.slots, list.root);
-  draw_children(renderer, list, *list.movie, ids, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,
-                false);
+  draw_children(renderer, list, *list.movie, ids, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, false);
   EXPECT_EQ(renderer.mask_level, MAX_MASK_LEVEL);
   // Only the sibling past the mask's depth is drawn: its stencil and cover passes.
   ASSERT_EQ(recorder->draws.size(), 2u);
@@ -203,9 +201,9 @@ TEST_F(FrameTest, NoMaskIsWrittenPastTheDeepestLevel) {
 }
 
 TEST_F(FrameTest, ButtonDrawsThePartsOfItsState) {
-  Button button = test::button({test::button_record(1, 1, 1),   // up
-                                test::button_record(2, 2, 2),   // over
-                                test::button_record(3, 3, 6),   // over and down
+  Button button = test::button({test::button_record(1, 1, 1),    // up
+                                test::button_record(2, 2, 2),    // over
+                                test::button_record(3, 3, 6),    // over and down
                                 test::button_record(4, 4, 8)});  // hit test only
   build({{1, solid_rect(RED, 0, 0, 20, 20)},
          {2, solid_rect(GREEN, 0, 0, 20, 20)},
@@ -219,8 +217,8 @@ TEST_F(FrameTest, ButtonDrawsThePartsOfItsState) {
     Rgba8 right;
   };
   const Case cases[] = {
-      {0, RED8, WHITE8}, {1, GREEN8, BLUE8}, {2, WHITE8, BLUE8}, {3, RED8, WHITE8},
-      {500, RED8, WHITE8},  // outside up, over and down: up
+      {0, RED8, WHITE8}, {1, GREEN8, BLUE8},  {2, WHITE8, BLUE8},
+      {3, RED8, WHITE8}, {500, RED8, WHITE8},  // outside up, over and down: up
   };
   for (const Case& c : cases) {
     at_depth(1).current_frame = c.state;
@@ -261,9 +259,9 @@ TEST_F(FrameTest, InvisibleSpriteHidesItsSubtree) {
 TEST_F(FrameTest, StaticTextGlyphsTakeTheirColoursAndSkipMissingFonts) {
   StaticText text;
   text.matrix = Matrix{1, 0, 0, 1, 2, 0};
-  text.glyphs = {GlyphEntry{RED, 0, 4, 30, 20, 5},    // at (6..26, 10..30)
+  text.glyphs = {GlyphEntry{RED, 0, 4, 30, 20, 5},      // at (6..26, 10..30)
                  GlyphEntry{GREEN, 0, 34, 30, 20, 99},  // no such font
-                 GlyphEntry{BLUE, 0, 34, 60, 20, 5}};  // at (36..56, 40..60)
+                 GlyphEntry{BLUE, 0, 34, 60, 20, 5}};   // at (36..56, 40..60)
   build({{5, square_font()}, {6, text}, {7, Sound{}}}, {place(1, 6)});
   frame();
   EXPECT_EQ(pixel(8, 12), RED8);
@@ -315,9 +313,9 @@ TEST_F(FrameTest, SteadyFrameCreatesNothing) {
   painted.groups[0].fills.push_back(
       FillPath{BitmapFill{3, Matrix{8, 0, 0, 8, 32, 0}, true, true},
                solid_rect(RED, 32, 0, 64, 32).groups[0].fills[0].segments});
-  painted.groups[0].fills.push_back(FillPath{
-      GradientFill{{{0, RED}, {1, BLUE}}, Matrix{32, 0, 0, 32, 32, 48}, LinearGradient{}},
-      solid_rect(RED, 0, 32, 64, 64).groups[0].fills[0].segments});
+  painted.groups[0].fills.push_back(
+      FillPath{GradientFill{{{0, RED}, {1, BLUE}}, Matrix{32, 0, 0, 32, 32, 48}, LinearGradient{}},
+               solid_rect(RED, 0, 32, 64, 64).groups[0].fills[0].segments});
   build({{1, solid_rect(BLUE, 0, 0, 64, 64)}, {2, painted}, {3, bitmap}},
         {mask_at(1, 1, 2), place(2, 2)});
   frame();

@@ -49,8 +49,9 @@ Bytes three_frame_movie() {
   copy.character_id = 1;
   copy.matrix = translate(5, 30);
   copy.color_transform =
-      test::BitWriter().cxform(std::array<int32_t, 4>{0, 256, 256, 256},
-                               std::array<int32_t, 4>{0, 255, 0, 0}).finish();
+      test::BitWriter()
+          .cxform(std::array<int32_t, 4>{0, 256, 256, 256}, std::array<int32_t, 4>{0, 255, 0, 0})
+          .finish();
   return test::movie(
       64, 48,
       {test::set_background_color(32, 64, 96),

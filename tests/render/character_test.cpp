@@ -48,10 +48,12 @@ TEST(GradientRamp, NoStopsIsTransparentAndComponentsClampAndRoundHalfUp) {
 
 TEST(MorphAtRatio, InterpolatesStylesAndEdgesPairwise) {
   MorphShape morph;
-  GradientFill g0{{{0.0f, RED}, {0.5f, GREEN}, {1.0f, BLUE}}, Matrix{1, 0, 0, 1, 0, 0},
-                  FocalGradient{0.5f}, SpreadMode::Reflect};
-  GradientFill g1{{{0.2f, BLUE}, {0.7f, RED}}, Matrix{3, 2, 0, 1, 10, 0}, RadialGradient{},
-                  SpreadMode::Pad};
+  GradientFill g0{{{0.0f, RED}, {0.5f, GREEN}, {1.0f, BLUE}},
+                  Matrix{1, 0, 0, 1, 0, 0},
+                  FocalGradient{0.5f},
+                  SpreadMode::Reflect};
+  GradientFill g1{
+      {{0.2f, BLUE}, {0.7f, RED}}, Matrix{3, 2, 0, 1, 10, 0}, RadialGradient{}, SpreadMode::Pad};
   morph.fill_styles = {
       {SolidFill{RED}, SolidFill{BLUE}},
       {g0, g1},
@@ -135,18 +137,16 @@ TEST(DrawCharacter, BuildsAndUploadsOncePerKey) {
 }
 
 TEST(DrawCharacter, KeysThatCannotDrawAreRememberedEmpty) {
-  const Movie movie = movie_of({{1, solid_rect(RED, 0, 0, 10, 10)},
-                                {2, square_font()},
-                                {3, Shape{}},
-                                {4, Sound{}}});
+  const Movie movie = movie_of(
+      {{1, solid_rect(RED, 0, 0, 10, 10)}, {2, square_font()}, {3, Shape{}}, {4, Sound{}}});
   const MeshKey keys[] = {
-      shape_key(99),      // missing
-      shape_key(2),       // a font under a shape key
-      morph_key(1, 0),    // a shape under a morph key
-      glyph_key(2, 1),    // glyph index past the font's glyphs
-      glyph_key(1, 0),    // not a font
-      shape_key(3),       // no geometry
-      shape_key(4),       // a sound
+      shape_key(99),    // missing
+      shape_key(2),     // a font under a shape key
+      morph_key(1, 0),  // a shape under a morph key
+      glyph_key(2, 1),  // glyph index past the font's glyphs
+      glyph_key(1, 0),  // not a font
+      shape_key(3),     // no geometry
+      shape_key(4),     // a sound
   };
   for (const MeshKey& key : keys) {
     test::FakeBackend fake;
@@ -172,16 +172,15 @@ TEST_F(DrawTest, UnusableBitmapFillIsDroppedAndItsSiblingsDraw) {
       {"missing", std::nullopt},
       {"zero width", Bitmap{{}, 0, 4}},
       {"zero height", Bitmap{{}, 4, 0}},
-      {"wider than the texture limit", Bitmap{std::vector<uint8_t>((limit + 1) * 4, 255),
-                                             limit + 1, 1}},
+      {"wider than the texture limit",
+       Bitmap{std::vector<uint8_t>((limit + 1) * 4, 255), limit + 1, 1}},
   };
   for (const Case& c : cases) {
     start(32, 32);
     Shape shape = solid_rect(RED, 16, 0, 32, 32);
     shape.groups[0].fills.insert(
         shape.groups[0].fills.begin(),
-        FillPath{BitmapFill{5, IDENTITY_MATRIX, false, false},
-                 rect_segments(0, 0, 16, 32)});
+        FillPath{BitmapFill{5, IDENTITY_MATRIX, false, false}, rect_segments(0, 0, 16, 32)});
     Movie movie = movie_of({{1, shape}});
     if (c.bitmap) movie.characters.emplace(5, *c.bitmap);
     begin_frame(BLUE);
@@ -221,8 +220,8 @@ TEST_F(DrawTest, MaskModesIssueTheirPasses) {
     }
     end_frame();
     // Only drawing paints; writing a mask leaves level 1 inside the shape.
-    EXPECT_TRUE(near_color(pixel(10, 10), c.mode == MaskMode::Draw ? Rgba8{255, 0, 0, 255}
-                                                                     : WHITE8));
+    EXPECT_TRUE(
+        near_color(pixel(10, 10), c.mode == MaskMode::Draw ? Rgba8{255, 0, 0, 255} : WHITE8));
     EXPECT_EQ(target->stencil_at(10, 10), c.mode == MaskMode::Write ? 1 : 0);
     renderer.mask_level = 0;
     renderer.mask_mode = MaskMode::Draw;
@@ -244,7 +243,8 @@ TEST_F(DrawTest, GradientStripFollowsItsRamp) {
   start(256, 4);
   Shape shape = solid_rect(WHITE, 0, 0, 256, 4);
   const GradientFill gradient{{{0.0f, RED}, {0.3f, GREEN}, {1.0f, Rgba{0, 0, 1, 0.5f}}},
-                              Matrix{128, 0, 0, 128, 128, 2}, LinearGradient{},
+                              Matrix{128, 0, 0, 128, 128, 2},
+                              LinearGradient{},
                               SpreadMode::Pad};
   shape.groups[0].fills[0].style = gradient;
   const Movie movie = movie_of({{1, shape}});
@@ -338,8 +338,8 @@ TEST_F(DrawTest, MorphRatiosGiveOwnMeshesFromStartToEnd) {
   const Movie movie = movie_of({{3, morph}});
   const auto frame = [&](uint16_t ratio) {
     begin_frame(WHITE);
-    draw_character(renderer, movie, morph_key(3, ratio), IDENTITY_MATRIX,
-                   IDENTITY_COLOR_TRANSFORM, {});
+    draw_character(renderer, movie, morph_key(3, ratio), IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,
+                   {});
     end_frame();
     EXPECT_TRUE(stencil_clean());
   };
@@ -364,8 +364,12 @@ TEST_F(DrawTest, PaintedPixelsMatchTheShapeHitTest) {
   segments[1] = CurveSegment{{40, -40}, {70, 0}, {40, 40}};  // bulge on the right
   const Movie movie = movie_of({{1, shape}});
   const float angle = 0.5f;
-  const Matrix m{1.2f * std::cos(angle), 1.2f * std::sin(angle), -0.8f * std::sin(angle),
-                 0.8f * std::cos(angle), 60, 64};
+  const Matrix m{1.2f * std::cos(angle),
+                 1.2f * std::sin(angle),
+                 -0.8f * std::sin(angle),
+                 0.8f * std::cos(angle),
+                 60,
+                 64};
   begin_frame(WHITE);
   draw_character(renderer, movie, shape_key(1), m, IDENTITY_COLOR_TRANSFORM, {});
   end_frame();
