@@ -6,6 +6,7 @@
 // N defaults to 1 (the first tick enters frame 1), the size to the stage's, the quality to
 // "MEDIUM".
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <png.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -102,41 +104,82 @@ std::variant<std::shared_ptr<const Movie>, std::string> load(const std::string& 
   return std::get<std::shared_ptr<const Movie>>(movie);
 }
 
-// A hidden window only to own the context; drawing goes to a framebuffer of our own.
-struct GlContext {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-  ~GlContext() {
-    if (context) SDL_GL_DeleteContext(context);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
+// Surfaceless EGL where Mesa offers it (no display server needed); otherwise a hidden SDL
+// window owns the context. Drawing goes to a framebuffer of our own either way. Nothing is
+// torn down: the process ends right after the picture is written.
+bool open_egl_context(std::string& error) {
+  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (extensions == nullptr || std::strstr(extensions, "EGL_EXT_platform_base") == nullptr ||
+      std::strstr(extensions, "EGL_MESA_platform_surfaceless") == nullptr) {
+    error = "no surfaceless EGL";
+    return false;
   }
-};
+  EGLDisplay display =
+      eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  EGLint major = 0;
+  EGLint minor = 0;
+  if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE ||
+      eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
+    error = "surfaceless EGL display refused";
+    return false;
+  }
+  const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                      EGL_OPENGL_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (eglChooseConfig(display, config_attributes, &config, 1, &configs) != EGL_TRUE ||
+      configs == 0) {
+    error = "no EGL config";
+    return false;
+  }
+  // 3.3 core first, then 2.1.
+  for (const bool core : {true, false}) {
+    const EGLint context_attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,
+        core ? 3 : 2,
+        EGL_CONTEXT_MINOR_VERSION,
+        core ? 3 : 1,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+        EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
+    if (context != EGL_NO_CONTEXT &&
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+      return true;
+    }
+  }
+  error = "no EGL context";
+  return false;
+}
 
-bool open_context(GlContext& gl, std::string& error) {
+bool open_sdl_context(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL_Init: ") + SDL_GetError();
     return false;
   }
-  // 3.3 core first, then whatever the driver gives for 2.1.
   for (const bool core : {true, false}) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, core ? 3 : 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, core ? 3 : 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, core ? SDL_GL_CONTEXT_PROFILE_CORE : 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    gl.window =
+    SDL_Window* window =
         SDL_CreateWindow("velmora-snapshot", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 16,
                          16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (gl.window == nullptr) {
+    if (window == nullptr) {
       error = std::string("SDL_CreateWindow: ") + SDL_GetError();
       return false;
     }
-    gl.context = SDL_GL_CreateContext(gl.window);
-    if (gl.context != nullptr) return true;
+    if (SDL_GL_CreateContext(window) != nullptr) return true;
     error = std::string("SDL_GL_CreateContext: ") + SDL_GetError();
-    SDL_DestroyWindow(gl.window);
-    gl.window = nullptr;
+    SDL_DestroyWindow(window);
   }
+  return false;
+}
+
+bool open_context(std::string& error) {
+  std::string egl_error;
+  if (open_egl_context(egl_error)) return true;
+  if (open_sdl_context(error)) return true;
+  error = egl_error + "; " + error;
   return false;
 }
 
@@ -211,9 +254,8 @@ int run(int argc, char** argv) {
   DisplayList list = new_display_list(movie);
   for (unsigned long i = 0; i < options->ticks; ++i) advance_frames(list, list.root);
 
-  GlContext gl;
   std::string error;
-  if (!open_context(gl, error)) {
+  if (!open_context(error)) {
     std::fprintf(stderr, "velmora-snapshot: %s\n", error.c_str());
     return 1;
   }
