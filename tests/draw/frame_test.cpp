@@ -70,6 +70,7 @@ class FrameTest : public test::DrawTest {
     target->resolve();
     EXPECT_EQ(renderer.mask_level, 0u);
     EXPECT_EQ(renderer.mask_mode, MaskMode::Draw);
+    EXPECT_EQ(renderer.high_quality, quality == "HIGH");
     EXPECT_TRUE(stencil_clean());
   }
 
@@ -325,6 +326,8 @@ TEST_F(FrameTest, SteadyFrameCreatesNothing) {
   frame({64, 64}, "HIGH");
   EXPECT_EQ(recorder->creations(), creations);
   EXPECT_EQ(recorder->draws.size(), draws);
+  frame({64, 64}, "LOW");
+  EXPECT_EQ(recorder->creations(), creations);
 }
 
 TEST(ConcatColorTransform, ChildFirstThenParent) {
