@@ -40,6 +40,16 @@ std::optional<uint32_t> SwfReader::read_u32() {
   return v;
 }
 
+std::optional<uint32_t> SwfReader::read_wide_bits(unsigned n) {
+  // Drop the high part first, then read the low 32 bits.
+  while (n > 32) {
+    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
+    if (!read_bits(drop)) return std::nullopt;
+    n -= drop;
+  }
+  return read_bits(n);
+}
+
 std::span<const uint8_t> SwfReader::rest() const {
   if (pos >= data.size()) return {};
   return data.subspan(pos);

@@ -28,6 +28,8 @@ struct SwfReader {
   std::optional<uint32_t> read_bits(unsigned n);
   // SB[n]: sign-extended from bit n-1 when 0 < n < 32.
   std::optional<int32_t> read_sbits(unsigned n);
+  // The rare field of more than 32 bits (text records): all consumed, the low 32 bits kept.
+  std::optional<uint32_t> read_wide_bits(unsigned n);
   std::span<const uint8_t> rest() const;
   // Bytes left from pos to the end.
   uint64_t remaining() const { return pos < data.size() ? data.size() - pos : 0; }
@@ -37,12 +39,7 @@ struct SwfReader {
 
 // Bit fields are read for every edge of every shape: defined here so they inline.
 inline std::optional<uint32_t> SwfReader::read_bits(unsigned n) {
-  // A field wider than 32 bits keeps its low 32 bits: drop the high part first.
-  while (n > 32) {
-    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
-    if (!read_bits(drop)) return std::nullopt;
-    n -= drop;
-  }
+  if (n > 32) return read_wide_bits(n);
   if (n == 0) return 0u;
   if (n > bits_left + 8 * remaining()) return std::nullopt;
   // Gather whole bytes into a 64-bit window (at most 7 + 32 bits), then cut the field out.
