@@ -590,4 +590,10 @@ DrawableSize GlBackend::drawable_size() {
   return DrawableSize{static_cast<float>(w), static_cast<float>(h)};
 }
 
+uint32_t GlBackend::max_texture_size() {
+  GLint size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+  return size > 0 ? static_cast<uint32_t>(size) : 0;
+}
+
 }  // namespace velmora

@@ -153,6 +153,8 @@ class GfxBackend {
   // Indexed triangles: count indices from index first.
   virtual void draw(uint32_t first, uint32_t count, uint32_t instances) = 0;
   virtual DrawableSize drawable_size() = 0;
+  // The largest width or height a texture may have; a backend without a limit keeps this.
+  virtual uint32_t max_texture_size() { return UINT32_MAX; }
 };
 
 // How "#version 100" sources are rewritten for the context: kept as they are on OpenGL ES,
@@ -197,6 +199,7 @@ class GlBackend final : public GfxBackend {
   void commit_frame() override;
   void draw(uint32_t first, uint32_t count, uint32_t instances) override;
   DrawableSize drawable_size() override;
+  uint32_t max_texture_size() override;
 
   struct State;
 

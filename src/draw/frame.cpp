@@ -1,0 +1,159 @@
+#include "draw/frame.h"
+
+#include <vector>
+
+#include "base/geometry.h"
+#include "base/letterbox.h"
+#include "draw/edit_text.h"
+#include "render/character.h"
+
+namespace velmora {
+
+namespace {
+
+void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, const Matrix& world,
+                  const ColorTransform& cxform) {
+  if (!slot.character_id) return;
+  const Character* character = find_character(movie, *slot.character_id);
+  if (!character) return;
+  if (std::holds_alternative<Shape>(*character)) {
+    draw_character(renderer, movie, shape_key(*slot.character_id), world, cxform, std::nullopt);
+  } else if (std::holds_alternative<MorphShape>(*character)) {
+    draw_character(renderer, movie, morph_key(*slot.character_id, slot.ratio), world, cxform,
+                   std::nullopt);
+  } else if (const auto* text = std::get_if<StaticText>(character)) {
+    const Matrix text_matrix = concat_matrix(world, text->matrix);
+    for (const GlyphEntry& entry : text->glyphs) {
+      const Character* font_character = find_character(movie, entry.font_id);
+      const auto* font = font_character ? std::get_if<Font>(font_character) : nullptr;
+      if (!font) continue;
+      const float k = entry.height / font->em_size;
+      const Matrix m = concat_matrix(
+          text_matrix, concat_matrix(translation_matrix(entry.x, entry.y), scale_matrix(k, k)));
+      draw_character(renderer, movie, glyph_key(entry.font_id, entry.glyph_index), m, cxform,
+                     entry.color);
+    }
+  }
+}
+
+void draw_button(Renderer& renderer, const DisplayList& list, const Movie& movie,
+                 const Instance& slot, const ButtonInstance& button, const Matrix& world,
+                 const ColorTransform& cxform, bool force) {
+  // A state outside up, over and down shows up.
+  const uint8_t mask = slot.current_frame == 1 ? 2 : slot.current_frame == 2 ? 4 : 1;
+  std::vector<InstanceId> shown;
+  for (const ButtonPart& part : button.parts) {
+    if (part.states & mask) shown.push_back(part.id);
+  }
+  if (!shown.empty()) draw_children(renderer, list, movie, shown, world, cxform, force);
+}
+
+}  // namespace
+
+ColorTransform concat_color_transform(const ColorTransform& parent, const ColorTransform& own) {
+  const Rgba& pm = parent.mult;
+  const Rgba& pa = parent.add;
+  const Rgba& om = own.mult;
+  const Rgba& oa = own.add;
+  return ColorTransform{
+      Rgba{om.r * pm.r, om.g * pm.g, om.b * pm.b, om.a * pm.a},
+      Rgba{pa.r + oa.r * pm.r, pa.g + oa.g * pm.g, pa.b + oa.b * pm.b, pa.a + oa.a * pm.a}};
+}
+
+void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, std::string_view quality,
+          DrawableSize drawable) {
+  const float sw = movie.stage_width;
+  const float sh = movie.stage_height;
+  const Viewport viewport = letterbox_viewport(drawable.width, drawable.height, sw, sh);
+  renderer.high_quality = quality == "HIGH";
+
+  GfxBackend& gfx = *renderer.backend;
+  const PipelineHandle clear = pipeline_for(renderer, StencilMode::Clear);
+  gfx.begin_default_pass();
+  // Every colour channel and stencil bit writable for the clears.
+  gfx.apply_pipeline(clear);
+  gfx.clear(Rgba{0, 0, 0, 1}, 0);
+  gfx.apply_viewport(viewport.x, viewport.y, viewport.width, viewport.height);
+  gfx.apply_scissor(viewport.x, viewport.y, viewport.width, viewport.height);
+  gfx.clear(Rgba{movie.background.r, movie.background.g, movie.background.b, 1}, 0);
+
+  renderer.projection = Matrix{2.0f / sw, 0, 0, -2.0f / sh, -1, 1};
+  renderer.mask_level = 0;
+  renderer.mask_mode = MaskMode::Draw;
+  draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, false);
+
+  gfx.end_pass();
+  gfx.commit_frame();
+}
+
+void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, bool force) {
+  // Drawing never changes the slab, so the slot stays put for the whole call.
+  const Instance* slot = occupied_slot(list.slots, id);
+  if (!slot || (!force && !slot->visible)) return;
+  const Matrix world = concat_matrix(parent_matrix, slot->matrix);
+  const ColorTransform cxform = concat_color_transform(parent_cxform, slot->color_transform);
+
+  if (std::holds_alternative<SpriteInstance>(slot->kind)) {
+    const std::vector<InstanceId> children = child_indices(list.slots, id);
+    draw_children(renderer, list, movie, children, world, cxform, force);
+  } else if (std::holds_alternative<GraphicInstance>(slot->kind)) {
+    draw_graphic(renderer, movie, *slot, world, cxform);
+  } else if (const auto* text = std::get_if<EditTextInstance>(&slot->kind)) {
+    if (!slot->character_id) return;
+    const Character* character = find_character(movie, *slot->character_id);
+    const auto* definition = character ? std::get_if<EditText>(character) : nullptr;
+    if (!definition) return;
+    const bool right_align = (slot->current_frame & 0xFF) == 1;
+    draw_edit_text(renderer, movie, *definition, text->current_text, right_align, world, cxform);
+  } else if (const auto* button = std::get_if<ButtonInstance>(&slot->kind)) {
+    draw_button(renderer, list, movie, *slot, *button, world, cxform, force);
+  }
+}
+
+void draw_children(Renderer& renderer, const DisplayList& list, const Movie& movie,
+                   std::span<const InstanceId> ids, const Matrix& parent_matrix,
+                   const ColorTransform& parent_cxform, bool force) {
+  if (force) {
+    // Inside a mask everything is mask content: nested clip depths and visibility ignored.
+    for (const InstanceId id : ids) {
+      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+    }
+    return;
+  }
+  size_t i = 0;
+  while (i < ids.size()) {
+    const InstanceId id = ids[i];
+    const Instance* slot = occupied_slot(list.slots, id);
+    ++i;
+    if (!slot) continue;
+    if (slot->clip_depth == 0) {
+      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, false);
+      continue;
+    }
+    const int32_t last_depth = int32_t{slot->clip_depth} - 16384;
+    const size_t first_maskee = i;
+    while (i < ids.size()) {
+      const Instance* maskee = occupied_slot(list.slots, ids[i]);
+      if (!maskee || maskee->depth > last_depth) break;
+      ++i;
+    }
+    // The stencil holds seven bits of level: a deeper mask could not keep its maskees inside
+    // the enclosing masks, so it is left out with them.
+    if (renderer.mask_level >= MAX_MASK_LEVEL) continue;
+
+    renderer.mask_mode = MaskMode::Write;
+    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+    renderer.mask_level += 1;
+    renderer.mask_mode = MaskMode::Draw;
+    for (size_t m = first_maskee; m < i; ++m) {
+      draw_instance(renderer, list, movie, ids[m], parent_matrix, parent_cxform, false);
+    }
+    renderer.mask_mode = MaskMode::Erase;
+    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+    renderer.mask_level = renderer.mask_level < 2 ? 0 : renderer.mask_level - 1;
+    renderer.mask_mode = MaskMode::Draw;
+  }
+}
+
+}  // namespace velmora

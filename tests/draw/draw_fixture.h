@@ -1,0 +1,180 @@
+#pragma once
+// GL drawing tests: a renderer over a backend that forwards to OpenGL and records what it is
+// asked to create and draw, an offscreen target, and pixel and stencil probes.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/gfx.h"
+#include "render/renderer.h"
+#include "support/gl_context.h"
+#include "swf/character.h"
+#include "swf/movie.h"
+
+namespace velmora::test {
+
+struct DrawCall {
+  PipelineHandle pipeline;
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// Forwards every call to the real backend; counts creations and records draws.
+struct RecordingBackend final : GfxBackend {
+  explicit RecordingBackend(GfxBackend& inner) : inner(inner) {}
+
+  GfxBackend& inner;
+  uint32_t buffers_created = 0;
+  uint32_t textures_created = 0;
+  uint32_t pipelines_created = 0;
+  PipelineHandle applied;
+  std::vector<DrawCall> draws;
+
+  uint32_t creations() const { return buffers_created + textures_created + pipelines_created; }
+
+  ShaderResult create_shader(const ShaderDesc& desc) override { return inner.create_shader(desc); }
+  TextureHandle create_texture(uint32_t w, uint32_t h, std::span<const uint8_t> rgba) override {
+    ++textures_created;
+    return inner.create_texture(w, h, rgba);
+  }
+  void set_texture_filter(TextureHandle t, TextureFilter f) override {
+    inner.set_texture_filter(t, f);
+  }
+  void set_texture_wrap(TextureHandle t, TextureWrap w) override { inner.set_texture_wrap(t, w); }
+  PipelineHandle create_pipeline(const PipelineDesc& desc) override {
+    ++pipelines_created;
+    return inner.create_pipeline(desc);
+  }
+  void apply_pipeline(PipelineHandle p) override {
+    applied = p;
+    inner.apply_pipeline(p);
+  }
+  BufferHandle create_buffer(BufferKind kind, std::span<const std::byte> data) override {
+    ++buffers_created;
+    return inner.create_buffer(kind, data);
+  }
+  void apply_bindings(const Bindings& b) override { inner.apply_bindings(b); }
+  void apply_uniforms(std::span<const std::byte> block) override { inner.apply_uniforms(block); }
+  void apply_viewport(int x, int y, int w, int h) override { inner.apply_viewport(x, y, w, h); }
+  void apply_scissor(int x, int y, int w, int h) override { inner.apply_scissor(x, y, w, h); }
+  void clear(std::optional<Rgba> color, std::optional<uint8_t> stencil) override {
+    inner.clear(color, stencil);
+  }
+  void begin_default_pass() override { inner.begin_default_pass(); }
+  void end_pass() override { inner.end_pass(); }
+  void commit_frame() override { inner.commit_frame(); }
+  void draw(uint32_t first, uint32_t count, uint32_t instances) override {
+    draws.push_back(DrawCall{applied, first, count});
+    inner.draw(first, count, instances);
+  }
+  DrawableSize drawable_size() override { return inner.drawable_size(); }
+  uint32_t max_texture_size() override { return inner.max_texture_size(); }
+};
+
+using Rgba8 = std::array<uint8_t, 4>;
+
+inline Rgba8 rgba8(const Rgba& c) {
+  const auto byte = [](float v) { return static_cast<uint8_t>(v * 255.0f + 0.5f); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+class DrawTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(make_gl_context_current(error)) << error;
+    start(64, 64);
+  }
+
+  void start(int width, int height) {
+    target = std::make_unique<GlTarget>(width, height, 1);
+    gl = std::make_unique<GlBackend>();
+    gl->set_default_framebuffer(target->framebuffer(), width, height);
+    recorder = std::make_unique<RecordingBackend>(*gl);
+    renderer = create_renderer(*recorder);
+    renderer.projection =
+        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
+  }
+
+  // What draw does before the tree: colour and stencil cleared everywhere.
+  void begin_frame(Rgba background = {1, 1, 1, 1}) {
+    recorder->begin_default_pass();
+    recorder->apply_pipeline(pipeline_for(renderer, StencilMode::Clear));
+    recorder->clear(background, 0);
+    recorder->draws.clear();
+  }
+
+  void end_frame() {
+    recorder->end_pass();
+    recorder->commit_frame();
+    target->resolve();
+  }
+
+  Rgba8 pixel(int x, int y) const { return target->color_at(x, y); }
+
+  // Every stencil byte of the target is 0: no mark or mask level left behind.
+  bool stencil_clean() const {
+    std::vector<uint8_t> values(static_cast<size_t>(target->width()) *
+                                static_cast<size_t>(target->height()));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, target->width(), target->height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE,
+                 values.data());
+    for (uint8_t v : values) {
+      if (v != 0) return false;
+    }
+    return true;
+  }
+
+  // The mode a recorded draw ran with.
+  StencilMode mode_of(const DrawCall& call) const {
+    for (const auto& [key, handle] : renderer.pipelines) {
+      if (handle == call.pipeline) return key.mode;
+    }
+    ADD_FAILURE() << "draw with an unknown pipeline";
+    return StencilMode::Clear;
+  }
+
+  std::unique_ptr<GlTarget> target;
+  std::unique_ptr<GlBackend> gl;
+  std::unique_ptr<RecordingBackend> recorder;
+  Renderer renderer;
+};
+
+// Colour channels each within tolerance.
+inline testing::AssertionResult near_color(const Rgba8& actual, const Rgba8& expected,
+                                           int tolerance = 1) {
+  for (size_t i = 0; i < 4; ++i) {
+    if (std::abs(int{actual[i]} - int{expected[i]}) > tolerance) {
+      return testing::AssertionFailure()
+             << "(" << int{actual[0]} << ", " << int{actual[1]} << ", " << int{actual[2]} << ", "
+             << int{actual[3]} << ") is not (" << int{expected[0]} << ", " << int{expected[1]}
+             << ", " << int{expected[2]} << ", " << int{expected[3]} << ") within " << tolerance;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// A shape with one solid fill path of the rectangle (and optional inner rectangles as holes).
+inline Shape solid_rect(Rgba color, float x0, float y0, float x1, float y1,
+                        std::vector<std::array<float, 4>> holes = {}) {
+  std::vector<Segment> segments;
+  const auto add = [&](float a, float b, float c, float d) {
+    const Point p[4] = {{a, b}, {c, b}, {c, d}, {a, d}};
+    for (int i = 0; i < 4; ++i) segments.push_back(LineSegment{p[i], p[(i + 1) % 4]});
+  };
+  add(x0, y0, x1, y1);
+  for (const auto& h : holes) add(h[0], h[1], h[2], h[3]);
+  Shape shape;
+  shape.bounds = Rect{x0, y0, x1, y1};
+  PathGroup group;
+  group.fills.push_back(FillPath{SolidFill{color}, std::move(segments)});
+  shape.groups.push_back(std::move(group));
+  return shape;
+}
+
+}  // namespace velmora::test

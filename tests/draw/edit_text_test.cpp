@@ -1,0 +1,183 @@
+#include "draw/edit_text.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+constexpr Rgba DEFINITION_COLOR{0.25f, 0.5f, 0.75f, 1};
+
+EditText definition_with(uint8_t align = 0) {
+  EditText d;
+  d.align = align;
+  d.color = DEFINITION_COLOR;
+  return d;
+}
+
+TEST(ParseHtmlText, Cases) {
+  struct Case {
+    const char* source;
+    std::string text;
+    uint8_t align;
+    Rgba color = DEFINITION_COLOR;
+  };
+  const Case cases[] = {
+      {"<p align=\"center\">Hi</p>", "Hi", 2},
+      {"x<br>y", "x\ny", 0},
+      {"x<br/>y", "xy", 0},
+      {"<P ALIGN=\"RIGHT\">AbC</P>", "AbC", 1},
+      {"<p align=\"right\" align=\"left\">a</p>", "a", 0},
+      {"<p align=\"left\" align=\"center\">a</p>", "a", 0},
+      {"<p align=\"center\" align=\"right\">a</p>", "a", 2},
+      {"<para align=\"right\">a", "a", 0},  // only p itself carries the alignment
+      {"<font color=\"#FF8000\">a</font>", "a", 0, Rgba{1, 128 / 255.0f, 0, 1}},
+      {"<FONT COLOR=\"#00ff00\">a</FONT>", "a", 0, Rgba{0, 1, 0, 1}},
+      {"<font color=\"#FF80\">a", "a", 0},
+      {"<font color=\"#GG0000\">a", "a", 0},
+      {"<p color=\"#0000FF\">a", "a", 0, Rgba{0, 0, 1, 1}},
+      {"a < b", "a < b", 0},
+      {"a<b>c<d", "ac<d", 0},
+      {"&amp;lt;", "&lt;", 0},
+      {"&lt;b&gt; &quot;q&quot; &apos;s&apos; &amp;", "<b> \"q\" 's' &", 0},
+      {"&nbsp;", "&nbsp;", 0},
+      {"a<br><br></p>", "a", 0},
+      {"a\r<br>", "a\r", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    const HtmlText out = parse_html_text(c.source, definition_with());
+    EXPECT_EQ(out.text, c.text) << c.source;
+    EXPECT_EQ(out.align, c.align) << c.source;
+    EXPECT_EQ(out.color, c.color) << c.source;
+  }
+  // Without a p tag the definition's alignment stays.
+  EXPECT_EQ(parse_html_text("Hi", definition_with(2)).align, 2);
+}
+
+TEST(EditTextContent, ChoosesTextAlignmentAndColourByField) {
+  EditText plain = definition_with(2);
+  EXPECT_EQ(edit_text_content(plain, "<b>&amp;", false),
+            (HtmlText{"<b>&amp;", 2, DEFINITION_COLOR}));
+
+  EditText html = definition_with(0);
+  html.html = true;
+  html.initial_text = "<p align=\"center\"><font color=\"#FF0000\">0</font></p>";
+  // A script's value without tags keeps its entities and line feeds and takes the initial
+  // text's style.
+  EXPECT_EQ(edit_text_content(html, "12&amp;\n", false),
+            (HtmlText{"12&amp;\n", 2, Rgba{1, 0, 0, 1}}));
+  EXPECT_EQ(edit_text_content(html, "<p align=\"center\">Hi</p>", false),
+            (HtmlText{"Hi", 2, DEFINITION_COLOR}));
+  // The right-align flag wins over a centred paragraph.
+  EXPECT_EQ(edit_text_content(html, "<p align=\"center\">Hi</p>", true).align, 1);
+  EXPECT_EQ(edit_text_content(plain, "Hi", true).align, 1);
+}
+
+// A font whose em is 100 units, shown 100 px high: glyph units are pixels.
+Font layout_font() {
+  Font font;
+  font.em_size = 100;
+  font.ascent = 80;
+  font.descent = 20;
+  const std::pair<char, float> glyphs[] = {{'a', 15}, {'b', 15}, {'c', 15}, {'d', 15}, {' ', 5}};
+  for (const auto& [ch, advance] : glyphs) {
+    font.code_map[static_cast<uint16_t>(ch)] = font.glyphs.size();
+    font.glyphs.push_back(Glyph{{}, advance});
+  }
+  return font;
+}
+
+EditText layout_field(float width, bool word_wrap) {
+  EditText d;
+  d.font_id = 1;
+  d.height = 100;
+  d.bounds = Rect{10, 20, 10 + width + 4, 200};  // available width: width
+  d.leading = 3;
+  d.word_wrap = word_wrap;
+  return d;
+}
+
+std::vector<std::pair<uint64_t, float>> glyph_xs(const LaidOutLine& line) {
+  std::vector<std::pair<uint64_t, float>> out;
+  for (const LaidOutGlyph& g : line.glyphs) out.emplace_back(g.glyph_index, g.x);
+  return out;
+}
+
+constexpr float X0 = 12;         // xmin + gutter
+constexpr float BASELINE = 102;  // ymin + gutter + ascent
+constexpr float STEP = 103;      // ascent + descent + leading
+
+TEST(EditTextLayout, CarriageReturnAndLineFeedEachEndAParagraph) {
+  const TextLayout layout = layout_edit_text(layout_field(200, false), layout_font(), "a\r\nb", 0);
+  ASSERT_EQ(layout.lines.size(), 3u);
+  EXPECT_EQ(glyph_xs(layout.lines[0]), (std::vector<std::pair<uint64_t, float>>{{0, X0}}));
+  EXPECT_TRUE(layout.lines[1].glyphs.empty());
+  EXPECT_EQ(glyph_xs(layout.lines[2]), (std::vector<std::pair<uint64_t, float>>{{1, X0}}));
+  EXPECT_EQ(layout.lines[0].baseline, BASELINE);
+  EXPECT_EQ(layout.lines[2].baseline, BASELINE + 2 * STEP);
+  EXPECT_EQ(layout.lines[2].glyphs[0].y, BASELINE + 2 * STEP);
+}
+
+TEST(EditTextLayout, WordWrapBreaksAtTheLastSpaceOnly) {
+  // "ab" and "cd" are 30 px each; with the space 65 px.
+  const TextLayout wrapped = layout_edit_text(layout_field(50, true), layout_font(), "ab cd", 0);
+  ASSERT_EQ(wrapped.lines.size(), 2u);
+  EXPECT_EQ(glyph_xs(wrapped.lines[0]),
+            (std::vector<std::pair<uint64_t, float>>{{0, X0}, {1, X0 + 15}}));
+  EXPECT_EQ(glyph_xs(wrapped.lines[1]),
+            (std::vector<std::pair<uint64_t, float>>{{2, X0}, {3, X0 + 15}}));
+  EXPECT_EQ(wrapped.lines[1].baseline, BASELINE + STEP);
+
+  const TextLayout unwrapped = layout_edit_text(layout_field(50, false), layout_font(), "ab cd", 0);
+  ASSERT_EQ(unwrapped.lines.size(), 1u);
+  EXPECT_EQ(unwrapped.lines[0].width, 65);
+
+  // A word longer than the field has no space to break at.
+  const TextLayout long_word = layout_edit_text(layout_field(20, true), layout_font(), "abcd", 0);
+  EXPECT_EQ(long_word.lines.size(), 1u);
+  // A leading space is no place to break either.
+  const TextLayout lead = layout_edit_text(layout_field(20, true), layout_font(), " abcd a", 0);
+  ASSERT_EQ(lead.lines.size(), 2u);
+  EXPECT_EQ(lead.lines[0].glyphs.size(), 5u);
+}
+
+TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
+  EditText field = layout_field(50, false);
+  field.left_margin = 3;
+  field.right_margin = 7;  // available width 40
+  const Font font = layout_font();
+  struct Case {
+    uint8_t align;
+    const char* text;
+    float x;
+  };
+  const Case cases[] = {
+      {0, "ab", X0 + 3},
+      {3, "ab", X0 + 3},          // justify is drawn as left
+      {1, "ab", X0 + 3 + 10},     // 40 - 30
+      {2, "ab", X0 + 3 + 5},      // (40 - 30) / 2
+      {1, "ab cd", X0 + 3 - 25},  // wider than the field: starts left of x0
+      {0,
+       "a?\xC3\xA9"
+       "b",
+       X0 + 3},  // characters the font lacks take no room
+  };
+  for (const Case& c : cases) {
+    const TextLayout layout = layout_edit_text(field, font, c.text, c.align);
+    ASSERT_EQ(layout.lines.size(), 1u) << c.text;
+    const LaidOutLine& line = layout.lines[0];
+    EXPECT_EQ(line.x, c.x) << c.text;
+    ASSERT_FALSE(line.glyphs.empty());
+    EXPECT_EQ(line.glyphs[0].x, c.x) << c.text;
+    EXPECT_EQ(line.glyphs.back().x, c.x + line.width - 15) << c.text;
+  }
+  const TextLayout skipped = layout_edit_text(field, font,
+                                              "a?\xC3\xA9"
+                                              "b",
+                                              0);
+  EXPECT_EQ(glyph_xs(skipped.lines[0]),
+            (std::vector<std::pair<uint64_t, float>>{{0, X0 + 3}, {1, X0 + 3 + 15}}));
+}
+
+}  // namespace
+}  // namespace velmora

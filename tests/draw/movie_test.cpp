@@ -1,0 +1,176 @@
+// Movies written as SWF bytes, loaded as the program loads them, advanced and drawn: in
+// process through draw, and through the velmora-snapshot tool.
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "display/timeline.h"
+#include "draw/draw_fixture.h"
+#include "draw/frame.h"
+#include "main/load_movie.h"
+#include "main/swf_container.h"
+#include "support/shape_writer.h"
+#include "support/swf_builder.h"
+#include "support/tag_writer.h"
+#include "support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+using test::Bytes;
+using test::Rgba8;
+
+constexpr Rgba8 RED8{255, 0, 0, 255};
+constexpr Rgba8 GREEN8{0, 255, 0, 255};
+constexpr Rgba8 BACKGROUND8{32, 64, 96, 255};
+constexpr Rgba8 BLACK8{0, 0, 0, 255};
+
+Bytes translate(int32_t x_px, int32_t y_px) {
+  return test::BitWriter().matrix(std::nullopt, std::nullopt, x_px * 20, y_px * 20).finish();
+}
+
+// 64 x 48: a 10 px red square at (5, 5), moved to (30, 5) in frame 2; frame 3 adds a copy at
+// (5, 30) turned green by its colour transform.
+Bytes three_frame_movie() {
+  test::PlaceObject2 first;
+  first.depth = 1;
+  first.character_id = 1;
+  first.matrix = translate(5, 5);
+  test::PlaceObject2 moved;
+  moved.depth = 1;
+  moved.move = true;
+  moved.matrix = translate(30, 5);
+  test::PlaceObject2 copy;
+  copy.depth = 2;
+  copy.character_id = 1;
+  copy.matrix = translate(5, 30);
+  copy.color_transform =
+      test::BitWriter()
+          .cxform(std::array<int32_t, 4>{0, 256, 256, 256}, std::array<int32_t, 4>{0, 255, 0, 0})
+          .finish();
+  return test::movie(
+      64, 48,
+      {test::set_background_color(32, 64, 96),
+       test::tag(2, test::solid_rect_shape_body(1, 1, 200, 200, {255, 0, 0})),
+       test::place_object2(first), test::show_frame(), test::place_object2(moved),
+       test::show_frame(), test::place_object2(copy), test::show_frame(), test::end_tag()});
+}
+
+std::shared_ptr<const Movie> load_bytes(const Bytes& file) {
+  auto body = open_swf_container(file);
+  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(body));
+  const auto& tags = std::get<std::vector<uint8_t>>(body);
+  auto header = read_swf_header(tags);
+  EXPECT_TRUE(std::holds_alternative<SwfHeader>(header));
+  const SwfHeader& h = std::get<SwfHeader>(header);
+  auto movie = load_movie(std::span(tags).subspan(h.tag_offset), h.width, h.height, h.frame_rate);
+  if (const auto* e = std::get_if<LoadError>(&movie)) ADD_FAILURE() << e->message;
+  if (!std::holds_alternative<std::shared_ptr<const Movie>>(movie)) return nullptr;
+  return std::get<std::shared_ptr<const Movie>>(movie);
+}
+
+class MovieTest : public test::DrawTest {};
+
+TEST_F(MovieTest, BuiltMovieDrawsEachTickItAdvances) {
+  start(64, 48);
+  const std::shared_ptr<const Movie> movie = load_bytes(three_frame_movie());
+  ASSERT_NE(movie, nullptr);
+  DisplayList list = new_display_list(movie);
+  struct Tick {
+    int x;
+    int y;
+    Rgba8 color;
+  };
+  // After each tick, probes of the frame it entered.
+  const std::vector<std::vector<Tick>> ticks = {
+      {{10, 10, RED8}, {35, 10, BACKGROUND8}, {10, 35, BACKGROUND8}},
+      {{10, 10, BACKGROUND8}, {35, 10, RED8}, {10, 35, BACKGROUND8}},
+      {{10, 10, BACKGROUND8}, {35, 10, RED8}, {10, 35, GREEN8}},
+      {{10, 10, RED8}, {35, 10, BACKGROUND8}, {10, 35, BACKGROUND8}},  // looped to frame 1
+  };
+  for (size_t t = 0; t < ticks.size(); ++t) {
+    advance_frames(list, list.root);
+    draw(renderer, list, *movie, "MEDIUM", DrawableSize{64, 48});
+    EXPECT_TRUE(stencil_clean()) << "tick " << t + 1;
+    for (const Tick& probe : ticks[t]) {
+      EXPECT_EQ(pixel(probe.x, probe.y), probe.color)
+          << "tick " << t + 1 << " at " << probe.x << ", " << probe.y;
+    }
+  }
+}
+
+struct Png {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  Rgba8 at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+};
+
+std::optional<Png> read_png(const std::filesystem::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  Png png;
+  png.width = static_cast<int>(image.width);
+  png.height = static_cast<int>(image.height);
+  png.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr)) return std::nullopt;
+  return png;
+}
+
+int run_snapshot(const std::string& arguments) {
+  const auto tool = std::filesystem::path(VELMORA_EXE_PATH).parent_path() / "velmora-snapshot";
+  const std::string command = "\"" + tool.string() + "\" " + arguments + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Snapshot, WritesTheFrameAfterTheGivenTicksAsPng) {
+  test::TempDir dir;
+  const auto swf = dir.path / "movie.swf";
+  test::write_file(swf, three_frame_movie());
+
+  const auto stage = dir.path / "stage.png";
+  ASSERT_EQ(run_snapshot("\"" + swf.string() + "\" \"" + stage.string() + "\" --ticks 3"), 0);
+  const std::optional<Png> png = read_png(stage);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 64);
+  EXPECT_EQ(png->height, 48);
+  EXPECT_EQ(png->at(10, 10), BACKGROUND8);
+  EXPECT_EQ(png->at(35, 10), RED8);
+  EXPECT_EQ(png->at(10, 35), GREEN8);
+  EXPECT_EQ(png->at(63, 47), BACKGROUND8);
+
+  // A wider window letterboxes: the stage sits in (32, 0, 64, 48).
+  const auto wide = dir.path / "wide.png";
+  ASSERT_EQ(run_snapshot("\"" + swf.string() + "\" \"" + wide.string() + "\" --size 128x48"), 0);
+  const std::optional<Png> letterboxed = read_png(wide);
+  ASSERT_TRUE(letterboxed);
+  EXPECT_EQ(letterboxed->width, 128);
+  EXPECT_EQ(letterboxed->at(31, 24), BLACK8);
+  EXPECT_EQ(letterboxed->at(32 + 10, 10), RED8);
+  EXPECT_EQ(letterboxed->at(32 + 35, 10), BACKGROUND8);
+  EXPECT_EQ(letterboxed->at(96, 24), BLACK8);
+}
+
+TEST(Snapshot, RefusesBadArgumentsAndUnreadableMovies) {
+  test::TempDir dir;
+  const auto junk = dir.path / "junk.swf";
+  test::write_file(junk, std::string_view("not a movie at all"));
+  const auto out = dir.path / "out.png";
+  EXPECT_EQ(run_snapshot("\"" + junk.string() + "\""), 2);
+  EXPECT_EQ(run_snapshot("\"" + junk.string() + "\" \"" + out.string() + "\" --size 0x5"), 2);
+  EXPECT_EQ(run_snapshot("\"" + junk.string() + "\" \"" + out.string() + "\""), 1);
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace velmora
