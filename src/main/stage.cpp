@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "base/saturate.h"
-#include "main/stage_background.h"
+#include "draw/frame.h"
 #include "main/window_icons.h"
 #include "platform/files.h"
 
@@ -30,9 +30,8 @@ bool saved_mode_is_borderless(const SettingsStore& settings) {
 
 }  // namespace
 
-// Until the display tree is drawn, a frame is the letterboxed background alone.
 void Stage::draw() {
-  draw_stage_background(*this);
+  velmora::draw(renderer, display_list, *movie, quality, gfx->drawable_size());
 }
 
 void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {
