@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "main/swf_container.h"
+
 namespace velmora {
 
 std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const uint8_t> tags,
@@ -18,6 +20,18 @@ std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
   movie->main_timeline = std::move(std::get<SpriteDefinition>(result));
   return std::shared_ptr<const Movie>(std::move(movie));
+}
+
+std::variant<std::shared_ptr<const Movie>, LoadError> load_movie_file(
+    std::span<const uint8_t> file) {
+  auto body = open_swf_container(file);
+  if (auto* error = std::get_if<LoadError>(&body)) return std::move(*error);
+  const auto& bytes = std::get<std::vector<uint8_t>>(body);
+  auto header = read_swf_header(bytes);
+  if (auto* error = std::get_if<LoadError>(&header)) return std::move(*error);
+  const SwfHeader& h = std::get<SwfHeader>(header);
+  return load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width, h.height,
+                    h.frame_rate);
 }
 
 }  // namespace velmora

@@ -17,4 +17,9 @@ std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const
                                                                  float stage_height,
                                                                  float frame_rate);
 
+// A whole SWF file's bytes through container, header and tag walk, as start-up reads the
+// accepted file (without discovery, acceptance or the settings file).
+std::variant<std::shared_ptr<const Movie>, LoadError> load_movie_file(
+    std::span<const uint8_t> file);
+
 }  // namespace velmora

@@ -29,7 +29,6 @@
 #include "display/timeline.h"
 #include "draw/frame.h"
 #include "main/load_movie.h"
-#include "main/swf_container.h"
 #include "render/gfx.h"
 #include "render/renderer.h"
 
@@ -93,13 +92,7 @@ std::variant<std::shared_ptr<const Movie>, std::string> load(const std::string& 
   if (!file) return "cannot read " + path;
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());
-  auto body = open_swf_container(bytes);
-  if (const auto* error = std::get_if<LoadError>(&body)) return error->message;
-  const auto& tags = std::get<std::vector<uint8_t>>(body);
-  auto header = read_swf_header(tags);
-  if (const auto* error = std::get_if<LoadError>(&header)) return error->message;
-  const SwfHeader& h = std::get<SwfHeader>(header);
-  auto movie = load_movie(std::span(tags).subspan(h.tag_offset), h.width, h.height, h.frame_rate);
+  auto movie = load_movie_file(bytes);
   if (const auto* error = std::get_if<LoadError>(&movie)) return error->message;
   return std::get<std::shared_ptr<const Movie>>(movie);
 }

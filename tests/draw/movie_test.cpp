@@ -12,7 +12,6 @@
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
 #include "main/load_movie.h"
-#include "main/swf_container.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -61,13 +60,7 @@ Bytes three_frame_movie() {
 }
 
 std::shared_ptr<const Movie> load_bytes(const Bytes& file) {
-  auto body = open_swf_container(file);
-  EXPECT_TRUE(std::holds_alternative<std::vector<uint8_t>>(body));
-  const auto& tags = std::get<std::vector<uint8_t>>(body);
-  auto header = read_swf_header(tags);
-  EXPECT_TRUE(std::holds_alternative<SwfHeader>(header));
-  const SwfHeader& h = std::get<SwfHeader>(header);
-  auto movie = load_movie(std::span(tags).subspan(h.tag_offset), h.width, h.height, h.frame_rate);
+  auto movie = load_movie_file(file);
   if (const auto* e = std::get_if<LoadError>(&movie)) ADD_FAILURE() << e->message;
   if (!std::holds_alternative<std::shared_ptr<const Movie>>(movie)) return nullptr;
   return std::get<std::shared_ptr<const Movie>>(movie);

@@ -1,13 +1,13 @@
 // The built program itself, copied into a folder of its own with a portable marker and run
 // without a display: the message box cannot appear, so standard error must tell.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <regex>
 
 #include "main/swf_select.h"
 #include "support/swf_builder.h"
+#include "support/installed_program.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -19,40 +19,8 @@ using test::read_text;
 using test::TempDir;
 using test::write_file;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string err;
-};
-
-struct Installed {
-  TempDir dir;
-  fs::path exe = dir.path / "velmora";
-  fs::path settings = dir.path / "saves" / "flash_save.json";
-
-  Installed() {
-    fs::copy_file(VELMORA_EXE_PATH, exe);
-    write_file(dir.path / "portable.txt", "");
-  }
-
-  RunResult run() const {
-    const fs::path err_file = dir.path / "stderr.txt";
-    const std::string command = "cd '" + dir.path.string() +
-                                "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./velmora "
-                                "</dev/null >/dev/null 2>'" +
-                                err_file.string() + "'";
-    const int status = std::system(command.c_str());
-    RunResult r;
-    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    r.err = read_text(err_file);
-    fs::remove(err_file);
-    return r;
-  }
-
-  // Makes the file acceptable by its stamp, as a previous accepted start would have.
-  void accept_by_stamp(const fs::path& swf) const {
-    write_file(settings, "{\"assets\": {\"checked\": \"" + swf_stamp(swf) + "\"}}");
-  }
-};
+using Installed = test::InstalledProgram;
+using test::RunResult;
 
 std::string hint(const fs::path& settings) {
   return "\n\nIts path can also be set in \"assets\" > \"path\" of " + settings.string() + ".\n";

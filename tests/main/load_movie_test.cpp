@@ -2,7 +2,6 @@
 #include "main/load_movie.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,9 +12,9 @@
 #include <vector>
 
 #include "main/swf_container.h"
-#include "main/swf_select.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
+#include "support/installed_program.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -27,16 +26,7 @@ using test::Bytes;
 using Loaded = std::variant<std::shared_ptr<const Movie>, LoadError>;
 
 // What start-up does with the accepted file's bytes.
-Loaded load_file(const Bytes& file) {
-  auto body = open_swf_container(file);
-  if (auto* error = std::get_if<LoadError>(&body)) return *error;
-  const auto& bytes = std::get<std::vector<uint8_t>>(body);
-  auto header = read_swf_header(bytes);
-  if (auto* error = std::get_if<LoadError>(&header)) return *error;
-  const SwfHeader& h = std::get<SwfHeader>(header);
-  return load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width, h.height,
-                    h.frame_rate);
-}
+Loaded load_file(const Bytes& file) { return load_movie_file(file); }
 
 std::string error_of(const Loaded& loaded) {
   auto* e = std::get_if<LoadError>(&loaded);
@@ -122,35 +112,16 @@ TEST(LoadMovie, FfmpegWrittenSwfLoads) {
   EXPECT_TRUE(std::holds_alternative<Shape>(movie.characters.begin()->second));
 }
 
-// The built program in a folder of its own, run without a display so the message box cannot
-// appear and standard error tells.
-struct RunResult {
-  int exit_code = -1;
-  std::string err;
-};
-
-RunResult run_installed_with(const Bytes& swf_file) {
-  test::TempDir dir;
-  fs::copy_file(VELMORA_EXE_PATH, dir.path / "velmora");
-  test::write_file(dir.path / "portable.txt", "");
-  const fs::path swf = dir.path / "game.swf";
+test::RunResult run_installed_with(const Bytes& swf_file) {
+  const test::InstalledProgram program;
+  const fs::path swf = program.dir.path / "game.swf";
   test::write_file(swf, swf_file);
-  test::write_file(dir.path / "saves" / "flash_save.json",
-                   "{\"assets\": {\"checked\": \"" + swf_stamp(swf) + "\"}}");
-  const fs::path err_file = dir.path / "stderr.txt";
-  const std::string command = "cd '" + dir.path.string() +
-                              "' && timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY ./velmora "
-                              "</dev/null >/dev/null 2>'" +
-                              err_file.string() + "'";
-  const int status = std::system(command.c_str());
-  RunResult r;
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.err = test::read_text(err_file);
-  return r;
+  program.accept_by_stamp(swf);
+  return program.run();
 }
 
 TEST(LoadMovie, ExecutableShowsTheMalformedTagsText) {
-  const RunResult r = run_installed_with(test::cws(test::concat(
+  const test::RunResult r = run_installed_with(test::cws(test::concat(
       {test::header_body(640 * 20, 480 * 20), place_at(1), test::show_frame(),
        test::define_sprite(4, {test::show_frame(), test::tag(15, {0x01})}), test::end_tag()})));
   EXPECT_EQ(r.exit_code, 0);
@@ -158,7 +129,7 @@ TEST(LoadMovie, ExecutableShowsTheMalformedTagsText) {
 }
 
 TEST(LoadMovie, ExecutableLoadsAWellFormedMovieAndGoesOnToTheWindow) {
-  const RunResult r = run_installed_with(test::movie(
+  const test::RunResult r = run_installed_with(test::movie(
       640, 480,
       {test::set_background_color(0, 0, 0), test::define_sprite(4, {place_at(1), test::end_tag()}),
        test::export_assets({{4, "clip"}}), place_at(1), test::show_frame(), test::end_tag()}));
