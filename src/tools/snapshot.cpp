@@ -6,7 +6,6 @@
 // N defaults to 1 (the first tick enters frame 1), the size to the stage's, the quality to
 // "MEDIUM".
 #include <SDL.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <png.h>
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -30,6 +28,7 @@
 #include "draw/frame.h"
 #include "main/load_movie.h"
 #include "render/gfx.h"
+#include "render/offscreen.h"
 #include "render/renderer.h"
 
 namespace velmora {
@@ -100,51 +99,6 @@ std::variant<std::shared_ptr<const Movie>, std::string> load(const std::string& 
 // Surfaceless EGL where Mesa offers it (no display server needed); otherwise a hidden SDL
 // window owns the context. Drawing goes to a framebuffer of our own either way. Nothing is
 // torn down: the process ends right after the picture is written.
-bool open_egl_context(std::string& error) {
-  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (extensions == nullptr || std::strstr(extensions, "EGL_EXT_platform_base") == nullptr ||
-      std::strstr(extensions, "EGL_MESA_platform_surfaceless") == nullptr) {
-    error = "no surfaceless EGL";
-    return false;
-  }
-  EGLDisplay display =
-      eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0;
-  EGLint minor = 0;
-  if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE ||
-      eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
-    error = "surfaceless EGL display refused";
-    return false;
-  }
-  const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                      EGL_OPENGL_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint configs = 0;
-  if (eglChooseConfig(display, config_attributes, &config, 1, &configs) != EGL_TRUE ||
-      configs == 0) {
-    error = "no EGL config";
-    return false;
-  }
-  // 3.3 core first, then 2.1.
-  for (const bool core : {true, false}) {
-    const EGLint context_attributes[] = {
-        EGL_CONTEXT_MAJOR_VERSION,
-        core ? 3 : 2,
-        EGL_CONTEXT_MINOR_VERSION,
-        core ? 3 : 1,
-        EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-        EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attributes);
-    if (context != EGL_NO_CONTEXT &&
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
-      return true;
-    }
-  }
-  error = "no EGL context";
-  return false;
-}
-
 bool open_sdl_context(std::string& error) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL_Init: ") + SDL_GetError();
@@ -170,29 +124,10 @@ bool open_sdl_context(std::string& error) {
 
 bool open_context(std::string& error) {
   std::string egl_error;
-  if (open_egl_context(egl_error)) return true;
+  if (make_offscreen_context_current(OffscreenProfile::Core, egl_error)) return true;
   if (open_sdl_context(error)) return true;
   error = egl_error + "; " + error;
   return false;
-}
-
-GLuint make_framebuffer(int width, int height) {
-  GLuint fbo = 0;
-  GLuint color = 0;
-  GLuint depth_stencil = 0;
-  glGenFramebuffers(1, &fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glGenRenderbuffers(1, &color);
-  glBindRenderbuffer(GL_RENDERBUFFER, color);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-  glGenRenderbuffers(1, &depth_stencil);
-  glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            depth_stencil);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return 0;
-  return fbo;
 }
 
 // Rows top first, opaque RGB: the frame is drawn over black, so alpha is always full.
@@ -252,7 +187,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "velmora-snapshot: %s\n", error.c_str());
     return 1;
   }
-  const GLuint fbo = make_framebuffer(width, height);
+  const GLuint fbo = create_offscreen_framebuffer(width, height, 1).framebuffer;
   if (fbo == 0) {
     std::fprintf(stderr, "velmora-snapshot: no offscreen framebuffer\n");
     return 1;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/offscreen.h"
+
 namespace velmora::test {
 
 // Makes the process's test context current, creating it on first use (OpenGL 3.3 core).
@@ -25,7 +27,7 @@ class GlTarget {
   GlTarget(const GlTarget&) = delete;
   GlTarget& operator=(const GlTarget&) = delete;
 
-  uint32_t framebuffer() const { return draw_fbo_; }
+  uint32_t framebuffer() const { return draw_.framebuffer; }
   int width() const { return width_; }
   int height() const { return height_; }
 
@@ -39,13 +41,8 @@ class GlTarget {
  private:
   int width_ = 0;
   int height_ = 0;
-  int samples_ = 1;
-  uint32_t draw_fbo_ = 0;
-  uint32_t draw_color_ = 0;
-  uint32_t draw_depth_stencil_ = 0;
-  uint32_t read_fbo_ = 0;  // draw_fbo_ itself when single-sampled
-  uint32_t read_color_ = 0;
-  uint32_t read_depth_stencil_ = 0;
+  OffscreenFramebuffer draw_;
+  OffscreenFramebuffer read_;  // draw_ itself when single-sampled
 };
 
 }  // namespace velmora::test
