@@ -2,10 +2,16 @@
 // The Stage: everything the running game holds, and the window's event handler for the run.
 // The game part comes first and is built by new_stage; start_app appends the shell part.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "display/display_list.h"
+#include "game/as2/clip_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
 #include "main/display_mode.h"
@@ -18,12 +24,25 @@ namespace velmora {
 
 struct Stage final : WindowEventHandler {
   // Game part.
+  std::unordered_map<InstanceId, InstanceClosure> instance_closures;  // run by the flight update
   DisplayList display_list;
+  std::vector<InstanceId> pausable;  // the sprites the global pause acts on, newest first
+  std::unordered_map<InstanceId, PauseState> pause_states;
+  bool paused = false;  // the global pause
   SettingsStore settings;
   std::shared_ptr<const Movie> movie;
   std::string quality = "MEDIUM";
+  std::unordered_map<InstanceId, MouseSlots> mouse_slots;
+  std::unordered_set<InstanceId> mouse_enabled;  // non-buttons the pick treats as one target
+  std::unordered_set<InstanceId> disabled;       // skipped by the pick and the focus
+  std::unordered_set<InstanceId> arrow_cursor;   // targets that keep the arrow cursor
+  std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;
   GameRandom game_random;
   double clock_ms = 0;  // milliseconds since start
+  std::map<InstanceId, InstanceClosure> enter_frame_handlers;  // ascending id
+  std::map<InstanceId, InstanceClosure> mouse_down_handlers;
+  std::map<InstanceId, InstanceClosure> mouse_up_handlers;
+  std::optional<CurrentTask> current_task;
   bool borderless = false;
 
   // Shell part. The rendering context outlives the renderer that points into it.
