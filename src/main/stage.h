@@ -39,6 +39,7 @@ struct Stage final : WindowEventHandler {
   std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;
   GameRandom game_random;
   double clock_ms = 0;  // milliseconds since start
+
   std::map<InstanceId, InstanceClosure> enter_frame_handlers;  // ascending id
   std::map<InstanceId, InstanceClosure> mouse_down_handlers;
   std::map<InstanceId, InstanceClosure> mouse_up_handlers;

@@ -229,12 +229,11 @@ TEST(EventHandlers, ASuccessorInstalledDuringTheCallReplacesTheOldOne) {
     ClipStage s = make_clip_stage();
     Probe old_probe;
     Probe successor;
-    event_table(s.stage, table)[s.clip] =
-        [token = std::exchange(old_probe.token, nullptr), &successor, table](Stage& stage,
-                                                                            InstanceId id) {
-          event_table(stage, table)[id] = counting(successor, false);
-          return false;
-        };
+    event_table(s.stage, table)[s.clip] = [token = std::exchange(old_probe.token, nullptr),
+                                           &successor, table](Stage& stage, InstanceId id) {
+      event_table(stage, table)[id] = counting(successor, false);
+      return false;
+    };
     invoke_event_handler(s.stage, table, s.clip);
     EXPECT_TRUE(old_probe.dropped());
     EXPECT_FALSE(successor.dropped());
@@ -267,8 +266,8 @@ TEST(EventHandlers, AreDroppedWhenTheirInstanceDiesDuringTheCall) {
 TEST(InstanceClosures, ArePutBackEvenWhenTheirInstanceDied) {
   ClipStage s = make_clip_stage();
   Probe probe;
-  s.stage.instance_closures[s.clip] = [token = std::exchange(probe.token, nullptr)](
-                                          Stage& stage, InstanceId id) {
+  s.stage.instance_closures[s.clip] = [token = std::exchange(probe.token, nullptr)](Stage& stage,
+                                                                                    InstanceId id) {
     ++*token;
     remove_instance(stage.display_list, id);
     return false;
@@ -289,8 +288,8 @@ TEST(InstanceClosures, AreDroppedWhenFinishedOrReplaced) {
 
   Probe old_probe;
   Probe successor;
-  s.stage.instance_closures[s.clip] = [token = std::exchange(old_probe.token, nullptr),
-                                       &successor](Stage& stage, InstanceId id) {
+  s.stage.instance_closures[s.clip] = [token = std::exchange(old_probe.token, nullptr), &successor](
+                                          Stage& stage, InstanceId id) {
     stage.instance_closures[id] = counting(successor, false);
     return false;
   };
@@ -309,7 +308,7 @@ TEST(MouseSlots, SlotClosuresStayWhateverTheyReturn) {
     invoke_mouse_slot(s.stage, s.clip, MouseSlot::Rollover);
     invoke_mouse_slot(s.stage, s.clip, MouseSlot::ReleaseAway);
   }
-  invoke_mouse_slot(s.stage, s.clip, MouseSlot::Rollout);  // empty slot: nothing
+  invoke_mouse_slot(s.stage, s.clip, MouseSlot::Rollout);    // empty slot: nothing
   invoke_mouse_slot(s.stage, s.other, MouseSlot::Rollover);  // no entry: nothing
   EXPECT_EQ(finishing.calls(), 2);
   EXPECT_EQ(going_on.calls(), 2);
@@ -378,8 +377,8 @@ TEST(CurrentTask, ANewTaskSetDuringTheCallReplacesTheOldOne) {
   Probe old_probe;
   Probe successor;
   s.stage.current_task = CurrentTask{
-      s.clip, [token = std::exchange(old_probe.token, nullptr), &successor, &s](Stage& stage,
-                                                                                InstanceId) {
+      s.clip,
+      [token = std::exchange(old_probe.token, nullptr), &successor, &s](Stage& stage, InstanceId) {
         stage.current_task = CurrentTask{s.other, counting(successor, false)};
         return false;
       }};

@@ -92,11 +92,15 @@ TEST(CharAt, WalksCodePointsNotBytes) {
       {"abc", -1, ""},
       {"abc", INT64_MIN, ""},
       {"abc", INT64_MAX, ""},
-      {"\xC3\xA9x", 1, "x"},                 // e-acute is two bytes
+      {"\xC3\xA9x", 1, "x"},  // e-acute is two bytes
       {"\xC3\xA9x", 0, "\xC3\xA9"},
-      {"a\xE2\x98\x85" "b", 1, "\xE2\x98\x85"},  // a three-byte star
-      {"a\xE2\x98\x85" "b", 2, "b"},
-      {"\xF0\x9F\x98\x80!", 1, "!"},         // a four-byte emoji
+      {"a\xE2\x98\x85"
+       "b",
+       1, "\xE2\x98\x85"},  // a three-byte star
+      {"a\xE2\x98\x85"
+       "b",
+       2, "b"},
+      {"\xF0\x9F\x98\x80!", 1, "!"},  // a four-byte emoji
       {"\xF0\x9F\x98\x80!", 0, "\xF0\x9F\x98\x80"},
       // A sequence cut short by the end of the text stays one (short) character.
       {"a\xE2\x98", 1, "\xE2\x98"},

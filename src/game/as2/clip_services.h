@@ -24,7 +24,8 @@ void goto_label_and_stop(Stage& stage, InstanceId id, const std::string& label);
 void goto_frame_and_stop(Stage& stage, InstanceId id, uint16_t frame);
 // nextFrame(): one frame on (staying on the last one) and stopped.
 void next_frame(Stage& stage, InstanceId id);
-// play(): clears the script's stop mark; the clip only runs when the global pause is not holding it.
+// play(): clears the script's stop mark; the clip only runs when the global pause is not holding
+// it.
 void play_instance(Stage& stage, InstanceId id);
 
 // The global pause of the pausable sprites on and off; clips a script stopped stay stopped.

@@ -16,6 +16,13 @@ namespace velmora {
 
 struct Stage;
 
+class InstanceClosure;
+
+// Any callable (Stage&, InstanceId) -> bool other than a closure itself.
+template <typename F>
+concept ClosureBehaviour = !std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
+                           std::is_invocable_r_v<bool, std::remove_cvref_t<F>&, Stage&, InstanceId>;
+
 // A boxed behaviour bound to an instance, called with the Stage it may change freely; the call
 // returns true once the behaviour has finished. Empty closures do nothing and report finished.
 // Callers always take a closure out of its table before calling it, so it may install, replace
@@ -23,9 +30,7 @@ struct Stage;
 class InstanceClosure {
  public:
   InstanceClosure() = default;
-  template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
-             std::is_invocable_r_v<bool, F&, Stage&, InstanceId>)
+  template <ClosureBehaviour F>
   InstanceClosure(F&& behaviour)  // NOLINT: implicit, so tables take lambdas directly
       : body_(std::make_unique<Body<std::remove_cvref_t<F>>>(std::forward<F>(behaviour))) {}
 
