@@ -5,6 +5,9 @@
 
 #include "base/saturate.h"
 #include "draw/frame.h"
+#include "game/as2/clip_services.h"
+#include "game/script_pump.h"
+#include "main/frame_clock.h"
 #include "main/window_icons.h"
 #include "platform/files.h"
 
@@ -29,6 +32,18 @@ bool saved_mode_is_borderless(const SettingsStore& settings) {
 }
 
 }  // namespace
+
+void Stage::update() {
+  const double now = unix_seconds_from_file_time(system_time());
+  const FrameClockAdvance advance =
+      advance_frame_clock({last_time, time_accumulator}, now, shell_movie->frame_rate);
+  last_time = advance.clock.last_time;
+  time_accumulator = advance.clock.time_accumulator;
+  poll_and_act_on_gamepads(*this);
+  clock_ms = (now - start_time) * 1000;
+  poll_current_task(*this);
+  for (uint32_t step = 0; step < advance.steps; ++step) tick_frame(*this);
+}
 
 void Stage::draw() {
   velmora::draw(renderer, display_list, *movie, quality, gfx->drawable_size());
@@ -70,6 +85,10 @@ int start_app(const WindowConfig& config, SettingsStore settings,
     stage->start_time = start;
     stage->last_time = start;
     stage->time_accumulator = 0;
+    stage->gamepads = {};
+    stage->pad_buttons = {};
+    stage->gamepad_reader = &system_gamepad_reader();
+    run_pending_scripts(*stage);
 
     // The windowed mode later restores the size the window had at start.
     if (const std::optional<ScreenRect> rect = stage->display_window->outer_rect()) {

@@ -8,13 +8,17 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "display/display_list.h"
 #include "game/as2/clip_state.h"
+#include "game/chara/clip_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
 #include "main/display_mode.h"
+#include "main/pad_input.h"
+#include "platform/gamepad.h"
 #include "platform/window_shell.h"
 #include "render/gfx.h"
 #include "render/renderer.h"
@@ -25,6 +29,9 @@ namespace velmora {
 struct Stage final : WindowEventHandler {
   // Game part.
   std::unordered_map<InstanceId, InstanceClosure> instance_closures;  // run by the flight update
+  std::unordered_map<InstanceId, ClipState> clip_states;               // field characters
+  // Each marker's place when it was created: its parent's x and 370 - y.
+  std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
   DisplayList display_list;
   std::vector<InstanceId> pausable;  // the sprites the global pause acts on, newest first
   std::unordered_map<InstanceId, PauseState> pause_states;
@@ -36,6 +43,7 @@ struct Stage final : WindowEventHandler {
   std::unordered_set<InstanceId> mouse_enabled;  // non-buttons the pick treats as one target
   std::unordered_set<InstanceId> disabled;       // skipped by the pick and the focus
   std::unordered_set<InstanceId> arrow_cursor;   // targets that keep the arrow cursor
+  std::unordered_set<InstanceId> sound_clips;  // the sound-effect clips; their voices stop with them
   std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;
   GameRandom game_random;
   double clock_ms = 0;  // milliseconds since start
@@ -54,7 +62,11 @@ struct Stage final : WindowEventHandler {
   double start_time = 0;                     // seconds since 1970
   double last_time = 0;
   double time_accumulator = 0;
+  GamepadSlots gamepads{};          // XInput-style user indices 0 to 3
+  PadButtons pad_buttons;           // as the previous update left them
+  GamepadReader* gamepad_reader = nullptr;  // no pads without one
 
+  void update() override;
   void draw() override;
   void on_key_down(Key key, KeyModifiers modifiers, bool repeat) override;
 };

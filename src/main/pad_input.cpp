@@ -1,0 +1,93 @@
+#include "main/pad_input.h"
+
+#include <optional>
+
+#include "main/stage.h"
+
+namespace velmora {
+namespace {
+
+void add_buttons(PadButtons& buttons, const GamepadState& pad) {
+  buttons.up = buttons.up || (pad.buttons & PAD_DPAD_UP) != 0 || pad.left_y > STICK_THRESHOLD;
+  buttons.down =
+      buttons.down || (pad.buttons & PAD_DPAD_DOWN) != 0 || pad.left_y < -STICK_THRESHOLD;
+  buttons.left =
+      buttons.left || (pad.buttons & PAD_DPAD_LEFT) != 0 || pad.left_x < -STICK_THRESHOLD;
+  buttons.right =
+      buttons.right || (pad.buttons & PAD_DPAD_RIGHT) != 0 || pad.left_x > STICK_THRESHOLD;
+  buttons.a = buttons.a || (pad.buttons & PAD_A) != 0;
+  buttons.b = buttons.b || (pad.buttons & PAD_B) != 0;
+  buttons.start = buttons.start || (pad.buttons & PAD_START) != 0;
+  buttons.back = buttons.back || (pad.buttons & PAD_BACK) != 0;
+}
+
+// The focus navigation and the pointer release the pad drives are not part of the game yet;
+// until they are, only quitting has an effect.
+void act_on(Stage& /*stage*/, PadAction action) {
+  switch (action) {
+    case PadAction::quit:
+      request_quit();
+      break;
+    case PadAction::focus_up:
+    case PadAction::focus_down:
+    case PadAction::focus_left:
+    case PadAction::focus_right:
+    case PadAction::confirm:
+    case PadAction::confirm_release:
+    case PadAction::back:
+    case PadAction::pause:
+      break;
+  }
+}
+
+}  // namespace
+
+PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader) {
+  PadButtons buttons;
+  for (uint32_t index = 0; index < GAMEPAD_SLOTS; ++index) {
+    GamepadSlot& slot = slots[index];
+    if (slot.absent != 0 && slot.retry_countdown != 0) {
+      --slot.retry_countdown;
+      continue;
+    }
+    const std::optional<GamepadState> pad = reader.read(index);
+    if (!pad) {
+      slot.absent = 1;
+      slot.retry_countdown = PAD_RETRY_UPDATES;
+      continue;
+    }
+    slot.absent = 0;
+    add_buttons(buttons, *pad);
+  }
+  return buttons;
+}
+
+std::vector<PadAction> pad_actions(const PadButtons& old, const PadButtons& now) {
+  std::vector<PadAction> actions;
+  if (now.start && now.back) {
+    if (!(old.start && old.back)) actions.push_back(PadAction::quit);
+    return actions;
+  }
+  const auto pressed = [](bool before, bool after) { return !before && after; };
+  if (pressed(old.up, now.up)) actions.push_back(PadAction::focus_up);
+  if (pressed(old.down, now.down)) actions.push_back(PadAction::focus_down);
+  if (pressed(old.left, now.left)) actions.push_back(PadAction::focus_left);
+  if (pressed(old.right, now.right)) actions.push_back(PadAction::focus_right);
+  if (pressed(old.a, now.a)) {
+    actions.push_back(PadAction::confirm);
+  } else if (old.a && !now.a) {
+    actions.push_back(PadAction::confirm_release);
+  }
+  if (pressed(old.b, now.b)) actions.push_back(PadAction::back);
+  if (old.start && !now.start && !old.back) actions.push_back(PadAction::pause);
+  return actions;
+}
+
+void poll_and_act_on_gamepads(Stage& stage) {
+  const PadButtons old = stage.pad_buttons;
+  stage.pad_buttons = stage.gamepad_reader ? poll_gamepads(stage.gamepads, *stage.gamepad_reader)
+                                           : PadButtons{};
+  for (const PadAction action : pad_actions(old, stage.pad_buttons)) act_on(stage, action);
+}
+
+}  // namespace velmora
