@@ -31,8 +31,8 @@ bool contains(const std::array<uint16_t, N>& ids, uint16_t id) {
 void run_root_frame_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /*frame*/) {}
 
 // The inline sprite scripts are not written yet.
-void run_inline_sprite_script(Stage& /*stage*/, InstanceId /*instance*/,
-                              uint16_t /*character_id*/, uint16_t /*frame*/) {}
+void run_inline_sprite_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /*character_id*/,
+                              uint16_t /*frame*/) {}
 
 // Sound output is not part of the program yet: stopping, starting and refreshing voices has
 // nothing to act on, and no voice ever finishes.
@@ -64,7 +64,8 @@ void set_up_marker(Stage& stage, InstanceId id) {
     parent = slot->parent;
   }
   stop_instance(stage, id);
-  if (const std::optional<InstanceId> arrow = find_child(stage.display_list.slots, id, "arrow_mc")) {
+  if (const std::optional<InstanceId> arrow =
+          find_child(stage.display_list.slots, id, "arrow_mc")) {
     stop_instance(stage, *arrow);
   }
   std::pair<double, double> position{std::numeric_limits<double>::quiet_NaN(),
@@ -193,7 +194,9 @@ void show_text_variables(Stage& stage) {
 
 }  // namespace
 
-std::span<const FrameScriptHandler> frame_script_chain() { return SCREEN_HANDLERS; }
+std::span<const FrameScriptHandler> frame_script_chain() {
+  return SCREEN_HANDLERS;
+}
 
 void tick_frame(Stage& stage, std::span<const FrameScriptHandler> chain) {
   advance_frames(stage.display_list, stage.display_list.root);

@@ -20,8 +20,8 @@ inline constexpr std::array<uint16_t, 7> PARKED_SPRITE_IDS{343, 350, 369, 388, 3
 // Distance markers: hidden and stopped, their place remembered.
 inline constexpr std::array<uint16_t, 7> MARKER_SPRITE_IDS{469, 470, 471, 472, 473, 474, 475};
 // Sprites whose frame scripts are written inline and never reach the screen handlers.
-inline constexpr std::array<uint16_t, 8> INLINE_SCRIPT_SPRITE_IDS{22,  24,  39,  54,
-                                                                  57,  135, 313, 315};
+inline constexpr std::array<uint16_t, 8> INLINE_SCRIPT_SPRITE_IDS{22, 24,  39,  54,
+                                                                  57, 135, 313, 315};
 
 inline constexpr float PARK_X = 5000;
 inline constexpr float PARK_Y = 0;

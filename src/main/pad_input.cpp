@@ -85,8 +85,8 @@ std::vector<PadAction> pad_actions(const PadButtons& old, const PadButtons& now)
 
 void poll_and_act_on_gamepads(Stage& stage) {
   const PadButtons old = stage.pad_buttons;
-  stage.pad_buttons = stage.gamepad_reader ? poll_gamepads(stage.gamepads, *stage.gamepad_reader)
-                                           : PadButtons{};
+  stage.pad_buttons =
+      stage.gamepad_reader ? poll_gamepads(stage.gamepads, *stage.gamepad_reader) : PadButtons{};
   for (const PadAction action : pad_actions(old, stage.pad_buttons)) act_on(stage, action);
 }
 

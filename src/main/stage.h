@@ -29,7 +29,7 @@ namespace velmora {
 struct Stage final : WindowEventHandler {
   // Game part.
   std::unordered_map<InstanceId, InstanceClosure> instance_closures;  // run by the flight update
-  std::unordered_map<InstanceId, ClipState> clip_states;               // field characters
+  std::unordered_map<InstanceId, ClipState> clip_states;              // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
   DisplayList display_list;
@@ -43,7 +43,8 @@ struct Stage final : WindowEventHandler {
   std::unordered_set<InstanceId> mouse_enabled;  // non-buttons the pick treats as one target
   std::unordered_set<InstanceId> disabled;       // skipped by the pick and the focus
   std::unordered_set<InstanceId> arrow_cursor;   // targets that keep the arrow cursor
-  std::unordered_set<InstanceId> sound_clips;  // the sound-effect clips; their voices stop with them
+  std::unordered_set<InstanceId>
+      sound_clips;  // the sound-effect clips; their voices stop with them
   std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;
   GameRandom game_random;
   double clock_ms = 0;  // milliseconds since start
@@ -62,8 +63,8 @@ struct Stage final : WindowEventHandler {
   double start_time = 0;                     // seconds since 1970
   double last_time = 0;
   double time_accumulator = 0;
-  GamepadSlots gamepads{};          // XInput-style user indices 0 to 3
-  PadButtons pad_buttons;           // as the previous update left them
+  GamepadSlots gamepads{};                  // XInput-style user indices 0 to 3
+  PadButtons pad_buttons;                   // as the previous update left them
   GamepadReader* gamepad_reader = nullptr;  // no pads without one
 
   void update() override;

@@ -53,7 +53,9 @@ std::shared_ptr<const Movie> pump_movie() {
   return test::share(std::move(movie));
 }
 
-Stage pump_stage() { return new_stage(pump_movie(), SettingsStore{}); }
+Stage pump_stage() {
+  return new_stage(pump_movie(), SettingsStore{});
+}
 
 InstanceId place(Stage& stage, int32_t depth, uint16_t character_id, InstanceId parent = 0) {
   return place_at_depth(stage.display_list, parent, depth, character_id, "");
@@ -364,10 +366,11 @@ TEST_F(PumpTest, ATickAdvancesTimelinesRunsClosuresAndThenThePump) {
   const auto record = [](Stage& s, InstanceId id) {
     ran.push_back(id);
     // Installed during the step for an id not in the snapshot: runs from the next tick.
-    if (id == 1) s.enter_frame_handlers.emplace(3, [](Stage&, InstanceId i) {
-      ran.push_back(i);
-      return false;
-    });
+    if (id == 1)
+      s.enter_frame_handlers.emplace(3, [](Stage&, InstanceId i) {
+        ran.push_back(i);
+        return false;
+      });
     return false;
   };
   stage.enter_frame_handlers.emplace(plain, record);

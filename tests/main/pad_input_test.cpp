@@ -19,7 +19,9 @@ struct ScriptedPads final : GamepadReader {
   }
 };
 
-GamepadSlots all_present() { return {}; }
+GamepadSlots all_present() {
+  return {};
+}
 
 TEST(PollGamepads, MapsButtonsAndStickDirectionsStrictlyBeyondTheThreshold) {
   struct Case {
@@ -102,7 +104,8 @@ TEST(PadActions, EdgesInTheirOrder) {
   };
   const Case cases[] = {
       {{}, {}, {}},
-      {{}, {.up = true, .down = true, .left = true, .right = true},
+      {{},
+       {.up = true, .down = true, .left = true, .right = true},
        {A::focus_up, A::focus_down, A::focus_left, A::focus_right}},
       {{.up = true}, {.up = true}, {}},  // held, not pressed again
       {{}, {.a = true, .b = true}, {A::confirm, A::back}},

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
-ClipState& clip_state(Stage& stage, InstanceId id) { return stage.clip_states[id]; }
+ClipState& clip_state(Stage& stage, InstanceId id) {
+  return stage.clip_states[id];
+}
 
 }  // namespace velmora
