@@ -22,7 +22,6 @@ std::optional<std::shared_ptr<const DecodedSound>> decode_character(const Movie&
 
 AudioOutput open_audio_output(AudioHost& host) {
   AudioOutput output;
-  output.mixer = std::make_shared<Mixer>();
   const std::unique_ptr<AudioDevice> device = host.default_output_device();
   if (!device) return output;
   const std::optional<AudioFormat> format = device->default_output_format();

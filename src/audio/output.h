@@ -16,7 +16,7 @@ namespace velmora {
 
 struct AudioOutput {
   // Shared with the stream's data callback, which holds its own share.
-  std::shared_ptr<Mixer> mixer;
+  std::shared_ptr<Mixer> mixer = std::make_shared<Mixer>();
   // By Sound character id; an entry without a value is a sound that cannot be played.
   std::unordered_map<uint16_t, std::optional<std::shared_ptr<const DecodedSound>>> decoded;
   VoiceId next_voice_id = 0;  // the last id issued

@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "audio/output.h"
 #include "display/display_list.h"
 #include "game/random.h"
 #include "game/save/settings.h"
 #include "main/display_mode.h"
+#include "platform/audio_stream.h"
 #include "platform/window_shell.h"
 #include "render/gfx.h"
 #include "render/renderer.h"
@@ -19,6 +21,7 @@ namespace velmora {
 struct Stage final : WindowEventHandler {
   // Game part.
   DisplayList display_list;
+  AudioOutput audio;  // dropping it stops the output stream and joins the audio thread
   SettingsStore settings;
   std::shared_ptr<const Movie> movie;
   std::string quality = "MEDIUM";
@@ -40,6 +43,8 @@ struct Stage final : WindowEventHandler {
 };
 
 // The game part of the Stage; the shell part keeps its defaults.
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings);
+// The same with a silent audio output.
 Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings);
 
 // What start_app needs of the machine; tests hand in a recording fake.
@@ -51,6 +56,8 @@ class AppShell {
   // The rendering context of the window; asked for once, during start_up.
   virtual std::unique_ptr<GfxBackend> make_rendering_context() = 0;
   virtual DisplayWindow& display_window() = 0;
+  // Where the audio output comes from; asked for once, during start_up, before the context.
+  virtual AudioHost& audio_host() { return system_audio_host(); }
 };
 
 // The SDL window shell with its OpenGL context.
