@@ -93,7 +93,7 @@ std::optional<DecodedSound> decode_sound(const Sound& sound) {
       samples = decode_adpcm(sound.data, sound.stereo);
       break;
     case SoundFormat::Mp3:
-      // MP3 expands its data a hundredfold; stop decoding at what the header lets us keep.
+      // Stops decoding at what the cut below would keep anyway.
       samples = decode_mp3(sound.data, std::min(valid, MAX_DECODED_SAMPLES));
       break;
     case SoundFormat::Nellymoser:

@@ -17,8 +17,14 @@ struct DecodedSound {
   bool stereo = false;
 };
 
-// Longest decoded sound accepted, in samples: a header's sample count cannot raise it. About
-// 15 minutes of 44.1 kHz stereo, far beyond any sound of the game.
+// Frames of the sound: one sample per channel.
+inline size_t source_frame_count(const DecodedSound& sound) {
+  return sound.stereo ? sound.samples.size() / 2 : sound.samples.size();
+}
+
+// Longest MP3 decode, in samples, whatever the header's sample count claims: MP3 data expands
+// about a hundredfold. Some 15 minutes of 44.1 kHz stereo, far beyond any sound of the game.
+// The other formats expand at most sixteenfold, so their data bounds them.
 inline constexpr size_t MAX_DECODED_SAMPLES = size_t{80} * 1024 * 1024;
 
 // Little-endian 16-bit or unsigned 8-bit samples; an odd trailing byte of 16-bit data is ignored.

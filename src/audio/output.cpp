@@ -57,8 +57,7 @@ std::optional<VoiceId> start_sound(AudioOutput& output, const Movie& movie, uint
 
   const double rate = static_cast<double>(sound->sample_rate);
   double start_position = start_offset > 0 ? rate * start_offset : 0.0;  // NaN fails the test
-  double end = static_cast<double>(sound->stereo ? sound->samples.size() / 2
-                                                 : sound->samples.size());
+  double end = static_cast<double>(source_frame_count(*sound));
   std::vector<VoiceEnvelopePoint> envelope;
   if (start) {
     const double k = rate / 44100.0;

@@ -7,10 +7,6 @@
 namespace velmora {
 namespace {
 
-size_t frame_count(const DecodedSound& sound) {
-  return sound.stereo ? sound.samples.size() / 2 : sound.samples.size();
-}
-
 float catmull_rom(float p0, float p1, float p2, float p3, float x) {
   const float a = (p1 - p2) * 1.5f + (p3 - p0) * 0.5f;
   const float b = (p2 + p2 + (p0 - p1 * 2.5f)) - p3 * 0.5f;
@@ -40,7 +36,7 @@ std::pair<float, float> envelope_gains(std::span<const VoiceEnvelopePoint> envel
 bool mix_voice(Voice& voice, std::span<float> buffer, double output_rate, uint64_t channels,
                std::vector<VoiceId>& finished) {
   const DecodedSound& sound = *voice.sound;
-  const size_t frames = frame_count(sound);
+  const size_t frames = source_frame_count(sound);
   const size_t last = frames == 0 ? 0 : frames - 1;
   const double step = static_cast<double>(sound.sample_rate) / output_rate;
   const uint64_t output_frames = buffer.size() / channels;
