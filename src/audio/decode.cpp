@@ -28,8 +28,8 @@ Mpg123Handle new_float_decoder() {
   size_t rate_count = 0;
   mpg123_rates(&rates, &rate_count);
   for (size_t i = 0; i < rate_count; ++i) {
-    if (mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO,
-                      MPG123_ENC_FLOAT_32) != MPG123_OK) {
+    if (mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) !=
+        MPG123_OK) {
       return nullptr;
     }
   }
@@ -62,8 +62,7 @@ std::optional<std::vector<float>> decode_mp3(std::span<const uint8_t> data, size
   Mpg123Handle handle = new_float_decoder();
   if (!handle) return std::nullopt;
   std::vector<float> samples;
-  if (!frames.empty() &&
-      mpg123_feed(handle.get(), frames.data(), frames.size()) != MPG123_OK) {
+  if (!frames.empty() && mpg123_feed(handle.get(), frames.data(), frames.size()) != MPG123_OK) {
     return std::nullopt;
   }
   while (samples.size() < max_samples) {

@@ -24,8 +24,10 @@ void mix_output_buffer(Mixer& mixer, std::span<float> buffer) {
     return !mix_voice(voice, buffer, output_rate, channels, mixer.finished);
   });
   for (float& sample : buffer) {
-    if (sample > 1.0f) sample = 1.0f;
-    else if (sample < -1.0f) sample = -1.0f;
+    if (sample > 1.0f)
+      sample = 1.0f;
+    else if (sample < -1.0f)
+      sample = -1.0f;
   }
 }
 

@@ -23,8 +23,9 @@ std::pair<float, float> frame_at(const DecodedSound& sound, size_t i) {
 
 std::pair<float, float> envelope_gains(std::span<const VoiceEnvelopePoint> envelope, double p) {
   if (envelope.empty()) return {1.0f, 1.0f};
-  const auto after = std::find_if(envelope.begin(), envelope.end(),
-                                  [p](const VoiceEnvelopePoint& point) { return point.position > p; });
+  const auto after =
+      std::find_if(envelope.begin(), envelope.end(),
+                   [p](const VoiceEnvelopePoint& point) { return point.position > p; });
   if (after == envelope.begin()) return {after->left, after->right};
   if (after == envelope.end()) return {envelope.back().left, envelope.back().right};
   const VoiceEnvelopePoint& before = *(after - 1);

@@ -14,7 +14,8 @@ Voice voice_of(VoiceId id, std::vector<float> samples, uint16_t sound_id = 1,
                InstanceId owner = 1) {
   Voice voice;
   voice.end = static_cast<double>(samples.size());
-  voice.sound = std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 44100, false});
+  voice.sound =
+      std::make_shared<const DecodedSound>(DecodedSound{std::move(samples), 44100, false});
   voice.id = id;
   voice.owner = owner;
   voice.sound_id = sound_id;

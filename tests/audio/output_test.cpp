@@ -204,10 +204,8 @@ TEST(StartSoundTest, StartOffsetInSeconds) {
     double offset;
     double position;
   };
-  const Case cases[] = {{1.5, 33075},
-                        {-2, 0},
-                        {std::numeric_limits<double>::quiet_NaN(), 0},
-                        {0, 0}};
+  const Case cases[] = {
+      {1.5, 33075}, {-2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {0, 0}};
   for (const Case& c : cases) {
     AudioOutput output = playing_output();
     ASSERT_TRUE(start_sound(output, movie, 1, 9, c.offset, 1, nullptr, 1.0f));

@@ -17,7 +17,8 @@ Voice voice_of(std::shared_ptr<const DecodedSound> sound) {
   Voice voice;
   voice.sound = sound;
   voice.id = 7;
-  voice.end = static_cast<double>(sound->stereo ? sound->samples.size() / 2 : sound->samples.size());
+  voice.end =
+      static_cast<double>(sound->stereo ? sound->samples.size() / 2 : sound->samples.size());
   return voice;
 }
 
@@ -104,8 +105,8 @@ TEST(VoiceTest, EnvelopeGains) {
   EXPECT_EQ(envelope_gains(one, 1000), std::make_pair(0.3f, 0.7f));
   EXPECT_EQ(envelope_gains({}, 10), std::make_pair(1.0f, 1.0f));
 
-  const std::vector<VoiceEnvelopePoint> ramp = {{0, 0.0f, 1.0f}, {100, 1.0f, 0.0f},
-                                                {200, 0.5f, 0.5f}};
+  const std::vector<VoiceEnvelopePoint> ramp = {
+      {0, 0.0f, 1.0f}, {100, 1.0f, 0.0f}, {200, 0.5f, 0.5f}};
   EXPECT_FLOAT_EQ(envelope_gains(ramp, 25).first, 0.25f);
   EXPECT_FLOAT_EQ(envelope_gains(ramp, 25).second, 0.75f);
   EXPECT_FLOAT_EQ(envelope_gains(ramp, 150).first, 0.75f);

@@ -166,8 +166,8 @@ TEST_F(StartAppTest, OnlyTheExactStringBorderlessAppliesTheSavedMode) {
     start(store_with(c.value));
     EXPECT_EQ(shell.events,
               (std::vector<std::string>{"open window", "audio stream started", "rendering context",
-                                        "outer rect", "handler installed",
-                                        "audio stream dropped", "window closed"}))
+                                        "outer rect", "handler installed", "audio stream dropped",
+                                        "window closed"}))
         << c.name;
     EXPECT_FALSE(borderless) << c.name;
     EXPECT_FALSE(std::filesystem::exists(settings_file)) << c.name;
@@ -178,11 +178,10 @@ TEST_F(StartAppTest, SavedBorderlessCoversTheMonitorBeforeTheLoopAndSaves) {
   bool borderless = false;
   shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
   start(store_with(SettingValue{std::string("borderless")}));
-  EXPECT_EQ(shell.events,
-            (std::vector<std::string>{"open window", "audio stream started", "rendering context",
-                                      "outer rect", "outer rect", "monitor", "apply borderless",
-                                      "handler installed", "audio stream dropped",
-                                      "window closed"}));
+  EXPECT_EQ(shell.events, (std::vector<std::string>{
+                              "open window", "audio stream started", "rendering context",
+                              "outer rect", "outer rect", "monitor", "apply borderless",
+                              "handler installed", "audio stream dropped", "window closed"}));
   ASSERT_EQ(shell.applied.size(), 1u);
   EXPECT_EQ(shell.applied[0], (ScreenRect{0, 0, 1280, 1025}));
   EXPECT_TRUE(borderless);
