@@ -224,6 +224,20 @@ TEST(NewStage, SeedsTheGeneratorFromTheClockAndMovesTheSettingsIn) {
   EXPECT_EQ(stage.renderer.backend, nullptr);
 }
 
+TEST(NewStage, MovesTheAudioOutputIn) {
+  AudioOutput audio;
+  audio.next_voice_id = 5;
+  const std::shared_ptr<Mixer> mixer = audio.mixer;
+  const Stage stage = new_stage(small_movie(), std::move(audio), SettingsStore{});
+  EXPECT_EQ(stage.audio.mixer, mixer);
+  EXPECT_EQ(stage.audio.next_voice_id, 5u);
+  // The two-argument form gives a silent output that the sound operations can still use.
+  const Stage silent = new_stage(small_movie(), SettingsStore{});
+  EXPECT_FALSE(silent.audio.stream);
+  ASSERT_TRUE(silent.audio.mixer);
+  EXPECT_TRUE(silent.audio.mixer->voices.empty());
+}
+
 TEST(StageWindowConfig, TruncatesAndSaturatesTheStageSize) {
   struct Case {
     float stage;
