@@ -10,11 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "audio/output.h"
 #include "display/display_list.h"
 #include "game/as2/clip_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
 #include "main/display_mode.h"
+#include "platform/audio_stream.h"
 #include "platform/window_shell.h"
 #include "render/gfx.h"
 #include "render/renderer.h"
@@ -25,6 +27,7 @@ namespace velmora {
 struct Stage final : WindowEventHandler {
   // Game part.
   std::unordered_map<InstanceId, InstanceClosure> instance_closures;  // run by the flight update
+  AudioOutput audio;  // dropping it stops the output stream and joins the audio thread
   DisplayList display_list;
   std::vector<InstanceId> pausable;  // the sprites the global pause acts on, newest first
   std::unordered_map<InstanceId, PauseState> pause_states;
@@ -60,6 +63,8 @@ struct Stage final : WindowEventHandler {
 };
 
 // The game part of the Stage; the shell part keeps its defaults.
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings);
+// The same with a silent audio output.
 Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings);
 
 // What start_app needs of the machine; tests hand in a recording fake.
@@ -71,6 +76,8 @@ class AppShell {
   // The rendering context of the window; asked for once, during start_up.
   virtual std::unique_ptr<GfxBackend> make_rendering_context() = 0;
   virtual DisplayWindow& display_window() = 0;
+  // Where the audio output comes from; asked for once, during start_up, before the context.
+  virtual AudioHost& audio_host() { return system_audio_host(); }
 };
 
 // The SDL window shell with its OpenGL context.
