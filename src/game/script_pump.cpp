@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "audio/mixer.h"
+#include "audio/output.h"
 #include "display/bounds.h"
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
@@ -34,12 +36,33 @@ void run_root_frame_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /
 void run_inline_sprite_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /*character_id*/,
                               uint16_t /*frame*/) {}
 
-// Sound output is not part of the program yet: stopping, starting and refreshing voices has
-// nothing to act on, and no voice ever finishes.
-void stop_instance_sounds(Stage& /*stage*/, InstanceId /*id*/) {}
-void start_frame_sound(Stage& /*stage*/, const QueuedSound& /*sound*/) {}
+void stop_instance_sounds(Stage& stage, InstanceId id) {
+  stop_instance_sounds(*stage.audio.mixer, id);
+}
+
+// Sound objects and their volumes are not kept yet: frame sounds play at full volume.
+float frame_sound_volume(const Stage& /*stage*/, InstanceId /*id*/) {
+  return 1.0f;
+}
+
+void start_frame_sound(Stage& stage, const QueuedSound& sound) {
+  const SoundInfo& info = sound.start.info;
+  if (info.sync_stop) {
+    stop_sound_id(*stage.audio.mixer, sound.start.sound_id);
+    return;
+  }
+  if (info.sync_no_multiple && is_sound_playing(*stage.audio.mixer, sound.start.sound_id)) return;
+  start_sound(stage.audio, *stage.movie, sound.start.sound_id, sound.instance, 0, info.loops,
+              &sound.start, frame_sound_volume(stage, sound.instance));
+}
+
+// Voice volumes follow sound objects, which are not kept yet.
 void refresh_voice_volumes(Stage& /*stage*/) {}
-void restart_finished_sound_objects(Stage& /*stage*/) {}
+
+// No sound object loops yet, so finished voices are only collected.
+void restart_finished_sound_objects(Stage& stage) {
+  take_finished_voices(*stage.audio.mixer);
+}
 
 void park_field_character(Stage& stage, InstanceId id) {
   Instance* slot = occupied_slot(stage.display_list.slots, id);

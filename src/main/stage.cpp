@@ -53,16 +53,21 @@ void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {
   if (toggles_display_mode(key, modifiers, repeat)) set_display_mode(*this, !borderless);
 }
 
-Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings) {
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings) {
   Stage stage;
   stage.display_list = new_display_list(movie);
   stage.game_random.state = random_seed_from_file_time(system_time());
+  stage.audio = std::move(audio);
   stage.settings = std::move(settings);
   stage.movie = std::move(movie);
   stage.quality = "MEDIUM";
   stage.clock_ms = 0;
   stage.borderless = false;
   return stage;
+}
+
+Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings) {
+  return new_stage(std::move(movie), AudioOutput{}, std::move(settings));
 }
 
 AppShell& system_app_shell() {
@@ -73,11 +78,12 @@ AppShell& system_app_shell() {
 int start_app(const WindowConfig& config, SettingsStore settings,
               std::shared_ptr<const Movie> movie, AppShell& shell) {
   return shell.run(config, [&]() -> std::unique_ptr<WindowEventHandler> {
+    AudioOutput audio = open_audio_output(shell.audio_host());
     const double start = unix_seconds_from_file_time(system_time());
     std::unique_ptr<GfxBackend> gfx = shell.make_rendering_context();
     Renderer renderer = create_renderer(*gfx);
 
-    auto stage = std::make_unique<Stage>(new_stage(movie, std::move(settings)));
+    auto stage = std::make_unique<Stage>(new_stage(movie, std::move(audio), std::move(settings)));
     stage->display_window = &shell.display_window();
     stage->gfx = std::move(gfx);
     stage->renderer = std::move(renderer);

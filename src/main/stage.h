@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/output.h"
 #include "display/display_list.h"
 #include "game/as2/clip_state.h"
 #include "game/chara/clip_state.h"
@@ -18,6 +19,7 @@
 #include "game/save/settings.h"
 #include "main/display_mode.h"
 #include "main/pad_input.h"
+#include "platform/audio_stream.h"
 #include "platform/gamepad.h"
 #include "platform/window_shell.h"
 #include "render/gfx.h"
@@ -32,6 +34,7 @@ struct Stage final : WindowEventHandler {
   std::unordered_map<InstanceId, ClipState> clip_states;              // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
+  AudioOutput audio;  // dropping it stops the output stream and joins the audio thread
   DisplayList display_list;
   std::vector<InstanceId> pausable;  // the sprites the global pause acts on, newest first
   std::unordered_map<InstanceId, PauseState> pause_states;
@@ -73,6 +76,8 @@ struct Stage final : WindowEventHandler {
 };
 
 // The game part of the Stage; the shell part keeps its defaults.
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings);
+// The same with a silent audio output.
 Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings);
 
 // What start_app needs of the machine; tests hand in a recording fake.
@@ -84,6 +89,8 @@ class AppShell {
   // The rendering context of the window; asked for once, during start_up.
   virtual std::unique_ptr<GfxBackend> make_rendering_context() = 0;
   virtual DisplayWindow& display_window() = 0;
+  // Where the audio output comes from; asked for once, during start_up, before the context.
+  virtual AudioHost& audio_host() { return system_audio_host(); }
 };
 
 // The SDL window shell with its OpenGL context.

@@ -349,18 +349,3 @@ void apply_window_style(SDL_Window* window, bool borderless, ScreenRect outer) {
 }
 
 }  // namespace velmora
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VELMORA_LEAK_CHECKED
-// The leak checker's own hook. libdbus (which SDL's video start-up loads) and Mesa's software
-// rasteriser keep allocations until the process ends; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:swrast_dri.so\n";
-}
-#endif

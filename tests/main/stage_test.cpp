@@ -27,9 +27,39 @@ std::shared_ptr<const Movie> small_movie() {
 constexpr ScreenRect START_RECT{10, 20, 726, 459};
 constexpr MonitorInfo MONITOR{{0, 0, 1280, 1024}, {0, 0, 1280, 1000}};
 
+// An output device whose stream reports its start and its end into the shell's events.
+struct RecordingStream final : AudioStream {
+  std::vector<std::string>& events;
+  explicit RecordingStream(std::vector<std::string>& events) : events(events) {}
+  ~RecordingStream() override { events.push_back("audio stream dropped"); }
+  bool start() override {
+    events.push_back("audio stream started");
+    return true;
+  }
+};
+
+struct RecordingDevice final : AudioDevice {
+  std::vector<std::string>& events;
+  explicit RecordingDevice(std::vector<std::string>& events) : events(events) {}
+  std::optional<AudioFormat> default_output_format() override { return AudioFormat{2, 44100}; }
+  std::unique_ptr<AudioStream> build_output_stream(AudioFormat, AudioDataCallback,
+                                                   AudioErrorCallback) override {
+    return std::make_unique<RecordingStream>(events);
+  }
+};
+
+struct RecordingAudio final : AudioHost {
+  std::vector<std::string>& events;
+  explicit RecordingAudio(std::vector<std::string>& events) : events(events) {}
+  std::unique_ptr<AudioDevice> default_output_device() override {
+    return std::make_unique<RecordingDevice>(events);
+  }
+};
+
 // Stands in for the window shell and records what start_app asks of it, in order.
 struct RecordingShell final : AppShell, DisplayWindow {
   std::vector<std::string> events;
+  RecordingAudio audio{events};
   const std::shared_ptr<const Movie>* movie = nullptr;
   long movie_refs_at_context = -1;
   std::function<void(Stage&)> while_running;
@@ -52,6 +82,7 @@ struct RecordingShell final : AppShell, DisplayWindow {
     return std::make_unique<test::FakeBackend>();
   }
   DisplayWindow& display_window() override { return *this; }
+  AudioHost& audio_host() override { return audio; }
 
   std::optional<ScreenRect> outer_rect() override {
     events.push_back("outer rect");
@@ -102,6 +133,8 @@ TEST_F(StartAppTest, BuildsTheRendererFirstThenTheStageWithThreeMovieReferences)
     EXPECT_EQ(stage.last_time, stage.start_time);
     EXPECT_EQ(stage.time_accumulator, 0);
     EXPECT_EQ(stage.display_window, &shell);
+    EXPECT_TRUE(stage.audio.stream);
+    EXPECT_EQ(stage.audio.mixer->sample_rate, 44100u);
   };
   EXPECT_EQ(start(store_with(std::nullopt)), 0);
   // The test's and start_app's own: no Stage holds the movie while the renderer is made.
@@ -132,8 +165,9 @@ TEST_F(StartAppTest, OnlyTheExactStringBorderlessAppliesTheSavedMode) {
     shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
     start(store_with(c.value));
     EXPECT_EQ(shell.events,
-              (std::vector<std::string>{"open window", "rendering context", "outer rect",
-                                        "handler installed", "window closed"}))
+              (std::vector<std::string>{"open window", "audio stream started", "rendering context",
+                                        "outer rect", "handler installed", "audio stream dropped",
+                                        "window closed"}))
         << c.name;
     EXPECT_FALSE(borderless) << c.name;
     EXPECT_FALSE(std::filesystem::exists(settings_file)) << c.name;
@@ -144,10 +178,10 @@ TEST_F(StartAppTest, SavedBorderlessCoversTheMonitorBeforeTheLoopAndSaves) {
   bool borderless = false;
   shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
   start(store_with(SettingValue{std::string("borderless")}));
-  EXPECT_EQ(shell.events,
-            (std::vector<std::string>{"open window", "rendering context", "outer rect",
-                                      "outer rect", "monitor", "apply borderless",
-                                      "handler installed", "window closed"}));
+  EXPECT_EQ(shell.events, (std::vector<std::string>{
+                              "open window", "audio stream started", "rendering context",
+                              "outer rect", "outer rect", "monitor", "apply borderless",
+                              "handler installed", "audio stream dropped", "window closed"}));
   ASSERT_EQ(shell.applied.size(), 1u);
   EXPECT_EQ(shell.applied[0], (ScreenRect{0, 0, 1280, 1025}));
   EXPECT_TRUE(borderless);
@@ -188,6 +222,20 @@ TEST(NewStage, SeedsTheGeneratorFromTheClockAndMovesTheSettingsIn) {
   EXPECT_EQ(stage.quality, "MEDIUM");
   EXPECT_EQ(movie.use_count(), 3);
   EXPECT_EQ(stage.renderer.backend, nullptr);
+}
+
+TEST(NewStage, MovesTheAudioOutputIn) {
+  AudioOutput audio;
+  audio.next_voice_id = 5;
+  const std::shared_ptr<Mixer> mixer = audio.mixer;
+  const Stage stage = new_stage(small_movie(), std::move(audio), SettingsStore{});
+  EXPECT_EQ(stage.audio.mixer, mixer);
+  EXPECT_EQ(stage.audio.next_voice_id, 5u);
+  // The two-argument form gives a silent output that the sound operations can still use.
+  const Stage silent = new_stage(small_movie(), SettingsStore{});
+  EXPECT_FALSE(silent.audio.stream);
+  ASSERT_TRUE(silent.audio.mixer);
+  EXPECT_TRUE(silent.audio.mixer->voices.empty());
 }
 
 TEST(StageWindowConfig, TruncatesAndSaturatesTheStageSize) {

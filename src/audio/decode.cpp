@@ -1,0 +1,110 @@
+#include "audio/decode.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "audio/adpcm.h"
+#include "audio/nellymoser.h"
+
+namespace velmora {
+namespace {
+
+struct Mpg123Deleter {
+  void operator()(mpg123_handle* handle) const { mpg123_delete(handle); }
+};
+using Mpg123Handle = std::unique_ptr<mpg123_handle, Mpg123Deleter>;
+
+// A decoder that takes the whole stream from memory and gives interleaved 32-bit floats at the
+// stream's own rate and channel count.
+Mpg123Handle new_float_decoder() {
+  int error = MPG123_OK;
+  Mpg123Handle handle(mpg123_new(nullptr, &error));
+  if (!handle || error != MPG123_OK) return nullptr;
+  mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_format_none(handle.get()) != MPG123_OK) return nullptr;
+  const long* rates = nullptr;
+  size_t rate_count = 0;
+  mpg123_rates(&rates, &rate_count);
+  for (size_t i = 0; i < rate_count; ++i) {
+    if (mpg123_format(handle.get(), rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32) !=
+        MPG123_OK) {
+      return nullptr;
+    }
+  }
+  if (mpg123_open_feed(handle.get()) != MPG123_OK) return nullptr;
+  return handle;
+}
+
+}  // namespace
+
+std::vector<float> decode_pcm(std::span<const uint8_t> data, bool is_16bit) {
+  std::vector<float> samples;
+  if (is_16bit) {
+    samples.reserve(data.size() / 2);
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+      const auto value = static_cast<int16_t>(static_cast<uint16_t>(data[i] | data[i + 1] << 8));
+      samples.push_back(static_cast<float>(value) * (1.0f / 32768.0f));
+    }
+  } else {
+    samples.reserve(data.size());
+    for (const uint8_t b : data) {
+      samples.push_back((static_cast<float>(b) - 128.0f) * 0.0078125f);
+    }
+  }
+  return samples;
+}
+
+std::optional<std::vector<float>> decode_mp3(std::span<const uint8_t> data, size_t max_samples) {
+  if (data.size() < 2) return std::nullopt;
+  const std::span<const uint8_t> frames = data.subspan(2);  // after the seek-samples field
+  Mpg123Handle handle = new_float_decoder();
+  if (!handle) return std::nullopt;
+  std::vector<float> samples;
+  if (!frames.empty() && mpg123_feed(handle.get(), frames.data(), frames.size()) != MPG123_OK) {
+    return std::nullopt;
+  }
+  while (samples.size() < max_samples) {
+    off_t frame_number = 0;
+    unsigned char* audio = nullptr;
+    size_t bytes = 0;
+    const int result = mpg123_decode_frame(handle.get(), &frame_number, &audio, &bytes);
+    if (result == MPG123_NEW_FORMAT) continue;
+    // The whole stream was fed at once: needing more means it has ended. The decoder skips
+    // frames it cannot decode by itself; a hard error ends the sound where it is.
+    if (result != MPG123_OK) break;
+    const size_t count = std::min(bytes / sizeof(float), max_samples - samples.size());
+    const auto* decoded = reinterpret_cast<const float*>(audio);
+    samples.insert(samples.end(), decoded, decoded + count);
+  }
+  return samples;
+}
+
+std::optional<DecodedSound> decode_sound(const Sound& sound) {
+  const size_t valid = static_cast<size_t>(sound.sample_count) * (sound.stereo ? 2 : 1);
+  std::optional<std::vector<float>> samples;
+  switch (sound.format) {
+    case SoundFormat::Pcm:
+      samples = decode_pcm(sound.data, sound.is_16bit);
+      break;
+    case SoundFormat::Adpcm:
+      samples = decode_adpcm(sound.data, sound.stereo);
+      break;
+    case SoundFormat::Mp3:
+      // Stops decoding at what the cut below would keep anyway.
+      samples = decode_mp3(sound.data, std::min(valid, MAX_DECODED_SAMPLES));
+      break;
+    case SoundFormat::Nellymoser:
+      samples = decode_nellymoser(sound.data);
+      break;
+    case SoundFormat::Unsupported:
+      return std::nullopt;
+  }
+  if (!samples) return std::nullopt;
+  if (samples->size() > valid) samples->resize(valid);
+  samples->shrink_to_fit();
+  return DecodedSound{std::move(*samples), sound.sample_rate, sound.stereo};
+}
+
+}  // namespace velmora

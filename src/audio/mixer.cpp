@@ -1,0 +1,53 @@
+#include "audio/mixer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora {
+namespace {
+
+template <typename Pred>
+void remove_voices(Mixer& mixer, Pred pred) {
+  const std::lock_guard lock(mixer.mutex);
+  std::erase_if(mixer.voices, pred);
+}
+
+}  // namespace
+
+void mix_output_buffer(Mixer& mixer, std::span<float> buffer) {
+  const std::lock_guard lock(mixer.mutex);
+  std::fill(buffer.begin(), buffer.end(), 0.0f);
+  const double output_rate = static_cast<double>(mixer.sample_rate);
+  const uint64_t channels = mixer.channels == 0 ? 1 : mixer.channels;
+  // One in-place pass: ended voices go, the others keep their order.
+  std::erase_if(mixer.voices, [&](Voice& voice) {
+    return !mix_voice(voice, buffer, output_rate, channels, mixer.finished);
+  });
+  for (float& sample : buffer) {
+    if (sample > 1.0f)
+      sample = 1.0f;
+    else if (sample < -1.0f)
+      sample = -1.0f;
+  }
+}
+
+void stop_instance_sounds(Mixer& mixer, InstanceId instance) {
+  remove_voices(mixer, [instance](const Voice& voice) { return voice.owner == instance; });
+}
+
+void stop_sound_id(Mixer& mixer, uint16_t sound_id) {
+  remove_voices(mixer, [sound_id](const Voice& voice) { return voice.sound_id == sound_id; });
+}
+
+bool is_sound_playing(Mixer& mixer, uint16_t sound_id) {
+  const std::lock_guard lock(mixer.mutex);
+  return std::any_of(mixer.voices.begin(), mixer.voices.end(),
+                     [sound_id](const Voice& voice) { return voice.sound_id == sound_id; });
+}
+
+std::vector<VoiceId> take_finished_voices(Mixer& mixer) {
+  const std::lock_guard lock(mixer.mutex);
+  return std::exchange(mixer.finished, {});
+}
+
+}  // namespace velmora

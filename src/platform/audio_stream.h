@@ -1,0 +1,55 @@
+#pragma once
+// The audio output device and its one stream. The stream's data callback runs on the audio
+// thread that the stream owns; dropping the stream stops it and joins that thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace velmora {
+
+struct AudioFormat {
+  uint64_t channels = 0;
+  uint32_t sample_rate = 0;  // Hz
+};
+
+struct AudioStreamError {
+  std::string message;
+};
+
+// Fills one device buffer of interleaved 32-bit float samples.
+using AudioDataCallback = std::function<void(std::span<float>)>;
+using AudioErrorCallback = std::function<void(AudioStreamError)>;
+
+class AudioStream {
+ public:
+  virtual ~AudioStream() = default;
+  // Starts the callbacks; false when the device refuses.
+  virtual bool start() = 0;
+};
+
+class AudioDevice {
+ public:
+  virtual ~AudioDevice() = default;
+  // The channel count and rate the device mixes in; none when it cannot be described.
+  virtual std::optional<AudioFormat> default_output_format() = 0;
+  // A stopped stream of exactly that format with the device's default buffer size; none when
+  // refused (a channel count or rate of 0 always is).
+  virtual std::unique_ptr<AudioStream> build_output_stream(AudioFormat format,
+                                                           AudioDataCallback data,
+                                                           AudioErrorCallback error) = 0;
+};
+
+// Where the output device comes from; tests hand in a scripted one.
+class AudioHost {
+ public:
+  virtual ~AudioHost() = default;
+  virtual std::unique_ptr<AudioDevice> default_output_device() = 0;
+};
+
+// SDL's audio: the driver SDL picks (SDL_AUDIODRIVER chooses another, e.g. "disk").
+AudioHost& system_audio_host();
+
+}  // namespace velmora

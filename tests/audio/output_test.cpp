@@ -1,0 +1,271 @@
+#include "audio/output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// A scripted output device: which step fails, and what the program did at each step.
+struct Script {
+  bool has_device = true;
+  std::optional<AudioFormat> format = AudioFormat{2, 48000};
+  bool build_ok = true;
+  bool start_ok = true;
+
+  std::optional<AudioFormat> built_with;
+  class FakeStream* stream = nullptr;  // while it lives
+  bool stream_dropped = false;
+};
+
+class FakeStream final : public AudioStream {
+ public:
+  FakeStream(Script& script, AudioDataCallback data) : data(std::move(data)), script_(script) {
+    script_.stream = this;
+  }
+  ~FakeStream() override {
+    script_.stream = nullptr;
+    script_.stream_dropped = true;
+  }
+  bool start() override { return script_.start_ok; }
+
+  AudioDataCallback data;
+
+ private:
+  Script& script_;
+};
+
+class FakeDevice final : public AudioDevice {
+ public:
+  explicit FakeDevice(Script& script) : script_(script) {}
+  std::optional<AudioFormat> default_output_format() override { return script_.format; }
+  std::unique_ptr<AudioStream> build_output_stream(AudioFormat format, AudioDataCallback data,
+                                                   AudioErrorCallback error) override {
+    script_.built_with = format;
+    error(AudioStreamError{"ignored"});
+    if (!script_.build_ok) return nullptr;
+    return std::make_unique<FakeStream>(script_, std::move(data));
+  }
+
+ private:
+  Script& script_;
+};
+
+class FakeHost final : public AudioHost {
+ public:
+  explicit FakeHost(Script& script) : script_(script) {}
+  std::unique_ptr<AudioDevice> default_output_device() override {
+    if (!script_.has_device) return nullptr;
+    return std::make_unique<FakeDevice>(script_);
+  }
+
+ private:
+  Script& script_;
+};
+
+TEST(OpenAudioOutputTest, EveryFailingStepLeavesItSilent) {
+  Script no_device;
+  no_device.has_device = false;
+  Script no_format;
+  no_format.format = std::nullopt;
+  Script refused;
+  refused.build_ok = false;
+  Script not_started;
+  not_started.start_ok = false;
+  for (Script* script : {&no_device, &no_format, &refused, &not_started}) {
+    FakeHost host(*script);
+    AudioOutput output = open_audio_output(host);
+    EXPECT_FALSE(output.stream);
+    ASSERT_TRUE(output.mixer);
+    EXPECT_EQ(output.mixer.use_count(), 1);  // the callback's share went with the stream
+    EXPECT_TRUE(output.decoded.empty());
+    EXPECT_EQ(output.next_voice_id, 0u);
+  }
+  EXPECT_EQ(no_device.format->channels, 2u);
+  EXPECT_FALSE(no_device.built_with);
+  EXPECT_TRUE(not_started.stream_dropped);
+}
+
+TEST(OpenAudioOutputTest, StartedStreamMixesIntoTheDeviceFormat) {
+  Script script;
+  script.format = AudioFormat{1, 22050};
+  FakeHost host(script);
+  AudioOutput output = open_audio_output(host);
+  ASSERT_TRUE(output.stream);
+  ASSERT_TRUE(script.built_with);
+  EXPECT_EQ(script.built_with->channels, 1u);
+  EXPECT_EQ(script.built_with->sample_rate, 22050u);
+  EXPECT_EQ(output.mixer->channels, 1u);
+  EXPECT_EQ(output.mixer->sample_rate, 22050u);
+  EXPECT_EQ(output.mixer.use_count(), 2);
+
+  // The callback mixes the shared mixer's voices.
+  Voice voice;
+  voice.sound = std::make_shared<const DecodedSound>(DecodedSound{{0.25f, 0.5f}, 22050, false});
+  voice.end = 2;
+  output.mixer->voices.push_back(voice);
+  std::vector<float> buffer(3, 9.0f);
+  ASSERT_TRUE(script.stream);
+  script.stream->data(buffer);
+  EXPECT_EQ(buffer, (std::vector<float>{0.25f, 0.5f, 0.0f}));
+
+  output = AudioOutput{};
+  EXPECT_TRUE(script.stream_dropped);
+}
+
+class StubStream final : public AudioStream {
+ public:
+  bool start() override { return true; }
+};
+
+AudioOutput playing_output() {
+  AudioOutput output;
+  output.mixer = std::make_shared<Mixer>();
+  output.mixer->channels = 2;
+  output.mixer->sample_rate = 44100;
+  output.stream = std::make_unique<StubStream>();
+  return output;
+}
+
+Sound pcm8(uint32_t rate, size_t frames) {
+  Sound sound;
+  sound.format = SoundFormat::Pcm;
+  sound.sample_rate = rate;
+  sound.sample_count = static_cast<uint32_t>(frames);
+  sound.data.assign(frames, 200);
+  return sound;
+}
+
+Movie movie_with_sounds() {
+  Movie movie;
+  movie.characters.emplace(1, pcm8(22050, 50000));
+  movie.characters.emplace(2, pcm8(11025, 30000));
+  movie.characters.emplace(3, pcm8(11025, 0));
+  Sound unsupported = pcm8(11025, 10);
+  unsupported.format = SoundFormat::Unsupported;
+  movie.characters.emplace(4, unsupported);
+  Sound empty_adpcm = pcm8(11025, 0);
+  empty_adpcm.format = SoundFormat::Adpcm;
+  movie.characters.emplace(5, empty_adpcm);
+  movie.characters.emplace(6, Shape{});
+  return movie;
+}
+
+TEST(StartSoundTest, SilentOutputStartsAndDecodesNothing) {
+  AudioOutput output;
+  output.mixer = std::make_shared<Mixer>();
+  EXPECT_FALSE(start_sound(output, movie_with_sounds(), 1, 9, 0, 1, nullptr, 1.0f));
+  EXPECT_TRUE(output.decoded.empty());
+  EXPECT_TRUE(output.mixer->voices.empty());
+}
+
+TEST(StartSoundTest, DecodesOnceAndSharesTheSamples) {
+  const Movie movie = movie_with_sounds();
+  AudioOutput output = playing_output();
+  EXPECT_EQ(start_sound(output, movie, 1, 9, 0, 0, nullptr, 0.5f), VoiceId{1});
+  EXPECT_EQ(start_sound(output, movie, 1, 10, 0, 3, nullptr, 1.0f), VoiceId{2});
+  ASSERT_EQ(output.decoded.size(), 1u);
+  const std::vector<Voice>& voices = output.mixer->voices;
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(voices[0].sound, voices[1].sound);
+  EXPECT_EQ(voices[0].sound, *output.decoded.at(1));
+  EXPECT_EQ(voices[0].owner, InstanceId{9});
+  EXPECT_EQ(voices[0].loops_left, 1u);  // a loop count of 0 plays once
+  EXPECT_EQ(voices[1].loops_left, 3u);
+  EXPECT_EQ(voices[0].volume, 0.5f);
+  EXPECT_EQ(voices[0].sound_id, 1u);
+  EXPECT_EQ(voices[0].end, 50000.0);
+  EXPECT_TRUE(voices[0].envelope.empty());
+}
+
+TEST(StartSoundTest, UnplayableSoundsAreRememberedEmpty) {
+  const Movie movie = movie_with_sounds();
+  AudioOutput output = playing_output();
+  for (const uint16_t id : {4, 5, 6, 77}) {
+    EXPECT_FALSE(start_sound(output, movie, id, 9, 0, 1, nullptr, 1.0f)) << id;
+    ASSERT_TRUE(output.decoded.contains(id)) << id;
+    EXPECT_FALSE(output.decoded.at(id)) << id;
+  }
+  // A later start finds the remembered failure, even if the dictionary would now decode.
+  Movie changed = movie;
+  changed.characters.insert_or_assign(4, pcm8(11025, 10));
+  EXPECT_FALSE(start_sound(output, changed, 4, 9, 0, 1, nullptr, 1.0f));
+  EXPECT_TRUE(output.mixer->voices.empty());
+  EXPECT_EQ(output.next_voice_id, 0u);
+}
+
+TEST(StartSoundTest, StartOffsetInSeconds) {
+  const Movie movie = movie_with_sounds();
+  struct Case {
+    double offset;
+    double position;
+  };
+  const Case cases[] = {
+      {1.5, 33075}, {-2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {0, 0}};
+  for (const Case& c : cases) {
+    AudioOutput output = playing_output();
+    ASSERT_TRUE(start_sound(output, movie, 1, 9, c.offset, 1, nullptr, 1.0f));
+    EXPECT_EQ(output.mixer->voices[0].position, c.position) << c.offset;
+    EXPECT_EQ(output.mixer->voices[0].loop_start, c.position) << c.offset;
+  }
+}
+
+TEST(StartSoundTest, SoundInfoPositionsAreScaledFrom44100) {
+  const Movie movie = movie_with_sounds();
+  AudioOutput output = playing_output();
+  SoundStart start;
+  start.sound_id = 2;
+  start.info.in_point = 44100;
+  start.info.out_point = 2 * 44100;
+  start.info.envelope = {{0, 0.0f, 1.0f}, {88200, 1.0f, 0.5f}};
+  ASSERT_TRUE(start_sound(output, movie, 2, 9, 3.0, 2, &start, 1.0f));
+  const Voice& voice = output.mixer->voices[0];
+  EXPECT_EQ(voice.position, 11025.0);  // the in point replaces the offset
+  EXPECT_EQ(voice.loop_start, 11025.0);
+  EXPECT_EQ(voice.end, 22050.0);
+  ASSERT_EQ(voice.envelope.size(), 2u);
+  EXPECT_EQ(voice.envelope[1].position, 22050.0);
+  EXPECT_EQ(voice.envelope[1].left, 1.0f);
+  EXPECT_EQ(voice.envelope[1].right, 0.5f);
+
+  // An out point past the sound's end leaves the end at the last frame.
+  start.info.out_point = 10 * 44100;
+  ASSERT_TRUE(start_sound(output, movie, 2, 9, 0, 1, &start, 1.0f));
+  EXPECT_EQ(output.mixer->voices[1].end, 30000.0);
+}
+
+TEST(StartSoundTest, LoopingVoiceRestartsAtTheInPoint) {
+  Movie movie;
+  Sound sound = pcm8(44100, 4);
+  sound.data = {128 + 10, 128 + 20, 128 + 30, 128 + 40};
+  movie.characters.emplace(1, sound);
+  AudioOutput output = playing_output();
+  SoundStart start;
+  start.info.in_point = 2;
+  ASSERT_TRUE(start_sound(output, movie, 1, 9, 0, 2, &start, 1.0f));
+  std::vector<float> buffer(2 * 5, 0.0f);
+  mix_output_buffer(*output.mixer, buffer);
+  const float unit = 1.0f / 128.0f;
+  const std::vector<float> left = {buffer[0], buffer[2], buffer[4], buffer[6], buffer[8]};
+  EXPECT_EQ(left, (std::vector<float>{30 * unit, 40 * unit, 30 * unit, 40 * unit, 0.0f}));
+  EXPECT_EQ(take_finished_voices(*output.mixer), std::vector<VoiceId>{1});
+}
+
+TEST(StartSoundTest, EmptyPcmVoiceIsReportedFinishedAfterTheNextBuffer) {
+  const Movie movie = movie_with_sounds();
+  AudioOutput output = playing_output();
+  const std::optional<VoiceId> id = start_sound(output, movie, 3, 9, 0, 4, nullptr, 1.0f);
+  ASSERT_TRUE(id);
+  EXPECT_TRUE(is_sound_playing(*output.mixer, 3));
+  std::vector<float> buffer(16, 0.0f);
+  mix_output_buffer(*output.mixer, buffer);
+  EXPECT_EQ(take_finished_voices(*output.mixer), std::vector<VoiceId>{*id});
+  EXPECT_FALSE(is_sound_playing(*output.mixer, 3));
+}
+
+}  // namespace
+}  // namespace velmora
