@@ -15,6 +15,7 @@
 #include "game/as2/clip_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
+#include "game/sound_tables.h"
 #include "main/display_mode.h"
 #include "platform/audio_stream.h"
 #include "platform/window_shell.h"
@@ -39,6 +40,9 @@ struct Stage final : WindowEventHandler {
   std::unordered_set<InstanceId> mouse_enabled;  // non-buttons the pick treats as one target
   std::unordered_set<InstanceId> disabled;       // skipped by the pick and the focus
   std::unordered_set<InstanceId> arrow_cursor;   // targets that keep the arrow cursor
+  VolumeTable volumes;
+  std::unordered_map<InstanceId, SoundObject> sound_objects;
+  std::unordered_map<VoiceId, InstanceId> voice_owners;  // voices started through sound objects
   std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;
   GameRandom game_random;
   double clock_ms = 0;  // milliseconds since start
