@@ -37,7 +37,6 @@ std::optional<float> effective_volume(const std::vector<InstanceSlot>& slots,
 void start_sound_object(Stage& stage, InstanceId instance, double position) {
   const auto object = stage.sound_objects.find(instance);
   if (object == stage.sound_objects.end() || !object->second.export_name) return;
-  if (!stage.movie) return;
   const auto exported = stage.movie->exports.find(*object->second.export_name);
   if (exported == stage.movie->exports.end()) return;
   const float volume = effective_volume(stage.display_list.slots, stage.volumes,
