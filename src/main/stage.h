@@ -17,6 +17,7 @@
 #include "game/chara/clip_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
+#include "game/sound_tables.h"
 #include "main/display_mode.h"
 #include "main/pad_input.h"
 #include "platform/audio_stream.h"
@@ -46,6 +47,9 @@ struct Stage final : WindowEventHandler {
   std::unordered_set<InstanceId> mouse_enabled;  // non-buttons the pick treats as one target
   std::unordered_set<InstanceId> disabled;       // skipped by the pick and the focus
   std::unordered_set<InstanceId> arrow_cursor;   // targets that keep the arrow cursor
+  VolumeTable volumes;
+  std::unordered_map<InstanceId, SoundObject> sound_objects;
+  std::unordered_map<VoiceId, InstanceId> voice_owners;  // voices started through sound objects
   std::unordered_set<InstanceId>
       sound_clips;  // the sound-effect clips; their voices stop with them
   std::unordered_map<VariableKey, std::string, VariableKeyHash> variables;

@@ -1,0 +1,45 @@
+#pragma once
+// The keys and values of the Stage's sound tables: volume targets and the sound attached to a clip.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "display/display_list.h"
+
+namespace velmora {
+
+// Whose volume an entry of the volume table is: the global sound or one display object.
+struct SoundTarget {
+  struct Global {
+    bool operator==(const Global&) const = default;
+  };
+  struct Instance {
+    InstanceId id = 0;
+    bool operator==(const Instance&) const = default;
+  };
+  std::variant<Global, Instance> target;
+  bool operator==(const SoundTarget&) const = default;
+};
+
+struct SoundTargetHash {
+  size_t operator()(const SoundTarget& t) const {
+    if (const auto* instance = std::get_if<SoundTarget::Instance>(&t.target)) {
+      return std::hash<InstanceId>{}(instance->id) ^ 0x9e3779b97f4a7c15u;
+    }
+    return 0;
+  }
+};
+
+// Volume percentages by target; a target without an entry is at 100. Values are kept as set.
+using VolumeTable = std::unordered_map<SoundTarget, double, SoundTargetHash>;
+
+// The sound attached to one clip.
+struct SoundObject {
+  std::optional<std::string> export_name;  // absent when no sound is attached
+  std::optional<double> loop_offset;       // seconds; restarted there whenever its voice ends
+};
+
+}  // namespace velmora

@@ -1,0 +1,236 @@
+#include "game/sound_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/output.h"
+#include "display/display_list.h"
+#include "main/stage.h"
+#include "support/movie_fixture.h"
+
+namespace velmora {
+namespace {
+
+constexpr uint16_t CLIP = 1;
+constexpr uint16_t MUSIC = 2;      // 8-bit PCM, 22050 Hz
+constexpr uint16_t BROKEN = 3;     // a format that cannot be decoded
+constexpr uint16_t NOT_SOUND = 4;  // exported, but a sprite
+
+const SoundTarget GLOBAL{SoundTarget::Global{}};
+SoundTarget of(InstanceId id) {
+  return SoundTarget{SoundTarget::Instance{id}};
+}
+
+class StubStream final : public AudioStream {
+ public:
+  bool start() override { return true; }
+};
+
+AudioOutput playing_output() {
+  AudioOutput output;
+  output.mixer->channels = 2;
+  output.mixer->sample_rate = 44100;
+  output.stream = std::make_unique<StubStream>();
+  return output;
+}
+
+Sound pcm8(uint32_t rate, size_t frames) {
+  Sound sound;
+  sound.format = SoundFormat::Pcm;
+  sound.sample_rate = rate;
+  sound.sample_count = static_cast<uint32_t>(frames);
+  sound.data.assign(frames, 200);
+  return sound;
+}
+
+// root > outer > inner, and root > side.
+struct SoundStage {
+  Stage stage;
+  InstanceId outer = 0;
+  InstanceId inner = 0;
+  InstanceId side = 0;
+};
+
+SoundStage make_sound_stage(AudioOutput audio = AudioOutput{}) {
+  Movie movie;
+  movie.main_timeline.frames.push_back(test::frame());
+  movie.characters.emplace(CLIP, test::empty_sprite(1));
+  movie.characters.emplace(MUSIC, pcm8(22050, 44100));
+  Sound broken = pcm8(22050, 100);
+  broken.format = SoundFormat::Unsupported;
+  movie.characters.emplace(BROKEN, broken);
+  movie.characters.emplace(NOT_SOUND, test::empty_sprite(1));
+  movie.exports = {{"music", MUSIC}, {"broken", BROKEN}, {"clip", NOT_SOUND}};
+  SoundStage s{new_stage(test::share(std::move(movie)), std::move(audio), SettingsStore{})};
+  DisplayList& list = s.stage.display_list;
+  s.outer = place_at_depth(list, list.root, 1, CLIP, "outer");
+  s.inner = place_at_depth(list, s.outer, 1, CLIP, "inner");
+  s.side = place_at_depth(list, list.root, 2, CLIP, "side");
+  return s;
+}
+
+std::optional<float> volume_of(const Stage& stage, SoundTarget target) {
+  return effective_volume(stage.display_list.slots, stage.volumes, target);
+}
+
+TEST(EffectiveVolume, EmptyTableGivesExactlyOneForEveryLiveTarget) {
+  const SoundStage s = make_sound_stage();
+  EXPECT_EQ(volume_of(s.stage, GLOBAL), 1.0f);
+  for (const InstanceId id : {s.stage.display_list.root, s.outer, s.inner, s.side}) {
+    EXPECT_EQ(volume_of(s.stage, of(id)), 1.0f) << id;
+  }
+}
+
+TEST(EffectiveVolume, MultipliesGlobalInstanceAndEveryAncestor) {
+  struct Case {
+    const char* name;
+    std::optional<double> global, root, outer, inner;
+    float inner_gain;
+    float side_gain;
+  };
+  const Case cases[] = {
+      {"global, self and parent", 50, std::nullopt, 200, 50, 0.5f, 0.5f},
+      {"root scales everything", std::nullopt, 25, std::nullopt, std::nullopt, 0.25f, 0.25f},
+      {"above 100 is kept", 300, std::nullopt, std::nullopt, 150, 4.5f, 3.0f},
+      {"negative is kept", std::nullopt, std::nullopt, -50, 50, -0.25f, 1.0f},
+      {"zero global silences all", 0, 200, 200, 200, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SoundStage s = make_sound_stage();
+    if (c.global) set_sound_volume(s.stage, GLOBAL, *c.global);
+    if (c.root) set_sound_volume(s.stage, of(s.stage.display_list.root), *c.root);
+    if (c.outer) set_sound_volume(s.stage, of(s.outer), *c.outer);
+    if (c.inner) set_sound_volume(s.stage, of(s.inner), *c.inner);
+    EXPECT_EQ(volume_of(s.stage, of(s.inner)), c.inner_gain) << c.name;
+    EXPECT_EQ(volume_of(s.stage, of(s.side)), c.side_gain) << c.name;
+    EXPECT_EQ(volume_of(s.stage, GLOBAL), static_cast<float>(c.global.value_or(100) / 100))
+        << c.name;
+  }
+}
+
+TEST(EffectiveVolume, LaterSettingReplacesTheEntry) {
+  SoundStage s = make_sound_stage();
+  set_sound_volume(s.stage, of(s.outer), 10);
+  set_sound_volume(s.stage, of(s.outer), 80);
+  EXPECT_EQ(s.stage.volumes.size(), 1u);
+  EXPECT_EQ(s.stage.volumes.at(of(s.outer)), 80.0);
+  EXPECT_EQ(volume_of(s.stage, of(s.outer)), 0.8f);
+}
+
+TEST(EffectiveVolume, GoneInstanceOrAncestorGivesNone) {
+  SoundStage s = make_sound_stage();
+  // A vacant ancestor alone is enough, even while the instance's own slot is occupied.
+  s.stage.display_list.slots[s.outer].reset();
+  EXPECT_EQ(volume_of(s.stage, of(s.inner)), std::nullopt);
+  EXPECT_EQ(volume_of(s.stage, of(s.outer)), std::nullopt);
+  EXPECT_EQ(volume_of(s.stage, of(s.side)), 1.0f);
+  EXPECT_EQ(volume_of(s.stage, of(s.stage.display_list.slots.size())), std::nullopt);
+
+  SoundStage removed = make_sound_stage();
+  remove_instance(removed.stage.display_list, removed.side);
+  EXPECT_EQ(volume_of(removed.stage, of(removed.side)), std::nullopt);
+}
+
+TEST(StartSoundObject, StartsAtThePositionWithTheEffectiveVolumeAndRecordsTheOwner) {
+  SoundStage s = make_sound_stage(playing_output());
+  s.stage.sound_objects[s.inner] = SoundObject{"music", 1.5};
+  set_sound_volume(s.stage, GLOBAL, 50);
+  set_sound_volume(s.stage, of(s.outer), 50);
+  start_sound_object(s.stage, s.inner, 0.5);
+  start_sound_object(s.stage, s.inner, 0);
+
+  const std::vector<Voice>& voices = s.stage.audio.mixer->voices;
+  ASSERT_EQ(voices.size(), 2u);
+  EXPECT_EQ(voices[0].sound_id, MUSIC);
+  EXPECT_EQ(voices[0].owner, s.inner);
+  EXPECT_EQ(voices[0].position, 11025.0);  // 0.5 s at 22050 Hz
+  EXPECT_EQ(voices[1].position, 0.0);
+  EXPECT_EQ(voices[0].loops_left, 1u);
+  EXPECT_EQ(voices[0].volume, 0.25f);
+  EXPECT_TRUE(voices[0].envelope.empty());
+  EXPECT_EQ(s.stage.voice_owners.size(), 2u);
+  EXPECT_EQ(s.stage.voice_owners.at(voices[0].id), s.inner);
+  EXPECT_EQ(s.stage.voice_owners.at(voices[1].id), s.inner);
+}
+
+TEST(StartSoundObject, GoneInstanceStartsAtGainZero) {
+  SoundStage s = make_sound_stage(playing_output());
+  s.stage.sound_objects[s.inner] = SoundObject{"music", std::nullopt};
+  s.stage.display_list.slots[s.outer].reset();
+  start_sound_object(s.stage, s.inner, 0);
+  ASSERT_EQ(s.stage.audio.mixer->voices.size(), 1u);
+  EXPECT_EQ(s.stage.audio.mixer->voices[0].volume, 0.0f);
+  EXPECT_EQ(s.stage.voice_owners.size(), 1u);
+}
+
+TEST(StartSoundObject, MissingPiecesStartAndRecordNothing) {
+  struct Case {
+    const char* name;
+    std::optional<SoundObject> object;
+    bool playing;
+  };
+  const Case cases[] = {
+      {"no sound object", std::nullopt, true},
+      {"no export name", SoundObject{std::nullopt, 0.0}, true},
+      {"name not exported", SoundObject{"missing", std::nullopt}, true},
+      {"sound fails to decode", SoundObject{"broken", 0.0}, true},
+      {"exported character is not a sound", SoundObject{"clip", std::nullopt}, true},
+      {"silent output", SoundObject{"music", 0.0}, false},
+  };
+  for (const Case& c : cases) {
+    SoundStage s = make_sound_stage(c.playing ? playing_output() : AudioOutput{});
+    if (c.object) s.stage.sound_objects[s.side] = *c.object;
+    start_sound_object(s.stage, s.side, 0);
+    EXPECT_TRUE(s.stage.audio.mixer->voices.empty()) << c.name;
+    EXPECT_TRUE(s.stage.voice_owners.empty()) << c.name;
+  }
+}
+
+Voice voice_of(std::optional<InstanceId> owner, VoiceId id, float volume) {
+  Voice voice;
+  voice.owner = owner;
+  voice.id = id;
+  voice.volume = volume;
+  voice.end = 100;
+  return voice;
+}
+
+TEST(RefreshVoiceVolumes, FollowsTheVolumeTableAndKeepsGoneOwnersGain) {
+  SoundStage s = make_sound_stage();
+  Mixer mixer;
+  mixer.voices = {voice_of(s.inner, 1, 0.7f), voice_of(s.side, 2, 0.7f),
+                  voice_of(std::nullopt, 3, 0.7f)};
+  set_sound_volume(s.stage, of(s.outer), 50);
+  set_sound_volume(s.stage, GLOBAL, 80);
+  refresh_voice_volumes(mixer, s.stage);
+  EXPECT_EQ(mixer.voices[0].volume, 0.4f);
+  EXPECT_EQ(mixer.voices[1].volume, 0.8f);
+  EXPECT_EQ(mixer.voices[2].volume, 0.8f);  // no owner: the global volume alone
+
+  // A global 0 silences every voice without stopping one; 100 brings them back.
+  set_sound_volume(s.stage, GLOBAL, 0);
+  refresh_voice_volumes(mixer, s.stage);
+  ASSERT_EQ(mixer.voices.size(), 3u);
+  for (const Voice& voice : mixer.voices) EXPECT_EQ(voice.volume, 0.0f) << voice.id;
+  set_sound_volume(s.stage, GLOBAL, 100);
+  refresh_voice_volumes(mixer, s.stage);
+  EXPECT_EQ(mixer.voices[0].volume, 0.5f);
+  EXPECT_EQ(mixer.voices[1].volume, 1.0f);
+
+  // The owner's ancestor goes: that voice keeps its last gain, the others still follow.
+  remove_instance(s.stage.display_list, s.outer);
+  set_sound_volume(s.stage, GLOBAL, 20);
+  refresh_voice_volumes(mixer, s.stage);
+  EXPECT_EQ(mixer.voices[0].volume, 0.5f);
+  EXPECT_EQ(mixer.voices[1].volume, 0.2f);
+  EXPECT_TRUE(mixer.finished.empty());
+}
+
+}  // namespace
+}  // namespace velmora
