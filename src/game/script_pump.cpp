@@ -15,6 +15,7 @@
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
 #include "game/chara/clip_state.h"
+#include "game/sound_objects.h"
 #include "main/stage.h"
 #include "swf/text.h"
 
@@ -40,9 +41,11 @@ void stop_instance_sounds(Stage& stage, InstanceId id) {
   stop_instance_sounds(*stage.audio.mixer, id);
 }
 
-// Sound objects and their volumes are not kept yet: frame sounds play at full volume.
-float frame_sound_volume(const Stage& /*stage*/, InstanceId /*id*/) {
-  return 1.0f;
+// An instance removed in the same pass has no volume: its queued sounds play silent.
+float frame_sound_volume(const Stage& stage, InstanceId id) {
+  return effective_volume(stage.display_list.slots, stage.volumes,
+                          SoundTarget{SoundTarget::Instance{id}})
+      .value_or(0.0f);
 }
 
 void start_frame_sound(Stage& stage, const QueuedSound& sound) {
@@ -56,12 +59,19 @@ void start_frame_sound(Stage& stage, const QueuedSound& sound) {
               &sound.start, frame_sound_volume(stage, sound.instance));
 }
 
-// Voice volumes follow sound objects, which are not kept yet.
-void refresh_voice_volumes(Stage& /*stage*/) {}
-
-// No sound object loops yet, so finished voices are only collected.
+// Looping background music starts again at its loop point when its voice ends by itself; a
+// stopped voice, or one whose instance is gone, does not.
 void restart_finished_sound_objects(Stage& stage) {
-  take_finished_voices(*stage.audio.mixer);
+  for (const VoiceId voice : take_finished_voices(*stage.audio.mixer)) {
+    const auto owner = stage.voice_owners.find(voice);
+    if (owner == stage.voice_owners.end()) continue;
+    const InstanceId instance = owner->second;
+    stage.voice_owners.erase(owner);
+    if (occupied_slot(stage.display_list.slots, instance) == nullptr) continue;
+    const auto object = stage.sound_objects.find(instance);
+    if (object == stage.sound_objects.end() || !object->second.loop_offset) continue;
+    start_sound_object(stage, instance, *object->second.loop_offset);
+  }
 }
 
 void park_field_character(Stage& stage, InstanceId id) {
@@ -148,7 +158,9 @@ void purge_removed_instance(Stage& stage, InstanceId id) {
     std::erase(stage.pausable, id);
     stop_instance_sounds(stage, id);
   }
-  if (stage.sound_clips.erase(id) != 0) stop_instance_sounds(stage, id);
+  const bool had_sound_object = stage.sound_objects.erase(id) != 0;
+  if (stage.sound_clips.erase(id) != 0 || had_sound_object) stop_instance_sounds(stage, id);
+  std::erase_if(stage.voice_owners, [id](const auto& entry) { return entry.second == id; });
   erase_id(stage.marker_positions, id);
   erase_id(stage.clip_states, id);
   erase_id(stage.instance_closures, id);
@@ -159,6 +171,7 @@ void purge_removed_instance(Stage& stage, InstanceId id) {
   erase_id(stage.mouse_enabled, id);
   erase_id(stage.disabled, id);
   erase_id(stage.arrow_cursor, id);
+  stage.volumes.erase(SoundTarget{SoundTarget::Instance{id}});
   std::erase_if(stage.variables, [id](const auto& entry) { return entry.first.instance == id; });
   if (stage.current_task && stage.current_task->instance == id) stage.current_task.reset();
 }
@@ -245,7 +258,7 @@ void run_pending_scripts(Stage& stage, std::span<const FrameScriptHandler> chain
   purge_removed_instances(stage);
   start_frame_sounds(stage);
   show_text_variables(stage);
-  refresh_voice_volumes(stage);
+  refresh_voice_volumes(*stage.audio.mixer, stage);
   restart_finished_sound_objects(stage);
 }
 
