@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sound_fixture.h"
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -117,38 +119,15 @@ TEST(OpenAudioOutputTest, StartedStreamMixesIntoTheDeviceFormat) {
   EXPECT_TRUE(script.stream_dropped);
 }
 
-class StubStream final : public AudioStream {
- public:
-  bool start() override { return true; }
-};
-
-AudioOutput playing_output() {
-  AudioOutput output;
-  output.mixer = std::make_shared<Mixer>();
-  output.mixer->channels = 2;
-  output.mixer->sample_rate = 44100;
-  output.stream = std::make_unique<StubStream>();
-  return output;
-}
-
-Sound pcm8(uint32_t rate, size_t frames) {
-  Sound sound;
-  sound.format = SoundFormat::Pcm;
-  sound.sample_rate = rate;
-  sound.sample_count = static_cast<uint32_t>(frames);
-  sound.data.assign(frames, 200);
-  return sound;
-}
-
 Movie movie_with_sounds() {
   Movie movie;
-  movie.characters.emplace(1, pcm8(22050, 50000));
-  movie.characters.emplace(2, pcm8(11025, 30000));
-  movie.characters.emplace(3, pcm8(11025, 0));
-  Sound unsupported = pcm8(11025, 10);
+  movie.characters.emplace(1, test::pcm8_sound(22050, 50000));
+  movie.characters.emplace(2, test::pcm8_sound(11025, 30000));
+  movie.characters.emplace(3, test::pcm8_sound(11025, 0));
+  Sound unsupported = test::pcm8_sound(11025, 10);
   unsupported.format = SoundFormat::Unsupported;
   movie.characters.emplace(4, unsupported);
-  Sound empty_adpcm = pcm8(11025, 0);
+  Sound empty_adpcm = test::pcm8_sound(11025, 0);
   empty_adpcm.format = SoundFormat::Adpcm;
   movie.characters.emplace(5, empty_adpcm);
   movie.characters.emplace(6, Shape{});
@@ -165,7 +144,7 @@ TEST(StartSoundTest, SilentOutputStartsAndDecodesNothing) {
 
 TEST(StartSoundTest, DecodesOnceAndSharesTheSamples) {
   const Movie movie = movie_with_sounds();
-  AudioOutput output = playing_output();
+  AudioOutput output = test::playing_audio_output();
   EXPECT_EQ(start_sound(output, movie, 1, 9, 0, 0, nullptr, 0.5f), VoiceId{1});
   EXPECT_EQ(start_sound(output, movie, 1, 10, 0, 3, nullptr, 1.0f), VoiceId{2});
   ASSERT_EQ(output.decoded.size(), 1u);
@@ -184,7 +163,7 @@ TEST(StartSoundTest, DecodesOnceAndSharesTheSamples) {
 
 TEST(StartSoundTest, UnplayableSoundsAreRememberedEmpty) {
   const Movie movie = movie_with_sounds();
-  AudioOutput output = playing_output();
+  AudioOutput output = test::playing_audio_output();
   for (const uint16_t id : {4, 5, 6, 77}) {
     EXPECT_FALSE(start_sound(output, movie, id, 9, 0, 1, nullptr, 1.0f)) << id;
     ASSERT_TRUE(output.decoded.contains(id)) << id;
@@ -192,7 +171,7 @@ TEST(StartSoundTest, UnplayableSoundsAreRememberedEmpty) {
   }
   // A later start finds the remembered failure, even if the dictionary would now decode.
   Movie changed = movie;
-  changed.characters.insert_or_assign(4, pcm8(11025, 10));
+  changed.characters.insert_or_assign(4, test::pcm8_sound(11025, 10));
   EXPECT_FALSE(start_sound(output, changed, 4, 9, 0, 1, nullptr, 1.0f));
   EXPECT_TRUE(output.mixer->voices.empty());
   EXPECT_EQ(output.next_voice_id, 0u);
@@ -207,7 +186,7 @@ TEST(StartSoundTest, StartOffsetInSeconds) {
   const Case cases[] = {
       {1.5, 33075}, {-2, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}, {0, 0}};
   for (const Case& c : cases) {
-    AudioOutput output = playing_output();
+    AudioOutput output = test::playing_audio_output();
     ASSERT_TRUE(start_sound(output, movie, 1, 9, c.offset, 1, nullptr, 1.0f));
     EXPECT_EQ(output.mixer->voices[0].position, c.position) << c.offset;
     EXPECT_EQ(output.mixer->voices[0].loop_start, c.position) << c.offset;
@@ -216,7 +195,7 @@ TEST(StartSoundTest, StartOffsetInSeconds) {
 
 TEST(StartSoundTest, SoundInfoPositionsAreScaledFrom44100) {
   const Movie movie = movie_with_sounds();
-  AudioOutput output = playing_output();
+  AudioOutput output = test::playing_audio_output();
   SoundStart start;
   start.sound_id = 2;
   start.info.in_point = 44100;
@@ -240,10 +219,10 @@ TEST(StartSoundTest, SoundInfoPositionsAreScaledFrom44100) {
 
 TEST(StartSoundTest, LoopingVoiceRestartsAtTheInPoint) {
   Movie movie;
-  Sound sound = pcm8(44100, 4);
+  Sound sound = test::pcm8_sound(44100, 4);
   sound.data = {128 + 10, 128 + 20, 128 + 30, 128 + 40};
   movie.characters.emplace(1, sound);
-  AudioOutput output = playing_output();
+  AudioOutput output = test::playing_audio_output();
   SoundStart start;
   start.info.in_point = 2;
   ASSERT_TRUE(start_sound(output, movie, 1, 9, 0, 2, &start, 1.0f));
@@ -257,7 +236,7 @@ TEST(StartSoundTest, LoopingVoiceRestartsAtTheInPoint) {
 
 TEST(StartSoundTest, EmptyPcmVoiceIsReportedFinishedAfterTheNextBuffer) {
   const Movie movie = movie_with_sounds();
-  AudioOutput output = playing_output();
+  AudioOutput output = test::playing_audio_output();
   const std::optional<VoiceId> id = start_sound(output, movie, 3, 9, 0, 4, nullptr, 1.0f);
   ASSERT_TRUE(id);
   EXPECT_TRUE(is_sound_playing(*output.mixer, 3));

@@ -14,6 +14,7 @@
 #include "game/sound_objects.h"
 #include "main/stage.h"
 #include "support/movie_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace velmora {
 namespace {
@@ -22,32 +23,14 @@ constexpr uint16_t CLIP = 1;
 constexpr uint16_t BEEP = 2;  // 8-bit PCM at 44100 Hz, 100 frames
 constexpr uint16_t MUSIC = 3;
 
-class StubStream final : public AudioStream {
- public:
-  bool start() override { return true; }
-};
-
-Sound pcm8(size_t frames) {
-  Sound sound;
-  sound.format = SoundFormat::Pcm;
-  sound.sample_rate = 44100;
-  sound.sample_count = static_cast<uint32_t>(frames);
-  sound.data.assign(frames, 200);
-  return sound;
-}
-
 Stage sound_stage() {
   Movie movie;
   movie.main_timeline.frames.push_back(test::frame());
   movie.characters.emplace(CLIP, test::empty_sprite(1));
-  movie.characters.emplace(BEEP, pcm8(100));
-  movie.characters.emplace(MUSIC, pcm8(1000));
+  movie.characters.emplace(BEEP, test::pcm8_sound(44100, 100));
+  movie.characters.emplace(MUSIC, test::pcm8_sound(44100, 1000));
   movie.exports = {{"music", MUSIC}};
-  AudioOutput audio;
-  audio.mixer->channels = 2;
-  audio.mixer->sample_rate = 44100;
-  audio.stream = std::make_unique<StubStream>();
-  return new_stage(test::share(std::move(movie)), std::move(audio), SettingsStore{});
+  return new_stage(test::share(std::move(movie)), test::playing_audio_output(), SettingsStore{});
 }
 
 SoundTarget of(InstanceId id) {

@@ -13,6 +13,7 @@
 #include "display/display_list.h"
 #include "main/stage.h"
 #include "support/movie_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace velmora {
 namespace {
@@ -27,28 +28,6 @@ SoundTarget of(InstanceId id) {
   return SoundTarget{SoundTarget::Instance{id}};
 }
 
-class StubStream final : public AudioStream {
- public:
-  bool start() override { return true; }
-};
-
-AudioOutput playing_output() {
-  AudioOutput output;
-  output.mixer->channels = 2;
-  output.mixer->sample_rate = 44100;
-  output.stream = std::make_unique<StubStream>();
-  return output;
-}
-
-Sound pcm8(uint32_t rate, size_t frames) {
-  Sound sound;
-  sound.format = SoundFormat::Pcm;
-  sound.sample_rate = rate;
-  sound.sample_count = static_cast<uint32_t>(frames);
-  sound.data.assign(frames, 200);
-  return sound;
-}
-
 // root > outer > inner, and root > side.
 struct SoundStage {
   Stage stage;
@@ -61,8 +40,8 @@ SoundStage make_sound_stage(AudioOutput audio = AudioOutput{}) {
   Movie movie;
   movie.main_timeline.frames.push_back(test::frame());
   movie.characters.emplace(CLIP, test::empty_sprite(1));
-  movie.characters.emplace(MUSIC, pcm8(22050, 44100));
-  Sound broken = pcm8(22050, 100);
+  movie.characters.emplace(MUSIC, test::pcm8_sound(22050, 44100));
+  Sound broken = test::pcm8_sound(22050, 100);
   broken.format = SoundFormat::Unsupported;
   movie.characters.emplace(BROKEN, broken);
   movie.characters.emplace(NOT_SOUND, test::empty_sprite(1));
@@ -138,7 +117,7 @@ TEST(EffectiveVolume, GoneInstanceOrAncestorGivesNone) {
 }
 
 TEST(StartSoundObject, StartsAtThePositionWithTheEffectiveVolumeAndRecordsTheOwner) {
-  SoundStage s = make_sound_stage(playing_output());
+  SoundStage s = make_sound_stage(test::playing_audio_output());
   s.stage.sound_objects[s.inner] = SoundObject{"music", 1.5};
   set_sound_volume(s.stage, GLOBAL, 50);
   set_sound_volume(s.stage, of(s.outer), 50);
@@ -160,7 +139,7 @@ TEST(StartSoundObject, StartsAtThePositionWithTheEffectiveVolumeAndRecordsTheOwn
 }
 
 TEST(StartSoundObject, GoneInstanceStartsAtGainZero) {
-  SoundStage s = make_sound_stage(playing_output());
+  SoundStage s = make_sound_stage(test::playing_audio_output());
   s.stage.sound_objects[s.inner] = SoundObject{"music", std::nullopt};
   s.stage.display_list.slots[s.outer].reset();
   start_sound_object(s.stage, s.inner, 0);
@@ -184,7 +163,7 @@ TEST(StartSoundObject, MissingPiecesStartAndRecordNothing) {
       {"silent output", SoundObject{"music", 0.0}, false},
   };
   for (const Case& c : cases) {
-    SoundStage s = make_sound_stage(c.playing ? playing_output() : AudioOutput{});
+    SoundStage s = make_sound_stage(c.playing ? test::playing_audio_output() : AudioOutput{});
     if (c.object) s.stage.sound_objects[s.side] = *c.object;
     start_sound_object(s.stage, s.side, 0);
     EXPECT_TRUE(s.stage.audio.mixer->voices.empty()) << c.name;
