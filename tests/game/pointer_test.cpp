@@ -10,6 +10,7 @@
 #include "display/display_list.h"
 #include "game/as2/clip_services.h"
 #include "main/stage.h"
+#include "render/gfx.h"
 #include "support/movie_fixture.h"
 
 namespace velmora {
@@ -283,6 +284,83 @@ TEST_F(PointerTest, EachInputFunctionRunsTheScriptPump) {
     EXPECT_TRUE(s.stage.display_list.script_queue.empty()) << i;
     EXPECT_TRUE(s.stage.display_list.created.empty()) << i;
   }
+}
+
+// A context that only reports its drawable size: 200 x 100, so the 100 x 100 stage sits between
+// 50-pixel bars on the left and right.
+struct SizedBackend final : GfxBackend {
+  ShaderResult create_shader(const ShaderDesc&) override { return {}; }
+  TextureHandle create_texture(uint32_t, uint32_t, std::span<const uint8_t>) override {
+    return {};
+  }
+  void set_texture_filter(TextureHandle, TextureFilter) override {}
+  void set_texture_wrap(TextureHandle, TextureWrap) override {}
+  PipelineHandle create_pipeline(const PipelineDesc&) override { return {}; }
+  void apply_pipeline(PipelineHandle) override {}
+  BufferHandle create_buffer(BufferKind, std::span<const std::byte>) override { return {}; }
+  void apply_bindings(const Bindings&) override {}
+  void apply_uniforms(std::span<const std::byte>) override {}
+  void apply_viewport(int, int, int, int) override {}
+  void apply_scissor(int, int, int, int) override {}
+  void clear(std::optional<Rgba>, std::optional<uint8_t>) override {}
+  void begin_default_pass() override {}
+  void end_pass() override {}
+  void commit_frame() override {}
+  void draw(uint32_t, uint32_t, uint32_t) override {}
+  DrawableSize drawable_size() override { return {200, 100}; }
+};
+
+class WindowPointerTest : public PointerTest {
+ protected:
+  void SetUp() override {
+    PointerTest::SetUp();
+    s.stage.gfx = std::make_unique<SizedBackend>();
+    button = s.place(1, BUTTON);
+    s.watch(button, "a");
+  }
+  InstanceId button = 0;
+};
+
+TEST_F(WindowPointerTest, MouseMoveEndsThePadFocusAndMapsTheWindowOntoTheStage) {
+  s.stage.focused = button;
+  s.stage.on_mouse_move(55, 5);
+  EXPECT_EQ(s.stage.focused, std::nullopt);
+  EXPECT_EQ(s.stage.pointer_position, (Point{5, 5}));
+  EXPECT_EQ(s.stage.hovered, button);
+  s.stage.on_mouse_move(5, 5);  // on the bar left of the stage
+  EXPECT_EQ(s.stage.pointer_position, (Point{-45, 5}));
+  EXPECT_EQ(s.stage.hovered, std::nullopt);
+}
+
+TEST_F(WindowPointerTest, OnlyTheLeftButtonPressesAndReleases) {
+  s.stage.on_mouse_down(1, 55, 5);
+  s.stage.on_mouse_down(2, 55, 5);
+  EXPECT_FALSE(s.stage.mouse_down);
+  EXPECT_EQ(s.stage.hovered, std::nullopt);  // not even moved
+  s.stage.on_mouse_down(MOUSE_LEFT, 55, 5);
+  EXPECT_TRUE(s.stage.mouse_down);
+  EXPECT_EQ(s.state(button), BUTTON_DOWN);
+  s.stage.on_mouse_up(1, 95, 95);
+  EXPECT_TRUE(s.stage.mouse_down);
+  s.stage.on_mouse_up(MOUSE_LEFT, 95, 95);  // moved off first, then released outside
+  EXPECT_FALSE(s.stage.mouse_down);
+  EXPECT_EQ(s.state(button), BUTTON_UP);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"a over", "a away"}));
+}
+
+TEST_F(WindowPointerTest, TouchPhasesPressMoveReleaseAndCancelDoesNothing) {
+  s.stage.on_touch(0, 7, 55, 5);
+  EXPECT_TRUE(s.stage.mouse_down);
+  EXPECT_EQ(s.stage.pressed, button);
+  s.stage.on_touch(1, 7, 95, 95);
+  EXPECT_EQ(s.stage.hovered, std::nullopt);
+  EXPECT_EQ(s.state(button), BUTTON_OVER);
+  s.stage.on_touch(3, 7, 55, 5);
+  EXPECT_EQ(s.stage.pointer_position, (Point{45, 95}));
+  s.stage.on_touch(2, 7, 55, 5);
+  EXPECT_FALSE(s.stage.mouse_down);
+  EXPECT_EQ(s.stage.pressed, std::nullopt);
+  EXPECT_EQ(s.state(button), BUTTON_OVER);  // released back over it
 }
 
 }  // namespace
