@@ -4,8 +4,10 @@
 #include <variant>
 
 #include "base/saturate.h"
+#include "base/letterbox.h"
 #include "draw/frame.h"
 #include "game/as2/clip_services.h"
+#include "game/pointer.h"
 #include "game/script_pump.h"
 #include "main/frame_clock.h"
 #include "main/window_icons.h"
@@ -47,6 +49,45 @@ void Stage::update() {
 
 void Stage::draw() {
   velmora::draw(renderer, display_list, *movie, quality, gfx->drawable_size());
+}
+
+void Stage::on_mouse_move(float x, float y) {
+  focused.reset();  // the mouse takes over from the pad focus
+  const DrawableSize window = gfx->drawable_size();
+  const Point point =
+      window_to_stage({x, y}, window.width, window.height, movie->stage_width, movie->stage_height);
+  pointer_moved(*this, point.x, point.y);
+  set_cursor(hovered && !arrow_cursor.contains(*hovered));
+}
+
+void Stage::on_mouse_down(int32_t button, float x, float y) {
+  if (button != MOUSE_LEFT) return;
+  on_mouse_move(x, y);
+  pointer_pressed(*this);
+}
+
+void Stage::on_mouse_up(int32_t button, float x, float y) {
+  if (button != MOUSE_LEFT) return;
+  on_mouse_move(x, y);
+  pointer_released(*this);
+}
+
+void Stage::on_touch(int32_t phase, uint64_t /*id*/, float x, float y) {
+  switch (phase) {
+    case 0:
+      on_mouse_move(x, y);
+      pointer_pressed(*this);
+      break;
+    case 1:
+      on_mouse_move(x, y);
+      break;
+    case 2:
+      on_mouse_move(x, y);
+      pointer_released(*this);
+      break;
+    default:
+      break;  // cancelled
+  }
 }
 
 void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {

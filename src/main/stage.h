@@ -26,11 +26,19 @@
 #include "render/gfx.h"
 #include "render/renderer.h"
 #include "swf/movie.h"
+#include "swf/records.h"
 
 namespace velmora {
 
 struct Stage final : WindowEventHandler {
   // Game part.
+  // Pointer and focus.
+  std::optional<InstanceId> hovered;  // the pick target under the pointer, or the pad focus
+  std::optional<InstanceId> pressed;  // where the current press began; none between presses
+  Point pointer_position;             // stage pixels, as the last move left it
+  bool mouse_down = false;
+  std::optional<InstanceId> focused;  // the pad focus
+
   std::unordered_map<InstanceId, InstanceClosure> instance_closures;  // run by the flight update
   std::unordered_map<InstanceId, ClipState> clip_states;              // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
@@ -76,7 +84,11 @@ struct Stage final : WindowEventHandler {
 
   void update() override;
   void draw() override;
+  void on_mouse_move(float x, float y) override;
+  void on_mouse_down(int32_t button, float x, float y) override;
+  void on_mouse_up(int32_t button, float x, float y) override;
   void on_key_down(Key key, KeyModifiers modifiers, bool repeat) override;
+  void on_touch(int32_t phase, uint64_t id, float x, float y) override;
 };
 
 // The game part of the Stage; the shell part keeps its defaults.
