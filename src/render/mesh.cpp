@@ -63,8 +63,13 @@ void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds, con
   builder.commands.push_back(std::move(command));
 }
 
-void add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector<Point>& points) {
-  if (stroke.segments.empty()) return;
+bool too_large(const MeshBuilder& builder) {
+  return builder.vertices.size() > MAX_MESH_VERTICES;
+}
+
+// Gives false, with the region rolled back, when the mesh grew past its limit.
+bool add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector<Point>& points) {
+  if (stroke.segments.empty()) return true;
   // A NaN width loses to the minimum.
   const float hw = std::fmax(stroke.style.width, STROKE_MIN_WIDTH) * 0.5f;
   const auto& dirs = fan_directions();
@@ -96,13 +101,18 @@ void add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector
       bounds.extend(Point{t.x - hw, t.y - hw});
       bounds.extend(Point{t.x + hw, t.y + hw});
     }
+    if (too_large(builder)) {
+      builder.vertices.resize(start);
+      return false;
+    }
   }
   finish_region(builder, start, bounds, SolidFill{stroke.style.color}, StencilMode::Stroke);
+  return true;
 }
 
-void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments,
+bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments,
                    std::vector<Point>& points) {
-  if (segments.empty()) return;
+  if (segments.empty()) return true;
   const size_t start = builder.vertices.size();
   const Point apex = std::visit([](const auto& s) { return s.from; }, segments.front());
   Bounds bounds;
@@ -114,8 +124,13 @@ void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const
       bounds.extend(points[i - 1]);
       bounds.extend(points[i]);
     }
+    if (too_large(builder)) {
+      builder.vertices.resize(start);
+      return false;
+    }
   }
   finish_region(builder, start, bounds, style, StencilMode::Fill);
+  return true;
 }
 
 }  // namespace
@@ -131,9 +146,12 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   // One point list for every segment, so flattening allocates only while it grows.
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
-    for (const FillPath& fill : group.fills)
-      add_fill_path(builder, fill.style, fill.segments, points);
-    for (const StrokePath& stroke : group.strokes) add_stroke_path(builder, stroke, points);
+    for (const FillPath& fill : group.fills) {
+      if (!add_fill_path(builder, fill.style, fill.segments, points)) return {};
+    }
+    for (const StrokePath& stroke : group.strokes) {
+      if (!add_stroke_path(builder, stroke, points)) return {};
+    }
   }
   return builder;
 }

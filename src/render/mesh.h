@@ -2,6 +2,7 @@
 // Stencil-and-cover geometry of shapes and glyphs: fills as triangle fans from their first
 // point (resolved by the even-odd stencil pass), strokes as overlapping quads and round fans
 // (resolved by the union stencil pass), each region followed by the cover quad of its bounds.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,6 +15,10 @@ namespace velmora {
 
 inline constexpr unsigned ROUND_JOIN_STEPS = 12;  // triangles in the fan at every stroke point
 inline constexpr float STROKE_MIN_WIDTH = 1.0f;   // thinner strokes are drawn this wide
+// A shape whose geometry would pass this many vertices (128 MiB of positions) draws nothing:
+// a few megabytes of curves in a file could otherwise ask for tens of gigabytes, and indices
+// are 32-bit. Real shapes stay many orders of magnitude below it.
+inline constexpr size_t MAX_MESH_VERTICES = size_t{1} << 24;
 
 // One region: its stencil triangles and, right after them, its six cover-quad vertices.
 struct MeshCommand {
@@ -31,10 +36,12 @@ struct MeshBuilder {
   std::vector<MeshCommand> commands;
 };
 
-// Appends one fill region, or nothing when the segments enclose nothing drawable.
+// Appends one fill region, or nothing when the segments enclose nothing drawable or the mesh
+// would pass MAX_MESH_VERTICES.
 void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments);
 
-// Per group in order: all its fills, then all its strokes.
+// Per group in order: all its fills, then all its strokes. Empty when the whole would pass
+// MAX_MESH_VERTICES.
 MeshBuilder build_mesh(std::span<const PathGroup> groups);
 
 }  // namespace velmora

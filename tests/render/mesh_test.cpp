@@ -235,5 +235,21 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   EXPECT_EQ(b.vertices.size(), next);
 }
 
+// Each tight curve flattens into 65 points, so a stroke of 7,000 of them needs about 19 million
+// vertices: more than any real shape, and a mesh the builder refuses whole.
+TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
+  std::vector<Segment> curves;
+  for (int i = 0; i < 7000; ++i) curves.push_back(CurveSegment{{0, 0}, {5000, 5000}, {1, 0}});
+  const std::vector<PathGroup> groups = {stroke_group(2, curves)};
+  const MeshBuilder b = build_mesh(groups);
+  EXPECT_TRUE(b.vertices.empty());
+  EXPECT_TRUE(b.commands.empty());
+
+  MeshBuilder fill;
+  add_fill_path(fill, SolidFill{}, std::vector<Segment>(100000, curves[0]));
+  EXPECT_TRUE(fill.vertices.empty());
+  EXPECT_TRUE(fill.commands.empty());
+}
+
 }  // namespace
 }  // namespace velmora
