@@ -1,4 +1,5 @@
-// The whole loading path of a SWF file: container, header, tag walk into the Movie.
+// The whole loading path of a SWF file (container, header, tag walk into the Movie), then a
+// few ticks of the loaded movie.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -7,6 +8,7 @@
 
 #include "main/load_movie.h"
 #include "main/swf_container.h"
+#include "support/play_briefly.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmora;
@@ -20,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fields->tag_offset > bytes->size()) __builtin_trap();
   const auto tags = std::span<const uint8_t>(*bytes).subspan(fields->tag_offset);
   auto movie = load_movie(tags, fields->width, fields->height, fields->frame_rate);
+  if (auto* loaded = std::get_if<std::shared_ptr<const Movie>>(&movie)) test::play_briefly(*loaded);
   return 0;
 }

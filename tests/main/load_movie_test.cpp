@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "main/swf_container.h"
+#include "support/installed_program.h"
+#include "support/play_briefly.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
-#include "support/installed_program.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -26,7 +27,9 @@ using test::Bytes;
 using Loaded = std::variant<std::shared_ptr<const Movie>, LoadError>;
 
 // What start-up does with the accepted file's bytes.
-Loaded load_file(const Bytes& file) { return load_movie_file(file); }
+Loaded load_file(const Bytes& file) {
+  return load_movie_file(file);
+}
 
 std::string error_of(const Loaded& loaded) {
   auto* e = std::get_if<LoadError>(&loaded);
@@ -75,6 +78,8 @@ TEST(LoadMovie, FuzzRegressionsAndSeedsLoadWithoutFault) {
     const Loaded loaded = load_file(read_bytes(entry.path()));
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded))
         << entry.path() << ": " << error_of(loaded);
+    if (auto* movie = std::get_if<std::shared_ptr<const Movie>>(&loaded))
+      test::play_briefly(*movie);
     ++seeds;
   }
   EXPECT_GT(seeds, 0u) << "no seed corpus under " << fuzz_dir;
@@ -87,6 +92,8 @@ TEST(LoadMovie, FuzzRegressionsAndSeedsLoadWithoutFault) {
     if (auto* error = std::get_if<LoadError>(&loaded)) {
       EXPECT_TRUE(std::regex_match(error->message, named_error))
           << entry.path() << ": " << error->message;
+    } else {
+      test::play_briefly(std::get<std::shared_ptr<const Movie>>(loaded));
     }
   }
 }
