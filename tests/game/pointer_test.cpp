@@ -11,6 +11,7 @@
 #include "game/as2/clip_services.h"
 #include "main/stage.h"
 #include "render/gfx.h"
+#include "support/fake_backend.h"
 #include "support/movie_fixture.h"
 
 namespace velmora {
@@ -286,35 +287,14 @@ TEST_F(PointerTest, EachInputFunctionRunsTheScriptPump) {
   }
 }
 
-// A context that only reports its drawable size: 200 x 100, so the 100 x 100 stage sits between
-// 50-pixel bars on the left and right.
-struct SizedBackend final : GfxBackend {
-  ShaderResult create_shader(const ShaderDesc&) override { return {}; }
-  TextureHandle create_texture(uint32_t, uint32_t, std::span<const uint8_t>) override {
-    return {};
-  }
-  void set_texture_filter(TextureHandle, TextureFilter) override {}
-  void set_texture_wrap(TextureHandle, TextureWrap) override {}
-  PipelineHandle create_pipeline(const PipelineDesc&) override { return {}; }
-  void apply_pipeline(PipelineHandle) override {}
-  BufferHandle create_buffer(BufferKind, std::span<const std::byte>) override { return {}; }
-  void apply_bindings(const Bindings&) override {}
-  void apply_uniforms(std::span<const std::byte>) override {}
-  void apply_viewport(int, int, int, int) override {}
-  void apply_scissor(int, int, int, int) override {}
-  void clear(std::optional<Rgba>, std::optional<uint8_t>) override {}
-  void begin_default_pass() override {}
-  void end_pass() override {}
-  void commit_frame() override {}
-  void draw(uint32_t, uint32_t, uint32_t) override {}
-  DrawableSize drawable_size() override { return {200, 100}; }
-};
-
 class WindowPointerTest : public PointerTest {
  protected:
   void SetUp() override {
     PointerTest::SetUp();
-    s.stage.gfx = std::make_unique<SizedBackend>();
+    // 200 x 100: the 100 x 100 stage sits between 50-pixel bars on the left and right.
+    auto backend = std::make_unique<test::FakeBackend>();
+    backend->drawable = {200, 100};
+    s.stage.gfx = std::move(backend);
     button = s.place(1, BUTTON);
     s.watch(button, "a");
   }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/random.h"
-#include "render/fake_backend.h"
+#include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
 namespace velmora {

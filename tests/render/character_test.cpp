@@ -8,7 +8,7 @@
 #include "base/geometry.h"
 #include "display/hit_test.h"
 #include "draw/draw_fixture.h"
-#include "render/fake_backend.h"
+#include "support/fake_backend.h"
 
 namespace velmora {
 namespace {

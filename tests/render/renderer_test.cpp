@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_backend.h"
+#include "support/fake_backend.h"
 
 namespace velmora {
 namespace {

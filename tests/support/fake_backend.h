@@ -15,6 +15,7 @@ struct FakeBackend final : GfxBackend {
   std::vector<PipelineHandle> applied_pipelines;
   uint32_t buffers = 0;
   uint32_t draws = 0;
+  DrawableSize drawable{};  // what drawable_size reports
 
   ShaderResult create_shader(const ShaderDesc& desc) override {
     if (!shader_error.empty()) return {std::nullopt, shader_error};
@@ -44,7 +45,7 @@ struct FakeBackend final : GfxBackend {
   void end_pass() override {}
   void commit_frame() override {}
   void draw(uint32_t, uint32_t, uint32_t) override { ++draws; }
-  DrawableSize drawable_size() override { return {}; }
+  DrawableSize drawable_size() override { return drawable; }
 };
 
 }  // namespace velmora::test
