@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/voice.h"
-#include "display/display_list.h"
+#include "display/instance_id.h"
 
 namespace velmora {
 

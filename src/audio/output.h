@@ -7,7 +7,7 @@
 
 #include "audio/decode.h"
 #include "audio/mixer.h"
-#include "display/display_list.h"
+#include "display/instance_id.h"
 #include "platform/audio_stream.h"
 #include "swf/movie.h"
 #include "swf/timeline.h"

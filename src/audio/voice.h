@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/decode.h"
-#include "display/display_list.h"
+#include "display/instance_id.h"
 
 namespace velmora {
 

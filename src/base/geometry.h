@@ -1,7 +1,7 @@
 #pragma once
 // Matrix and rectangle arithmetic shared by the display list and the renderer, in 32-bit floats
 // with a fixed order of operations so both sides get bit-identical results.
-#include "swf/records.h"
+#include "base/value_types.h"
 
 namespace velmora {
 

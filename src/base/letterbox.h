@@ -3,7 +3,7 @@
 // Drawing and mouse input share this one rule so that clicks land on what is drawn.
 #include <cstdint>
 
-#include "swf/records.h"
+#include "base/value_types.h"
 
 namespace velmora {
 

@@ -10,14 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "display/instance_id.h"
 #include "swf/movie.h"
 #include "swf/records.h"
 #include "swf/timeline.h"
 
 namespace velmora {
-
-// Index into DisplayList::slots. Slots are never reused, so an id names one object for the run.
-using InstanceId = uint64_t;
 
 // A sprite or button whose chain of ancestors is this long is created but never initialised:
 // a sprite that places itself, or a cycle of sprites, would otherwise nest without end.
