@@ -3,6 +3,7 @@
 // the renderer and the frame clock. Each folder of the game owns one record here and purges its
 // own tables when an instance is removed.
 #include <memory>
+#include <optional>
 
 #include "audio/output.h"
 #include "display/display_list.h"
@@ -10,9 +11,11 @@
 #include "game/as2/clip_runtime.h"
 #include "game/as2/sound_state.h"
 #include "game/chara/chara_state.h"
+#include "game/flow/flow_state.h"
 #include "game/input/pointer_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
+#include "game/title/title_state.h"
 #include "swf/movie.h"
 
 namespace velmora {
@@ -26,10 +29,14 @@ struct GameState {
   Quality quality = Quality::Medium;  // kept in the settings as its text
   ClipRuntime clip_runtime;
   SoundState sound;
+  FlowState flow;
+  TitleState title;
   CharaState chara;
   GameRandom game_random;
   double clock_ms = 0;      // milliseconds since start
   bool borderless = false;  // the display mode
+  double record = 0;        // the longest distance of any run
+  std::optional<InstanceId> transition_clip;  // the root's "changer_mc"
 };
 
 // The display list on the movie, the generator seeded from the wall clock, every table empty.
