@@ -88,7 +88,8 @@ void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, Quali
 }
 
 void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
-                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode) {
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform,
+                   DrawMode mode) {
   // Drawing never changes the slab, so the slot stays put for the whole call.
   const Instance* slot = occupied_slot(list.slots, id);
   if (!slot || (mode == DrawMode::Normal && !slot->visible)) return;

@@ -23,8 +23,7 @@ enum class DrawMode : uint8_t {
 };
 
 void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
-                   const Matrix& parent_matrix, const ColorTransform& parent_cxform,
-                   DrawMode mode);
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode);
 
 // ids in drawing order; a child with a clip depth masks the siblings that follow it up to
 // that depth.

@@ -13,11 +13,11 @@
 #include "display/bounds.h"
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
+#include "game/as2/sound_objects.h"
 #include "game/chara/clip_state.h"
+#include "game/game_state.h"
 #include "game/sprite_ids.h"
 #include "game/title/title.h"
-#include "game/as2/sound_objects.h"
-#include "game/game_state.h"
 #include "swf/text.h"
 
 namespace velmora {
@@ -30,8 +30,8 @@ constexpr std::array<FrameScriptHandler, 1> SCREEN_HANDLERS{run_title_frame_scri
 void run_root_frame_script(GameState& /*game*/, InstanceId /*instance*/, uint16_t /*frame*/) {}
 
 // The inline sprite scripts are not written yet.
-void run_inline_sprite_script(GameState& /*game*/, InstanceId /*instance*/, uint16_t /*character_id*/,
-                              uint16_t /*frame*/) {}
+void run_inline_sprite_script(GameState& /*game*/, InstanceId /*instance*/,
+                              uint16_t /*character_id*/, uint16_t /*frame*/) {}
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;
@@ -82,8 +82,7 @@ void set_up_marker(GameState& game, InstanceId id) {
     parent = slot->parent;
   }
   stop_instance(game, id);
-  if (const std::optional<InstanceId> arrow =
-          find_child(game.display_list.slots, id, "arrow_mc")) {
+  if (const std::optional<InstanceId> arrow = find_child(game.display_list.slots, id, "arrow_mc")) {
     stop_instance(game, *arrow);
   }
   std::pair<double, double> position{std::numeric_limits<double>::quiet_NaN(),

@@ -45,10 +45,10 @@ enum class PadAction : uint8_t {
   FocusDown,
   FocusLeft,
   FocusRight,
-  Confirm,          // a pressed
+  Confirm,         // a pressed
   ConfirmRelease,  // a released: the pointer release
-  Back,             // b pressed
-  Pause,            // start released while back was not held
+  Back,            // b pressed
+  Pause,           // start released while back was not held
 };
 
 // What changed from old to now, in the order it is acted on. Start and back held together quit

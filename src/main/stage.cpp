@@ -3,8 +3,8 @@
 #include <utility>
 #include <variant>
 
-#include "base/saturate.h"
 #include "base/letterbox.h"
+#include "base/saturate.h"
 #include "draw/frame.h"
 #include "game/as2/clip_services.h"
 #include "game/input/pointer.h"
@@ -54,12 +54,12 @@ void Stage::draw() {
 void Stage::on_mouse_move(float x, float y) {
   game.pointer.focused.reset();  // the mouse takes over from the pad focus
   const DrawableSize window = gfx->drawable_size();
-  const Point point = window_to_stage({x, y}, window.width, window.height,
-                                      game.movie->stage_width, game.movie->stage_height);
+  const Point point = window_to_stage({x, y}, window.width, window.height, game.movie->stage_width,
+                                      game.movie->stage_height);
   pointer_moved(game, point.x, point.y);
   const std::optional<InstanceId>& hovered = game.pointer.hovered;
   set_cursor(hovered && !game.clip_runtime.arrow_cursor.contains(*hovered) ? Cursor::Hand
-                                                                          : Cursor::Arrow);
+                                                                           : Cursor::Arrow);
 }
 
 void Stage::on_mouse_down(int32_t button, float x, float y) {

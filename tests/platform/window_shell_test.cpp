@@ -282,7 +282,7 @@ TEST(WindowShell, QueriesWithoutAWindowGiveNothing) {
   EXPECT_FALSE(window_outer_rect(nullptr));
   EXPECT_FALSE(monitor_of(nullptr));
   set_cursor(Cursor::Hand);  // no window: nothing happens
-  request_quit();    // nor here; the next shell must still run
+  request_quit();            // nor here; the next shell must still run
   int passes = 0;
   run_window_shell(small_config(), [&]() {
     struct Handler : WindowEventHandler {

@@ -16,7 +16,7 @@ namespace velmora {
 struct ClipRuntime {
   std::vector<InstanceId> pausable;  // the sprites the global pause acts on, newest first
   std::unordered_map<InstanceId, PauseState> pause_states;
-  bool paused = false;  // the global pause
+  bool paused = false;                                         // the global pause
   std::map<InstanceId, InstanceClosure> enter_frame_handlers;  // ascending id
   std::map<InstanceId, InstanceClosure> mouse_down_handlers;
   std::map<InstanceId, InstanceClosure> mouse_up_handlers;

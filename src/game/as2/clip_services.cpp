@@ -21,7 +21,8 @@ void set_sprite_playing(GameState& game, InstanceId id, bool playing) {
   }
 }
 
-std::optional<uint16_t> label_frame(const GameState& game, InstanceId id, const std::string& label) {
+std::optional<uint16_t> label_frame(const GameState& game, InstanceId id,
+                                    const std::string& label) {
   const SpriteDefinition* definition = sprite_definition(game.display_list, id);
   if (definition == nullptr) return std::nullopt;
   const auto found = definition->labels.find(label);
@@ -195,7 +196,8 @@ MouseSlots& mouse_slots_of(GameState& game, InstanceId id) {
 }
 
 void set_variable(GameState& game, InstanceId id, std::string_view name, std::string value) {
-  game.clip_runtime.variables.insert_or_assign(VariableKey{id, std::string(name)}, std::move(value));
+  game.clip_runtime.variables.insert_or_assign(VariableKey{id, std::string(name)},
+                                               std::move(value));
 }
 
 void set_color_transform(std::vector<InstanceSlot>& slots, InstanceId id,

@@ -20,8 +20,9 @@ class InstanceClosure;
 
 // Any callable (GameState&, InstanceId) -> bool other than a closure itself.
 template <typename F>
-concept ClosureBehaviour = !std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
-                           std::is_invocable_r_v<bool, std::remove_cvref_t<F>&, GameState&, InstanceId>;
+concept ClosureBehaviour =
+    !std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
+    std::is_invocable_r_v<bool, std::remove_cvref_t<F>&, GameState&, InstanceId>;
 
 // A boxed behaviour bound to an instance, called with the game state it may change freely; the call
 // returns true once the behaviour has finished. Empty closures do nothing and report finished.

@@ -52,8 +52,8 @@ float start_volume(const GameState& game, InstanceId instance) {
 
 void refresh_voice_volumes(Mixer& mixer, const GameState& game) {
   set_voice_volumes(mixer, [&game](std::optional<InstanceId> owner) {
-    const SoundTarget target = owner ? SoundTarget{SoundTarget::Instance{*owner}}
-                                     : SoundTarget{SoundTarget::Global{}};
+    const SoundTarget target =
+        owner ? SoundTarget{SoundTarget::Instance{*owner}} : SoundTarget{SoundTarget::Global{}};
     return effective_volume(game.display_list.slots, game.sound.volumes, target);
   });
 }

@@ -6,8 +6,8 @@
 
 #include "audio/mixer.h"
 #include "display/display_list.h"
-#include "game/as2/sound_state.h"
 #include "display/instance_id.h"
+#include "game/as2/sound_state.h"
 
 namespace velmora {
 

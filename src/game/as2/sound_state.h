@@ -49,7 +49,7 @@ struct SoundState {
   VolumeTable volumes;
   std::unordered_map<InstanceId, SoundObject> sound_objects;
   std::unordered_map<VoiceId, InstanceId> voice_owners;  // voices started through sound objects
-  std::unordered_set<InstanceId> sound_clips;  // the sound-effect clips; their voices stop with them
+  std::unordered_set<InstanceId> sound_clips;  // sound-effect clips: their voices stop with them
 };
 
 // Drops everything kept for a removed instance. Its voices are the caller's to stop.

@@ -5,8 +5,8 @@
 
 #include "display/hit_test.h"
 #include "game/as2/clip_services.h"
-#include "game/script_pump.h"
 #include "game/game_state.h"
+#include "game/script_pump.h"
 
 namespace velmora {
 namespace {
