@@ -33,9 +33,9 @@ struct GameState {
   TitleState title;
   CharaState chara;
   GameRandom game_random;
-  double clock_ms = 0;      // milliseconds since start
-  bool borderless = false;  // the display mode
-  double record = 0;        // the longest distance of any run
+  double clock_ms = 0;                        // milliseconds since start
+  bool borderless = false;                    // the display mode
+  double record = 0;                          // the longest distance of any run
   std::optional<InstanceId> transition_clip;  // the root's "changer_mc"
 };
 

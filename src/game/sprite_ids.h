@@ -19,12 +19,12 @@ inline constexpr std::array<uint16_t, 8> INLINE_SCRIPT_SPRITE_IDS{22, 24,  39,  
                                                                   57, 135, 313, 315};
 
 // The title screen's sprites.
-inline constexpr uint16_t SOUND_INDICATOR_SPRITE = 69;
-inline constexpr uint16_t QUALITY_INDICATOR_SPRITE = 98;
-inline constexpr uint16_t BEST_RECORD_SPRITE = 126;
-inline constexpr uint16_t PANEL_GROUP_SPRITE = 269;
-inline constexpr uint16_t HOWTO_WINDOW_SPRITE = 271;
-inline constexpr uint16_t TITLE_SPRITE = 273;
+inline constexpr uint16_t SOUND_INDICATOR_ID = 69;
+inline constexpr uint16_t QUALITY_INDICATOR_ID = 98;
+inline constexpr uint16_t BEST_RECORD_ID = 126;
+inline constexpr uint16_t PANEL_GROUP_ID = 269;
+inline constexpr uint16_t HOWTO_WINDOW_ID = 271;
+inline constexpr uint16_t TITLE_ID = 273;
 
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {

@@ -17,10 +17,12 @@ void hop_step(GameState& game, InstanceId piece, LoaderPiece& p) {
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   const double d = p.hop_phase + p.hop_counter;
   set_x(slots, piece, p.base_x);
-  set_y(slots, piece, p.base_y - HOP_HEIGHT * std::max(std::sin(p.half_turn * d / p.hop_length), 0.0));
+  set_y(slots, piece,
+        p.base_y - HOP_HEIGHT * std::max(std::sin(p.half_turn * d / p.hop_length), 0.0));
   // A full turn of the cosine: the piece narrows, flips and widens again during its hop.
-  set_xscale(slots, piece,
-             std::cos(std::min(p.hop_length, std::max(d, 0.0)) * 2 * p.half_turn / p.hop_length) * 100);
+  set_xscale(
+      slots, piece,
+      std::cos(std::min(p.hop_length, std::max(d, 0.0)) * 2 * p.half_turn / p.hop_length) * 100);
   set_yscale(slots, piece, 100);
   p.hop_counter -= 1;
   set_rotation(slots, piece, 0);

@@ -47,7 +47,8 @@ void start_transition(GameState& game, InstanceId clip, const std::string& label
 void finish_transition(GameState& game, InstanceId clip, const std::string& label) {
   // Without an entry nothing is silenced: the global sound is the player's own setting, which
   // the next snapshot would save.
-  if (const auto target = game.flow.fade_targets.find(clip); target != game.flow.fade_targets.end()) {
+  if (const auto target = game.flow.fade_targets.find(clip);
+      target != game.flow.fade_targets.end()) {
     set_sound_volume(game, target->second, 0);
   }
   game.clip_runtime.enter_frame_handlers.erase(clip);

@@ -28,9 +28,8 @@ inline void set_visible(std::vector<InstanceSlot>& slots, InstanceId id, bool vi
 inline std::vector<InstanceId> sprite_children(const std::vector<InstanceSlot>& slots,
                                                InstanceId id) {
   std::vector<InstanceId> children = child_indices(slots, id);
-  std::erase_if(children, [&slots](InstanceId child) {
-    return sprite_payload(slots, child) == nullptr;
-  });
+  std::erase_if(children,
+                [&slots](InstanceId child) { return sprite_payload(slots, child) == nullptr; });
   std::sort(children.begin(), children.end(), std::greater<>());
   return children;
 }

@@ -16,8 +16,8 @@ namespace {
 // Code points with the Unicode White_Space property.
 bool is_unicode_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // The code point that starts at text[i] and its length in bytes; a malformed byte stands for
@@ -68,7 +68,11 @@ bool is_hex_digit(char c) {
 }
 
 std::optional<double> hex_value(std::string_view digits) {
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  // One sign at most; from_chars takes the minus itself.
+  if (!digits.empty() && digits.front() == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits.front() == '-') return std::nullopt;
+  }
   const size_t first_digit = !digits.empty() && digits.front() == '-' ? 1 : 0;
   if (digits.size() <= first_digit || !is_hex_digit(digits[first_digit])) return std::nullopt;
   int64_t value = 0;
@@ -157,7 +161,8 @@ void set_digit_clip_text(GameState& game, InstanceId clip, std::optional<std::st
   DigitClip& entry = game.title.digit_clips[clip];
   if (entry.numeric) {
     const std::optional<double> value = text ? digit_text_value(*text) : std::nullopt;
-    if (Instance* slot = occupied_slot(game.display_list.slots, clip)) slot->visible = value.has_value();
+    if (Instance* slot = occupied_slot(game.display_list.slots, clip))
+      slot->visible = value.has_value();
     if (value) goto_frame_and_stop(game, clip, digit_frame(*value));
   }
   entry.text = std::move(text);

@@ -143,9 +143,9 @@ void apply_panel_slide(GameState& game, InstanceId group, InstanceId panel) {
   const double fade = std::fabs(v);
   const double multiplier = (1 - fade / GONE) * 100;
   const double offset = fade * 255 / GONE;
-  set_color_transform(slots, panel,
-                      AsColorTransform{multiplier, offset, multiplier, offset, multiplier, offset,
-                                       100, 0});
+  set_color_transform(
+      slots, panel,
+      AsColorTransform{multiplier, offset, multiplier, offset, multiplier, offset, 100, 0});
 }
 
 void run_panel_group(GameState& game, InstanceId group, uint16_t /*frame*/) {

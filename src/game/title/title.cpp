@@ -35,22 +35,22 @@ void run_title(GameState& game, InstanceId title, uint16_t frame);
 bool run_title_frame_script(GameState& game, InstanceId instance, uint16_t character_id,
                             uint16_t frame) {
   switch (character_id) {
-    case SOUND_INDICATOR_SPRITE:
+    case SOUND_INDICATOR_ID:
       run_sound_indicator(game, instance, frame);
       return true;
-    case QUALITY_INDICATOR_SPRITE:
+    case QUALITY_INDICATOR_ID:
       run_quality_indicator(game, instance, frame);
       return true;
-    case BEST_RECORD_SPRITE:
+    case BEST_RECORD_ID:
       run_best_record(game, instance, frame);
       return true;
-    case PANEL_GROUP_SPRITE:
+    case PANEL_GROUP_ID:
       run_panel_group(game, instance, frame);
       return true;
-    case HOWTO_WINDOW_SPRITE:
+    case HOWTO_WINDOW_ID:
       run_howto_window(game, instance, frame);
       return true;
-    case TITLE_SPRITE:
+    case TITLE_ID:
       run_title(game, instance, frame);
       return true;
     default:
