@@ -37,12 +37,6 @@ uint16_t add_sprite_with(Movie& movie, size_t frames, std::vector<DisplayTag> ex
   return id;
 }
 
-void label(Movie& movie, uint16_t id, const std::vector<std::pair<std::string, uint16_t>>& labels) {
-  for (const auto& [name, frame_number] : labels) {
-    std::get<Sprite>(movie.characters.at(id)).labels[name] = frame_number;
-  }
-}
-
 PlaceTag at(uint16_t depth, uint16_t character_id, const std::string& name, Point p) {
   return translated(named(place(depth, character_id), name), p.x, p.y);
 }

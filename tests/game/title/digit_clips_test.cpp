@@ -65,7 +65,9 @@ TEST(DigitText, NumberRule) {
   for (const Case& c : cases) {
     const std::optional<double> value = digit_text_value(c.text);
     ASSERT_EQ(value.has_value(), c.value.has_value()) << "'" << c.text << "'";
-    if (c.value) EXPECT_EQ(*value, *c.value) << "'" << c.text << "'";
+    if (c.value) {
+      EXPECT_EQ(*value, *c.value) << "'" << c.text << "'";
+    }
   }
   EXPECT_TRUE(std::signbit(*digit_text_value("-1e-999"))) << "underflow keeps the sign";
 }
@@ -101,7 +103,7 @@ TEST(DigitClips, NumericClipShowsTheDigitByFrameOrHides) {
   struct Case {
     std::optional<std::string> text;
     bool visible;
-    uint16_t frame;  // 0: not checked
+    uint16_t frame;  // when visible
   };
   const Case cases[] = {
       {" 7 ", true, 9},   {"0x1", true, 3},    {"-5", true, 1},  // frame 0 is taken as 1
@@ -116,9 +118,12 @@ TEST(DigitClips, NumericClipShowsTheDigitByFrameOrHides) {
     const Instance& slot = test::slot(d.game, d.clip);
     const std::string shown = c.text.value_or("(none)");
     EXPECT_EQ(slot.visible, c.visible) << shown;
-    if (c.visible) EXPECT_FALSE(slot.playing) << shown;
-    if (c.frame != 0) EXPECT_EQ(slot.current_frame, c.frame) << shown;
-    if (!c.visible) EXPECT_EQ(slot.current_frame, 5) << shown << ": a hidden clip stays put";
+    if (c.visible) {
+      EXPECT_FALSE(slot.playing) << shown;
+      EXPECT_EQ(slot.current_frame, c.frame) << shown;
+    } else {
+      EXPECT_EQ(slot.current_frame, 5) << shown << ": a hidden clip stays put";
+    }
     const DigitClip& entry = d.game.title.digit_clips.at(d.clip);
     EXPECT_TRUE(entry.numeric) << shown;
     EXPECT_EQ(entry.text, c.text) << shown;
