@@ -4,6 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "game/script_pump.h"
+#include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 
 namespace velmora::test {
@@ -152,6 +156,27 @@ TitleFillers add_title_section(Movie& movie) {
   });
   movie.characters.insert_or_assign(273, std::move(title));
   return fillers;
+}
+
+TitleGame title_game(uint64_t seed, double record) {
+  Movie movie = game_movie();
+  TitleFillers fillers = add_title_section(movie);
+  TitleGame t{game_state(std::move(movie)), fillers};
+  t.game.game_random.state = seed;
+  t.game.record = record;
+  t.title = place(t.game, t.game.display_list.root, 3, 273, "title_mc");
+  run_pending_scripts(t.game);
+  return t;
+}
+
+InstanceId child_of(const GameState& game, InstanceId parent, const std::string& name) {
+  const std::optional<InstanceId> found = find_child(game.display_list.slots, parent, name);
+  EXPECT_TRUE(found.has_value()) << "no child " << name << " under " << parent;
+  return found.value_or(0);
+}
+
+void run_ticks(GameState& game, int n) {
+  for (int i = 0; i < n; ++i) tick_frame(game);
 }
 
 }  // namespace velmora::test

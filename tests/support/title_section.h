@@ -2,7 +2,10 @@
 // The title screen's part of the game-shaped test movie: sprite 273 with its buttons, signs,
 // best record, music clip and how-to window, built in code with the game's ids and names.
 #include <cstdint>
+#include <string>
 
+#include "display/display_list.h"
+#include "game/game_state.h"
 #include "swf/movie.h"
 #include "swf/records.h"
 
@@ -29,5 +32,21 @@ struct TitleFillers {
 // Sprites 273, 271, 269, 126, 98 and 69 and the buttons 80, 108, 111, 114, 118 and 148,
 // replacing any stand-in; the digit clip 22 and the music clip 135 only when the movie has none.
 TitleFillers add_title_section(Movie& movie);
+
+// The title screen placed alone under an empty root.
+struct TitleGame {
+  GameState game;
+  TitleFillers fillers;
+  InstanceId title = 0;
+};
+
+// The title at the root's depth 3 with its frame-1 scripts run, the generator seeded first.
+TitleGame title_game(uint64_t seed = 12345, double record = 0);
+
+// The named child; a test failure and 0 when there is none.
+InstanceId child_of(const GameState& game, InstanceId parent, const std::string& name);
+
+// n game ticks.
+void run_ticks(GameState& game, int n);
 
 }  // namespace velmora::test
