@@ -77,7 +77,7 @@ TEST(GameMovie, TheTunesAreExportedSoundsLongerThanTheirLoopPoints) {
     const Character* character = find_character(game.movie, game.movie.exports.at(name));
     const Sound* sound = character ? std::get_if<Sound>(character) : nullptr;
     ASSERT_NE(sound, nullptr) << name;
-    EXPECT_GT(double{sound->sample_count} / sound->sample_rate, loop_point) << name;
+    EXPECT_GT(static_cast<double>(sound->sample_count) / sound->sample_rate, loop_point) << name;
   }
   EXPECT_EQ(game.movie.exports.at("bgm1"), game.fillers.bgm1);
   EXPECT_EQ(game.movie.exports.at("bgm2"), game.fillers.bgm2);
@@ -154,7 +154,9 @@ TEST(GameMovie, TheLoaderHasItsMaskDigitsAndPieces) {
 TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
   const test::GameMovie game = test::game_movie();
   for (const uint16_t id : {game.fillers.loader_mask, game.fillers.loader_piece, uint16_t{54}}) {
-    if (id != 54) EXPECT_GE(id, test::FIRST_FILLER_ID);
+    if (id != 54) {
+      EXPECT_GE(id, test::FIRST_FILLER_ID);
+    }
     const Sprite& sprite = sprite_of(game.movie, id);
     ASSERT_EQ(sprite.frames.size(), 1u) << id;
     ASSERT_EQ(sprite.frames[0].display_tags.size(), 1u) << id;
