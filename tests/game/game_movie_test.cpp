@@ -29,7 +29,7 @@ const Sprite& sprite_of(const Movie& movie, uint16_t id) {
 using Labels = std::unordered_map<std::string, uint16_t>;
 
 TEST(GameMovie, SpritesHaveTheGameFramesAndLabels) {
-  const test::GameMovie game = test::game_movie();
+  const test::GameMovie game = test::full_game_movie();
   const Movie& movie = game.movie;
   EXPECT_EQ(movie.stage_width, 700);
   EXPECT_EQ(movie.stage_height, 400);
@@ -70,7 +70,7 @@ TEST(GameMovie, SpritesHaveTheGameFramesAndLabels) {
 }
 
 TEST(GameMovie, TheTunesAreExportedSoundsLongerThanTheirLoopPoints) {
-  const test::GameMovie game = test::game_movie();
+  const test::GameMovie game = test::full_game_movie();
   for (const auto& [name, loop_point] :
        std::vector<std::pair<std::string, double>>{{"bgm1", 24.0}, {"bgm2", 6.4}}) {
     ASSERT_TRUE(game.movie.exports.contains(name)) << name;
@@ -96,7 +96,7 @@ std::map<std::string, uint16_t> named_children(const DisplayList& list, Instance
 }
 
 TEST(GameMovie, TheRootHoldsEachScreenOnItsFrames) {
-  test::GameMovie game = test::game_movie();
+  test::GameMovie game = test::full_game_movie();
   const uint16_t load2 = game.fillers.load2;
   DisplayList list = new_display_list(test::share(std::move(game.movie)));
   for (uint16_t frame = 1; frame <= 18; ++frame) {
@@ -114,7 +114,7 @@ TEST(GameMovie, TheRootHoldsEachScreenOnItsFrames) {
 }
 
 TEST(GameMovie, TheLoaderHasItsMaskDigitsAndPieces) {
-  const test::GameMovie game = test::game_movie();
+  const test::GameMovie game = test::full_game_movie();
   DisplayList list = new_display_list(test::share(game.movie));
   advance_frames(list, list.root);
   const std::optional<InstanceId> load = find_child(list.slots, list.root, "load_mc");
@@ -152,7 +152,7 @@ TEST(GameMovie, TheLoaderHasItsMaskDigitsAndPieces) {
 }
 
 TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
-  const test::GameMovie game = test::game_movie();
+  const test::GameMovie game = test::full_game_movie();
   for (const uint16_t id : {game.fillers.loader_mask, game.fillers.loader_piece, uint16_t{54}}) {
     if (id != 54) {
       EXPECT_GE(id, test::FIRST_FILLER_ID);
@@ -170,14 +170,14 @@ TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
 }
 
 TEST(GameMovie, TheThreeDigitNumberHoldsThreeDigitClips) {
-  DisplayList list = new_display_list(test::share(test::game_movie().movie));
+  DisplayList list = new_display_list(test::share(test::full_game_movie().movie));
   const InstanceId number = test::place_named(list, list.root, 1, 39, "number_mc");
   EXPECT_EQ(named_children(list, number),
             (std::map<std::string, uint16_t>{{"n1_mc", 22}, {"n2_mc", 22}, {"n3_mc", 22}}));
 }
 
 TEST(GameMovie, TheSectionMovieRunsOnePlacedSubtreeAlone) {
-  test::GameMovie game = test::game_section_movie();
+  test::GameMovie game = test::section_game_movie();
   EXPECT_EQ(game.movie.main_timeline.frames.size(), 1u);
   EXPECT_TRUE(game.movie.main_timeline.labels.empty());
   EXPECT_TRUE(game.movie.characters.contains(57));

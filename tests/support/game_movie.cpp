@@ -153,13 +153,13 @@ GameMovie game_dictionary() {
 
 }  // namespace
 
-GameMovie game_movie() {
+GameMovie full_game_movie() {
   GameMovie game = game_dictionary();
   add_root_flow(game.movie, game.fillers);
   return game;
 }
 
-GameMovie game_section_movie() {
+GameMovie section_game_movie() {
   GameMovie game = game_dictionary();
   game.movie.main_timeline.frames.assign(1, FrameRecord{});
   game.movie.main_timeline.labels.clear();

@@ -75,9 +75,9 @@ void add_main_placeholder(Movie& movie);
 void add_root_flow(Movie& movie, const GameFillers& fillers);
 
 // The whole game-shaped movie, 700 x 400 at 30 frames per second.
-GameMovie game_movie();
+GameMovie full_game_movie();
 // The same dictionary under a root of one empty frame without labels.
-GameMovie game_section_movie();
+GameMovie section_game_movie();
 
 // Places character_id under parent at a raw SWF depth with an instance name and a translation,
 // as a script's attach would: a sprite enters its frame 1 (queueing its event) and is listed as
