@@ -190,7 +190,7 @@ TEST(GameMovie, TheSectionMovieRunsOnePlacedSubtreeAlone) {
   const InstanceId clip = test::place_named(list, list.root, 7, 57, "changer_mc", 12, 34);
   const Instance& slot = *occupied_slot(list.slots, clip);
   EXPECT_EQ(slot.name, "changer_mc");
-  EXPECT_EQ(slot.depth, 7 - 16384);
+  EXPECT_EQ(slot.depth, 7);
   EXPECT_EQ(slot.matrix.tx, 12);
   EXPECT_EQ(slot.matrix.ty, 34);
   EXPECT_EQ(slot.current_frame, 1);

@@ -166,9 +166,9 @@ GameMovie section_game_movie() {
   return game;
 }
 
-InstanceId place_named(DisplayList& list, InstanceId parent, uint16_t depth, uint16_t character_id,
+InstanceId place_named(DisplayList& list, InstanceId parent, int32_t depth, uint16_t character_id,
                        const std::string& name, float x, float y) {
-  const InstanceId id = place_at_depth(list, parent, int32_t{depth} - 16384, character_id, name);
+  const InstanceId id = place_at_depth(list, parent, depth, character_id, name);
   if (Instance* slot = occupied_slot(list.slots, id)) {
     slot->matrix.tx = x;
     slot->matrix.ty = y;

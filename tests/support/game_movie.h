@@ -79,10 +79,10 @@ GameMovie full_game_movie();
 // The same dictionary under a root of one empty frame without labels.
 GameMovie section_game_movie();
 
-// Places character_id under parent at a raw SWF depth with an instance name and a translation,
-// as a script's attach would: a sprite enters its frame 1 (queueing its event) and is listed as
-// created.
-InstanceId place_named(DisplayList& list, InstanceId parent, uint16_t depth, uint16_t character_id,
+// Places character_id under parent at a depth as scripts count them (not the raw SWF depth)
+// with an instance name and a translation, as a script's attach would: a sprite enters its
+// frame 1 (queueing its event) and is listed as created.
+InstanceId place_named(DisplayList& list, InstanceId parent, int32_t depth, uint16_t character_id,
                        const std::string& name, float x = 0, float y = 0);
 
 }  // namespace velmora::test
