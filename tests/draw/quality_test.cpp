@@ -21,7 +21,9 @@ TEST(Quality, OnlyTheThreeSettingTextsNameAQualityAndEachRoundTrips) {
   };
   for (const QualityCase& c : cases) {
     EXPECT_EQ(quality_from_text(c.text), c.quality) << c.text;
-    if (c.quality) EXPECT_EQ(quality_text(*c.quality), c.text);
+    if (c.quality) {
+      EXPECT_EQ(quality_text(*c.quality), c.text);
+    }
   }
 }
 
