@@ -8,24 +8,18 @@
 
 #include "game/script_pump.h"
 #include "support/game_fixture.h"
+#include "support/game_movie.h"
 #include "support/movie_fixture.h"
 
 namespace velmora::test {
 namespace {
 
-constexpr uint16_t FILLER_IDS_FROM = 1000;
-constexpr float FILLER_SIDE = 20;
+constexpr float FILLER_SIDE = FILLER_SIZE;
 constexpr uint8_t UP_STATE = 0x1;
 constexpr uint8_t HIT_STATE = 0x8;
 
-uint16_t free_id(const Movie& movie) {
-  uint16_t id = FILLER_IDS_FROM;
-  while (movie.characters.contains(id)) ++id;
-  return id;
-}
-
 uint16_t add_shape(Movie& movie, float width, float height) {
-  const uint16_t id = free_id(movie);
+  const uint16_t id = next_free_id(movie);
   movie.characters.emplace(id, filled_shape({{square(0, 0, width, height)}}));
   return id;
 }
@@ -33,7 +27,7 @@ uint16_t add_shape(Movie& movie, float width, float height) {
 // A sprite of `frames` frames whose first holds a rectangle and the given extra tags.
 uint16_t add_sprite_with(Movie& movie, size_t frames, std::vector<DisplayTag> extra,
                          float side = FILLER_SIDE) {
-  const uint16_t id = free_id(movie);
+  const uint16_t id = next_free_id(movie);
   movie.characters.emplace(id, empty_sprite(frames));
   std::vector<DisplayTag> tags{place(1, add_shape(movie, side, side))};
   for (DisplayTag& tag : extra) tags.push_back(std::move(tag));
@@ -117,10 +111,6 @@ void add_howto_window(Movie& movie, TitleFillers& fillers) {
 
 TitleFillers add_title_section(Movie& movie) {
   TitleFillers fillers;
-  // Shared clips of the flow, for a movie built without it.
-  if (!movie.characters.contains(22)) movie.characters.emplace(22, empty_sprite(11));
-  if (!movie.characters.contains(135)) movie.characters.emplace(135, empty_sprite(3));
-
   fillers.intro_piece = add_sprite_with(movie, 1, {});
   for (const uint16_t id : {118, 114, 111, 108, 80})
     add_title_button(movie, id, fillers.intro_piece);
@@ -159,9 +149,8 @@ TitleFillers add_title_section(Movie& movie) {
 }
 
 TitleGame title_game(uint64_t seed, double record) {
-  Movie movie = game_movie();
-  TitleFillers fillers = add_title_section(movie);
-  TitleGame t{game_state(std::move(movie)), fillers};
+  GameMovie section = section_game_movie();
+  TitleGame t{game_state(std::move(section.movie)), section.title};
   t.game.game_random.state = seed;
   t.game.record = record;
   t.title = place(t.game, t.game.display_list.root, 3, 273, "title_mc");

@@ -29,8 +29,8 @@ struct TitleFillers {
   uint16_t panel_button = 0;  // two frames
 };
 
-// Sprites 273, 271, 269, 126, 98 and 69 and the buttons 80, 108, 111, 114, 118 and 148,
-// replacing any stand-in; the digit clip 22 and the music clip 135 only when the movie has none.
+// Sprites 273, 271, 269, 126, 98 and 69 and the buttons 80, 108, 111, 114, 118 and 148. The
+// digit clip 22 and the music clip 135 come from the flow's section.
 TitleFillers add_title_section(Movie& movie);
 
 // The title screen placed alone under an empty root.

@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "game/script_pump.h"
 #include "support/game_fixture.h"
+#include "support/game_movie.h"
 #include "support/title_section.h"
 
 namespace velmora {
@@ -28,9 +29,7 @@ struct PanelGame {
 
 // The panel group alone under the root, its frame-1 script run.
 PanelGame panel_game() {
-  Movie movie = test::game_movie();
-  test::add_title_section(movie);
-  PanelGame p{test::game_state(std::move(movie))};
+  PanelGame p{test::game_state(test::section_game_movie().movie)};
   p.group = test::place(p.game, p.game.display_list.root, 1, 269, "panel_mc");
   run_pending_scripts(p.game);
   p.about_button = child_of(p.game, p.group, "aboutbtn_mc");
