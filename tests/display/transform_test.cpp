@@ -158,6 +158,18 @@ TEST(Transform, PositionsThatAreNotFiniteOrPastAFloatAreIgnored) {
   EXPECT_EQ(list.slots.size(), 2u);
 }
 
+TEST(Transform, PositionsReadInWholeTwips) {
+  DisplayList list = list_with_shape(Matrix{1, 0, 0, 1, 5.95f, -0.35f});
+  EXPECT_LT(list.slots[1]->matrix.tx, 5.95) << "the float lies below the twip";
+  EXPECT_DOUBLE_EQ(x_of(list.slots, 1), 5.95);
+  EXPECT_DOUBLE_EQ(y_of(list.slots, 1), -0.35);
+  EXPECT_EQ(x_of(list.slots, 99), 0) << "a missing instance reads 0";
+  // Twenty steps of -0.35 from 7: truncation only, no drift from the float storage.
+  list.slots[1]->matrix.ty = 7;
+  for (int i = 0; i < 20; ++i) set_y(list.slots, 1, y_of(list.slots, 1) - 0.35);
+  EXPECT_DOUBLE_EQ(y_of(list.slots, 1), -0.1);
+}
+
 TEST(Transform, WorldMatrixComposesTheAncestors) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);

@@ -1,6 +1,5 @@
 #pragma once
-// What the title's scripts read and set on clips, shared by its files: a clip that is gone reads
-// 0 and takes no writes.
+// Small clip helpers the title's files share; a clip that is gone takes no writes.
 #include <algorithm>
 #include <functional>
 #include <variant>
@@ -9,16 +8,6 @@
 #include "display/display_list.h"
 
 namespace velmora::title_clips {
-
-inline double x_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
-  const Instance* slot = occupied_slot(slots, id);
-  return slot ? static_cast<double>(slot->matrix.tx) : 0;
-}
-
-inline double y_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
-  const Instance* slot = occupied_slot(slots, id);
-  return slot ? static_cast<double>(slot->matrix.ty) : 0;
-}
 
 inline void set_visible(std::vector<InstanceSlot>& slots, InstanceId id, bool visible) {
   if (Instance* slot = occupied_slot(slots, id)) slot->visible = visible;

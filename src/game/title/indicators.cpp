@@ -16,8 +16,6 @@ namespace {
 
 using title_clips::set_visible;
 using title_clips::sprite_children;
-using title_clips::x_of;
-using title_clips::y_of;
 
 constexpr int32_t SHATTER_DEPTHS = 100;
 constexpr double SHATTER_FLOOR = 200;

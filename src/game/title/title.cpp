@@ -23,8 +23,6 @@ namespace {
 
 using title_clips::set_visible;
 using title_clips::sprite_children;
-using title_clips::x_of;
-using title_clips::y_of;
 
 void run_best_record(GameState& game, InstanceId record_clip, uint16_t frame);
 void run_howto_window(GameState& game, InstanceId window, uint16_t frame);
