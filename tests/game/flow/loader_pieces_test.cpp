@@ -9,6 +9,7 @@
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
+#include "support/flow_game.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 
@@ -121,6 +122,42 @@ TEST(LoaderPieces, APressSendsTheRootToTheTitleAndStaysInstalled) {
   EXPECT_EQ(test::slot(l.game, root).current_frame, 4);
   EXPECT_FALSE(test::slot(l.game, root).playing);
   EXPECT_TRUE(l.game.clip_runtime.mouse_down_handlers.contains(root));
+}
+
+// The full movie: two ticks bring the root to "wait1" with the pieces flying.
+TEST(LoaderPieces, APressDuringWait1ReachesTheTitle) {
+  test::FlowGame g(test::full_game_movie());
+  g.game.game_random.state = 77;
+  tick_frame(g.game);
+  tick_frame(g.game);
+  ASSERT_EQ(g.at(g.root()).current_frame, 9);
+  const InstanceId load2 = g.child(g.root(), "load2_mc");
+  const std::vector<InstanceId> pieces = child_indices(g.game.display_list.slots, load2);
+  pointer_pressed(g.game);
+  EXPECT_EQ(g.at(g.root()).current_frame, 13) << "frame 11 ran and rests at \"wait2\"";
+  EXPECT_EQ(g.game.flow.root_label, "wait2");
+  EXPECT_FALSE(g.game.clip_runtime.mouse_down_handlers.contains(g.root()));
+  EXPECT_EQ(occupied_slot(g.game.display_list.slots, load2), nullptr);
+  for (const InstanceId piece : pieces) {
+    EXPECT_FALSE(g.game.clip_runtime.enter_frame_handlers.contains(piece));
+  }
+  const InstanceId title = g.child(g.root(), "title_mc");
+  EXPECT_TRUE(g.game.clip_runtime.mouse_down_handlers.contains(title)) << "the intro runs";
+}
+
+TEST(LoaderPieces, TheFirstPieceToLandSendsTheRootToTheTitle) {
+  test::FlowGame g(test::full_game_movie());
+  g.game.game_random.state = 0xDEADBEEF;
+  int ticks = 0;
+  while (g.at(g.root()).current_frame != 13 && ticks < 200) {
+    tick_frame(g.game);
+    ++ticks;
+  }
+  // Two ticks to "wait1", then at most 30 hop, 14 waiting and 52 flight calls, less the one
+  // made at once.
+  EXPECT_GT(ticks, 2 + 29 + 51);
+  EXPECT_LE(ticks, 2 + 29 + 14 + 51);
+  EXPECT_EQ(g.game.flow.root_label, "wait2");
 }
 
 }  // namespace

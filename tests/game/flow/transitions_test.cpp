@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "game/as2/clip_services.h"
+#include "game/flow/button_actions.h"
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
+#include "support/flow_game.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 
@@ -142,6 +144,33 @@ TEST(Transitions, FinishWithoutAStartLeavesEveryVolumeAlone) {
   EXPECT_EQ(t.game.sound.volumes.size(), 2u);
   EXPECT_EQ(test::slot(t.game, t.holder).current_frame, 3);
   EXPECT_EQ(test::slot(t.game, t.clip).current_frame, 2);
+}
+
+// The full movie from the title: start runs the transition, whose frame 23 starts the game.
+TEST(Transitions, StartFromTheTitleReachesTheGameFrame) {
+  test::FlowGame g(test::full_game_movie());
+  tick_frame(g.game);
+  tick_frame(g.game);
+  pointer_pressed(g.game);                          // past the loader
+  for (int i = 0; i < 41; ++i) tick_frame(g.game);  // the intro
+  const InstanceId title = g.child(g.root(), "title_mc");
+  const InstanceId changer = g.child(g.root(), "changer_mc");
+  ASSERT_EQ(g.game.transition_clip, changer);
+  run_button_action(g.game, 114, title);
+  run_pending_scripts(g.game);
+  EXPECT_EQ(g.at(changer).current_frame, 3) << "\"start\"";
+  EXPECT_EQ(g.game.flow.fade_targets.at(changer), SoundTarget{SoundTarget::Instance{title}});
+  for (int i = 0; i < 10; ++i) tick_frame(g.game);
+  EXPECT_DOUBLE_EQ(volume(g.game, title), 0);
+  for (int i = 0; i < 10; ++i) tick_frame(g.game);
+
+  EXPECT_EQ(g.at(g.root()).current_frame, 17) << "frame 15 ran and rests at \"wait3\"";
+  EXPECT_EQ(g.game.flow.root_label, "wait3");
+  EXPECT_EQ(g.game.main_clip, g.child(g.root(), "main_mc"));
+  EXPECT_EQ(occupied_slot(g.game.display_list.slots, title), nullptr);
+  EXPECT_EQ(g.at(changer).current_frame, 2) << "parked at \"standby\"";
+  EXPECT_FALSE(g.game.clip_runtime.enter_frame_handlers.contains(changer));
+  EXPECT_FALSE(g.game.clip_runtime.mouse_down_handlers.contains(changer));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "display/timeline.h"
 #include "game/game_state.h"
+#include "game/script_pump.h"
+#include "support/flow_game.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 
@@ -130,18 +132,35 @@ TEST(DigitClips, NumericClipShowsTheDigitByFrameOrHides) {
   }
 }
 
-TEST(DigitClips, ClipNotYetNumericOnlyKeepsTheText) {
-  DigitGame d = numeric_digit_clip();
-  d.game.title.digit_clips.clear();
-  goto_frame(d.game.display_list, d.clip, 5);
-  set_digit_clip_text(d.game, d.clip, std::string("3"));
-  const Instance& slot = test::slot(d.game, d.clip);
-  EXPECT_EQ(slot.current_frame, 5);
-  EXPECT_TRUE(slot.visible);
-  EXPECT_TRUE(slot.playing);
-  const DigitClip& entry = d.game.title.digit_clips.at(d.clip);
+TEST(DigitClips, ClipNotYetNumericKeepsTheTextForItsFrameOneScript) {
+  test::FlowGame g(test::section_game_movie());
+  const InstanceId clip = test::place(g.game, g.root(), 1, 22, "n1_mc");
+  set_digit_clip_text(g.game, clip, std::string("3"));
+  const Instance& before = g.at(clip);
+  EXPECT_EQ(before.current_frame, 1);
+  EXPECT_TRUE(before.visible);
+  EXPECT_TRUE(before.playing);
+  const DigitClip& entry = g.game.title.digit_clips.at(clip);
   EXPECT_FALSE(entry.numeric);
   EXPECT_EQ(entry.text, "3");
+
+  run_pending_scripts(g.game);  // the clip's own frame 1
+  EXPECT_EQ(g.at(clip).current_frame, 5);
+  EXPECT_FALSE(g.at(clip).playing);
+  EXPECT_TRUE(g.game.title.digit_clips.at(clip).numeric);
+}
+
+TEST(DigitClips, TheLoaderDigitsShowOneHundredOnceTheirOwnScriptsRan) {
+  test::FlowGame g(test::full_game_movie());
+  tick_frame(g.game);
+  const InstanceId load = g.child(g.root(), "load_mc");
+  const uint16_t frames[] = {2, 2, 3};  // "0", "0", "1"
+  for (int k = 1; k <= 3; ++k) {
+    const Instance& digit = g.at(g.child(load, "n" + std::to_string(k) + "_mc"));
+    EXPECT_EQ(digit.current_frame, frames[k - 1]) << k;
+    EXPECT_TRUE(digit.visible) << k;
+    EXPECT_FALSE(digit.playing) << k;
+  }
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST(SoundIndicator, TurningTheSoundOffShattersOnAndShowsOff) {
     EXPECT_TRUE(t.game.clip_runtime.enter_frame_handlers.contains(piece));
   }
 
-  // The piece at y 0 needs n * n / 3 >= 200: its 25th tick ends the copy.
+  // The piece at y 0 needs n * n / 3 >= 200: its 25th tick ends the copy. The other piece gets
+  // there in the same tick and then runs on an instance already removed: it reads 0 and writes
+  // nothing.
   run_ticks(t.game, 24);
   ASSERT_NE(occupied_slot(t.game.display_list.slots, copy), nullptr);
   EXPECT_GT(test::slot(t.game, pieces[0]).matrix.ty, 150);
