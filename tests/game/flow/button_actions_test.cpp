@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,14 +155,14 @@ TEST(ButtonActions, HowToOpensItsWindowAndStartPlaysTheHolder) {
 }
 
 TEST(ButtonActions, ClearRecordActsOnlyOnARecordThatShows) {
-  for (const double record : {0.004, 0.01}) {
+  for (const double record : {0.004, 0.01, std::numeric_limits<double>::infinity()}) {
     Holders h;
     const InstanceId best = h.add(h.holder, 1, PANEL, "best_mc");
     run_pending_scripts(h.g.game);
     stop_instance(h.g.game, best);
     h.g.game.record = record;
     h.press(118);
-    const bool cleared = record == 0.01;
+    const bool cleared = record != 0.004;  // an infinite record from the file clears too
     EXPECT_EQ(h.g.game.record, cleared ? 0 : record);
     EXPECT_EQ(std::filesystem::exists(h.g.settings_path()), cleared);
     EXPECT_EQ(h.g.at(best).playing, cleared);
