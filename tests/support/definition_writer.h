@@ -13,6 +13,7 @@
 
 namespace velmora::test {
 
+
 // DefineSound (14): the flag byte is built from the four fields.
 Bytes define_sound_body(uint16_t id, uint8_t format_code, uint8_t rate_code, bool is_16bit,
                         bool stereo, uint32_t sample_count, const Bytes& data);

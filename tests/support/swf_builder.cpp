@@ -28,9 +28,7 @@ BitWriter& BitWriter::ub(unsigned n, uint32_t value) {
   return *this;
 }
 
-BitWriter& BitWriter::sb(unsigned n, int32_t value) {
-  return ub(n, static_cast<uint32_t>(value));
-}
+BitWriter& BitWriter::sb(unsigned n, int32_t value) { return ub(n, static_cast<uint32_t>(value)); }
 
 BitWriter& BitWriter::u8(uint8_t v) {
   align();
@@ -38,13 +36,9 @@ BitWriter& BitWriter::u8(uint8_t v) {
   return *this;
 }
 
-BitWriter& BitWriter::u16(uint16_t v) {
-  return u8(v & 0xFF).u8(v >> 8);
-}
+BitWriter& BitWriter::u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
 
-BitWriter& BitWriter::u32(uint32_t v) {
-  return u16(v & 0xFFFF).u16(v >> 16);
-}
+BitWriter& BitWriter::u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
 
 BitWriter& BitWriter::raw(const Bytes& b) {
   align();
@@ -59,9 +53,7 @@ BitWriter& BitWriter::string(const std::string& s) {
   return *this;
 }
 
-BitWriter& BitWriter::rgb(uint8_t r, uint8_t g, uint8_t b) {
-  return u8(r).u8(g).u8(b);
-}
+BitWriter& BitWriter::rgb(uint8_t r, uint8_t g, uint8_t b) { return u8(r).u8(g).u8(b); }
 
 BitWriter& BitWriter::rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   return u8(r).u8(g).u8(b).u8(a);
@@ -142,12 +134,8 @@ Bytes tag(uint16_t code, const Bytes& body, bool force_long) {
   return w.raw(body).finish();
 }
 
-Bytes end_tag() {
-  return tag(0, {});
-}
-Bytes show_frame() {
-  return tag(1, {});
-}
+Bytes end_tag() { return tag(0, {}); }
+Bytes show_frame() { return tag(1, {}); }
 
 Bytes header_body(int32_t width_twips, int32_t height_twips, uint16_t rate_8_8,
                   uint16_t frame_count) {
