@@ -10,6 +10,7 @@
 #include "game/as2/clip_runtime.h"
 #include "game/as2/sound_state.h"
 #include "game/chara/chara_state.h"
+#include "game/hud/hud_state.h"
 #include "game/input/pointer_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
@@ -26,6 +27,7 @@ struct GameState {
   Quality quality = Quality::Medium;  // kept in the settings as its text
   ClipRuntime clip_runtime;
   SoundState sound;
+  HudState hud;
   CharaState chara;
   GameRandom game_random;
   double clock_ms = 0;      // milliseconds since start
