@@ -5,11 +5,13 @@
 
 #include "display/instance_id.h"
 #include "game/chara/clip_state.h"
+#include "game/chara/flight_state.h"
 #include "game/chara/kicker_flyer.h"
 
 namespace velmora {
 
 struct CharaState {
+  FlightState flight;
   std::unordered_map<InstanceId, ClipState> clip_states;  // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;

@@ -1,6 +1,6 @@
 #pragma once
-// The HUD's part of the game state: the menu's hover marks and auto-hide, and what each display
-// showed last.
+// The HUD's part of the game state: the menu's hover marks and whether it is open, and what each
+// display showed last.
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -16,8 +16,10 @@ struct NumberDisplay {
 };
 
 struct HudState {
+  bool menu_shown = false;        // the collapsible menu buttons are shown
+  bool menu_any_hovered = false;  // one of the menu's hover-set buttons is under the pointer
+  bool menu_auto_hide = false;    // leaving the buttons hides them
   std::unordered_map<InstanceId, bool> menu_hover;  // true while the pointer is over the button
-  bool menu_auto_hide = false;                      // leaving the buttons hides them
   std::unordered_map<InstanceId, NumberDisplay> number_displays;
   std::unordered_map<InstanceId, double> out_heights;       // the height in the inset's text
   std::unordered_map<InstanceId, std::string> score_texts;  // what a high-score text shows
