@@ -264,6 +264,7 @@ TEST(FlightZoom, FallsTwoPointsATickAndScalesCharaOnlyOnChange) {
   for (int tick = 0; tick < 13; ++tick) {
     update_flight(f.game);
     zooms.push_back(flight.zoom);
+    EXPECT_EQ(flight.hud_parity, tick % 2 == 0);
     EXPECT_DOUBLE_EQ(scale_rotation_of(f.game.display_list.slots, f.chara).xscale, flight.zoom);
     EXPECT_DOUBLE_EQ(scale_rotation_of(f.game.display_list.slots, f.chara).yscale, flight.zoom);
   }
