@@ -18,15 +18,17 @@
 #include "game/flow/inline_sprites.h"
 #include "game/flow/root_flow.h"
 #include "game/game_state.h"
+#include "game/hud/hud.h"
 #include "game/sprite_ids.h"
 #include "swf/text.h"
 
 namespace velmora {
 namespace {
 
-// Each screen adds its handler here, in the order title, play, HUD, field characters; none is
-// written yet.
-constexpr std::array<FrameScriptHandler, 0> SCREEN_HANDLERS{};
+// Each screen adds its handler here, in the order title, play, HUD, field characters.
+constexpr std::array SCREEN_HANDLERS{
+    FrameScriptHandler{run_hud_frame_script},
+};
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;
