@@ -166,6 +166,21 @@ TEST(HudMenu, AReleaseAwayClosesTheMenuWithAutoHide) {
   EXPECT_TRUE(f.shown_and_enabled("title_btn"));
 }
 
+TEST(HudMenu, TheMenuButtonFoldsTheMenuItsHoverOpened) {
+  MenuFixture f;
+  f.hover("menu_btn");
+  ASSERT_TRUE(f.game.hud.menu_shown);
+  pointer_pressed(f.game);
+  pointer_released(f.game);
+  EXPECT_FALSE(f.game.hud.menu_shown);
+  for (const std::string& name : COLLAPSIBLE) EXPECT_TRUE(f.hidden_and_disabled(name)) << name;
+  pointer_pressed(f.game);
+  pointer_released(f.game);
+  EXPECT_TRUE(f.game.hud.menu_shown);
+  EXPECT_TRUE(f.game.hud.menu_any_hovered);
+  for (const std::string& name : COLLAPSIBLE) EXPECT_TRUE(f.shown_and_enabled(name)) << name;
+}
+
 TEST(HudMenu, FindMenuButtonResolvesThePairsThroughTheirSlots) {
   MenuFixture f;
   EXPECT_EQ(find_menu_button(f.game, f.menu, "pauser"), f.button("paused_btn"));
