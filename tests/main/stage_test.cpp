@@ -36,6 +36,8 @@ struct RecordingStream final : AudioStream {
     events.push_back("audio stream started");
     return true;
   }
+  AudioFormat format() const override { return {2, 44100, 1024}; }
+  bool lost() const override { return false; }
 };
 
 struct RecordingDevice final : AudioDevice {
