@@ -44,6 +44,7 @@ void act_on(Stage& /*stage*/, PadAction action) {
 
 PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader) {
   PadButtons buttons;
+  reader.refresh();
   for (uint32_t index = 0; index < GAMEPAD_SLOTS; ++index) {
     GamepadSlot& slot = slots[index];
     if (slot.absent != 0 && slot.retry_countdown != 0) {
