@@ -21,7 +21,8 @@ struct AudioOutput {
   std::unordered_map<uint16_t, std::optional<std::shared_ptr<const DecodedSound>>> decoded;
   VoiceId next_voice_id = 0;  // the last id issued
   // Declared last so that it goes first: the audio thread is joined before the rest is freed.
-  // Absent when any step of opening failed; the game is then silent.
+  // Absent when any step of opening failed, or once the device has gone away; the game is then
+  // silent.
   std::unique_ptr<AudioStream> stream;
 };
 
