@@ -174,19 +174,22 @@ TEST_F(StageUpdateTest, AClockThatStandsStillOrRunsBackwardsRunsNoSteps) {
 }
 
 TEST_F(StageUpdateTest, ALostAudioDeviceIsClosedAndTheGameGoesOn) {
+  EXPECT_EQ(ticks_at(0.04), 1u);  // the root's first frame has run
   Voice voice;
   voice.sound = std::make_shared<const DecodedSound>(DecodedSound{{0.5f, 0.5f}, 44100, false});
   voice.end = 2;
   stage.game.audio.mixer->voices.push_back(voice);
-  EXPECT_EQ(ticks_at(0.04), 1u);
+  stage.game.audio.mixer->finished.push_back(99);
+  EXPECT_EQ(ticks_at(0.05), 0u);
   EXPECT_TRUE(stage.game.audio.stream);  // nothing lost yet
   EXPECT_EQ(stage.game.audio.mixer->voices.size(), 1u);
 
   test::stub_stream_of(stage.game.audio).is_lost = true;
-  EXPECT_EQ(ticks_at(0.08), 1u);
+  EXPECT_EQ(ticks_at(0.09), 1u);
   EXPECT_FALSE(stage.game.audio.stream);
   EXPECT_TRUE(stage.game.audio.mixer->voices.empty());
-  EXPECT_EQ(ticks_at(0.12), 1u);
+  EXPECT_TRUE(stage.game.audio.mixer->finished.empty());
+  EXPECT_EQ(ticks_at(0.13), 1u);
 }
 
 }  // namespace
