@@ -11,6 +11,7 @@
 #include "game/as2/sound_state.h"
 #include "game/chara/chara_state.h"
 #include "game/input/pointer_state.h"
+#include "game/play/play_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
 #include "swf/movie.h"
@@ -26,6 +27,7 @@ struct GameState {
   Quality quality = Quality::Medium;  // kept in the settings as its text
   ClipRuntime clip_runtime;
   SoundState sound;
+  PlayState play;
   CharaState chara;
   GameRandom game_random;
   double clock_ms = 0;      // milliseconds since start

@@ -18,6 +18,17 @@ inline constexpr std::array<uint16_t, 7> MARKER_SPRITE_IDS{469, 470, 471, 472, 4
 inline constexpr std::array<uint16_t, 8> INLINE_SCRIPT_SPRITE_IDS{22, 24,  39,  54,
                                                                   57, 135, 313, 315};
 
+// The play screen's sprites.
+inline constexpr uint16_t CLOUD1_LAYER_ID = 277;
+inline constexpr uint16_t CLOUD2_LAYER_ID = 279;  // the far cloud, drifting slower
+inline constexpr uint16_t MOUNT_LAYER_ID = 282;
+inline constexpr uint16_t TREE_LAYER_ID = 283;
+inline constexpr uint16_t RAIL_LAYER_ID = 287;
+inline constexpr uint16_t SCENERY_STAGE_ID = 288;  // back_mc
+inline constexpr uint16_t CHARA_LAYER_ID = 429;    // chara_mc
+inline constexpr uint16_t TYPE_INDICATOR_ID = 533;
+inline constexpr uint16_t PLAY_SCREEN_ID = 534;  // main_mc
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
