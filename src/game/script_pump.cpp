@@ -16,15 +16,15 @@
 #include "game/as2/sound_objects.h"
 #include "game/chara/clip_state.h"
 #include "game/game_state.h"
+#include "game/play/play.h"
 #include "game/sprite_ids.h"
 #include "swf/text.h"
 
 namespace velmora {
 namespace {
 
-// Each screen adds its handler here, in the order title, play, HUD, field characters; none is
-// written yet.
-constexpr std::array<FrameScriptHandler, 0> SCREEN_HANDLERS{};
+// Each screen adds its handler here, in the order title, play, HUD, field characters.
+constexpr std::array<FrameScriptHandler, 1> SCREEN_HANDLERS{run_play_frame_script};
 
 // The root timeline's game flow (frames 1 to 18) is not written yet.
 void run_root_frame_script(GameState& /*game*/, InstanceId /*instance*/, uint16_t /*frame*/) {}

@@ -2,6 +2,9 @@
 
 namespace velmora {
 
-void forget_instance(HudState& /*hud*/, InstanceId /*id*/) {}
+void forget_instance(HudState& hud, InstanceId id) {
+  hud.out_heights.erase(id);
+  hud.score_texts.erase(id);
+}
 
 }  // namespace velmora

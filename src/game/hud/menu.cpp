@@ -14,4 +14,11 @@ void refresh_sound_label(GameState& /*game*/, InstanceId /*menu*/) {}
 
 void refresh_quality_label(GameState& /*game*/, InstanceId /*menu*/) {}
 
+// The pair's swap comes with the HUD menu.
+std::optional<InstanceId> activate_button_pair(GameState& /*game*/, InstanceId /*menu*/,
+                                               std::string_view /*primary*/,
+                                               std::string_view /*alternate*/) {
+  return std::nullopt;
+}
+
 }  // namespace velmora

@@ -1,5 +1,8 @@
 #pragma once
 // The HUD's collapsible menu and its labels.
+#include <optional>
+#include <string_view>
+
 #include "display/instance_id.h"
 
 namespace velmora {
@@ -14,5 +17,10 @@ bool any_menu_button_hovered(const GameState& game, InstanceId menu);
 // The menu's "stxt" and "qtxt" labels after a sound or quality change.
 void refresh_sound_label(GameState& game, InstanceId menu);
 void refresh_quality_label(GameState& game, InstanceId menu);
+// Puts the primary button where the alternate stood (its visibility, enabled unless the
+// alternate was disabled) and hides and disables the alternate; the primary, when it exists.
+std::optional<InstanceId> activate_button_pair(GameState& game, InstanceId menu,
+                                               std::string_view primary,
+                                               std::string_view alternate);
 
 }  // namespace velmora

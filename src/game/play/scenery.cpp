@@ -245,4 +245,24 @@ bool scenery_slide_tick(GameState& game, InstanceId stage_clip, double& counter)
   return true;
 }
 
+void update_parallax(GameState& game, InstanceId back, bool zoom_changed) {
+  const double x = game.chara.flight.distance * -150;
+  const double zoom = game.chara.flight.zoom;
+  with_child(game, back, "tree_mc",
+             [&](InstanceId tree) { place_tree_units(game, tree, x, 0, zoom, zoom_changed); });
+  with_child(game, back, "rail_mc",
+             [&](InstanceId rail) { place_scenery_units(game, rail, x, 0, zoom, zoom_changed); });
+  with_child(game, back, "mount_mc", [&](InstanceId mount) {
+    const LayerRecord* record = layer_record(game, mount);
+    const double period = record ? record->period : NaN;
+    set_x(game.display_list.slots, mount, std::fmod(std::floor(x / 300), period));
+    // The mountains show only once the camera is far out.
+    set_visible(game.display_list.slots, mount, zoom < 40);
+  });
+  with_child(game, back, "cloud1_mc",
+             [&](InstanceId cloud) { scroll_scenery_layer(game, cloud, x); });
+  with_child(game, back, "cloud2_mc",
+             [&](InstanceId cloud) { scroll_scenery_layer(game, cloud, x); });
+}
+
 }  // namespace velmora
