@@ -117,11 +117,6 @@ void add_title_placeholder(Movie& movie) {
                                     labelled(empty_sprite(15), {{"introend", 14}, {"start", 15}}));
 }
 
-void add_main_placeholder(Movie& movie) {
-  movie.characters.insert_or_assign(
-      534, labelled(empty_sprite(3), {{"stop", 1}, {"standby", 2}, {"start", 3}}));
-}
-
 void add_root_flow(Movie& movie, const GameFillers& fillers) {
   SpriteDefinition& root = movie.main_timeline;
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
@@ -147,7 +142,7 @@ GameMovie game_dictionary() {
   game.movie.frame_rate = GAME_FRAME_RATE;
   add_flow_section(game.movie, game.fillers);
   add_title_placeholder(game.movie);
-  add_main_placeholder(game.movie);
+  game.play = add_play_section(game.movie);
   return game;
 }
 
