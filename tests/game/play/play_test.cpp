@@ -330,6 +330,25 @@ TEST(PlayScreen, FrameOneFiftyOneGivesTheCaptionItsNumberBeforeItShowsIt) {
   }
 }
 
+TEST(PlayScreen, ANewGamePurgesWhatTheRemovedClipsKept) {
+  test::PlayGame play = test::play_game();
+  GameState& game = play.game;
+  goto_main_frame(play, 151);
+  const InstanceId caption = child_named(game, play.main, "cff_mc");
+  const InstanceId high = child_named(game, play.main, "highscore_mc");
+  game.hud.score_texts[high] = "1.00";
+  const size_t layers = game.play.layer_records.size();
+  goto_main(play, "stop");
+  EXPECT_FALSE(game.play.type_numbers.contains(caption));
+  EXPECT_FALSE(game.hud.score_texts.contains(high));
+  EXPECT_EQ(game.play.layer_records.size(), layers) << "the scenery stays from frame 1";
+  // The frame 2 clips come back new, and frame 2 fills the new high-score text.
+  goto_main(play, "standby");
+  const InstanceId new_high = child_named(game, play.main, "highscore_mc");
+  EXPECT_NE(new_high, high);
+  EXPECT_TRUE(game.hud.score_texts.contains(new_high));
+}
+
 TEST(PlayScreen, CharaFrameFifteenFindsTheFlyerAndTurnsTheKicker) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;

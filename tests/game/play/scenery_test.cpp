@@ -10,6 +10,7 @@
 
 #include "display/transform.h"
 #include "game/as2/clip_services.h"
+#include "game/chara/flight_state.h"
 #include "game/game_state.h"
 #include "game/sprite_ids.h"
 #include "support/game_fixture.h"
@@ -387,6 +388,68 @@ TEST(SceneryStage, FramesTwoAndSixteenOnlyStop) {
     EXPECT_FALSE(f.has_closure()) << frame;
     EXPECT_EQ(x_of(f.game, f.rail), rail_x);
   }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(SceneryParallax, TheLayersFollowTheDistanceFlown) {
+  StageFixture f;
+  FlightState& flight = f.game.chara.flight;
+  flight.distance = 10.5;  // X = -1575 px
+  flight.zoom = 50;
+  update_parallax(f.game, f.stage, true);
+  const double tree_scale = 100 / (100.0 / 50 + 1) / 0.5;
+  EXPECT_DOUBLE_EQ(xscale_of(f.game, f.tree), tree_scale);
+  EXPECT_EQ(x_of(f.game, f.tree), static_cast<double>(static_cast<float>(
+                                      trunc20(std::fmod(-1575 / 2.0, 100) / 100 * tree_scale))));
+  EXPECT_EQ(xscale_of(f.game, f.rail), 50);
+  EXPECT_EQ(x_of(f.game, f.rail), std::fmod(-1575, 100) * 50 / 100);
+  EXPECT_EQ(y_of(f.game, f.rail), 0);
+  const InstanceId mount = child(f.game, f.stage, "mount_mc");
+  EXPECT_EQ(x_of(f.game, mount), std::fmod(std::floor(-1575 / 300.0), 250));
+  EXPECT_FALSE(test::slot(f.game, mount).visible);
+  EXPECT_EQ(x_of(f.game, child(f.game, f.stage, "cloud2_mc")),
+            std::fmod(std::floor(-1575 / 200.0), 100));
+  EXPECT_EQ(x_of(f.game, child(f.game, f.stage, "cloud1_mc")),
+            std::fmod(std::floor(-1575 / 300.0), 100));
+}
+
+TEST(SceneryParallax, AnUnchangedZoomKeepsTheScalesAndTheMountainsShowFarOut) {
+  StageFixture f;
+  FlightState& flight = f.game.chara.flight;
+  flight.zoom = 50;
+  update_parallax(f.game, f.stage, true);
+  const double tree_scale = xscale_of(f.game, f.tree);
+  flight.zoom = 30;
+  flight.distance = 2;
+  update_parallax(f.game, f.stage, false);
+  EXPECT_DOUBLE_EQ(xscale_of(f.game, f.tree), tree_scale);
+  EXPECT_EQ(xscale_of(f.game, f.rail), 50);
+  // The tree moves with its cached scale; the rail multiplies by the zoom it is given.
+  EXPECT_EQ(x_of(f.game, f.tree), static_cast<double>(static_cast<float>(
+                                      trunc20(std::fmod(-300 / 2.0, 100) / 100 * tree_scale))));
+  EXPECT_EQ(x_of(f.game, f.rail), std::fmod(-300, 100) * 30 / 100);
+  const InstanceId mount = child(f.game, f.stage, "mount_mc");
+  EXPECT_TRUE(test::slot(f.game, mount).visible);
+  flight.zoom = 40;
+  update_parallax(f.game, f.stage, false);
+  EXPECT_FALSE(test::slot(f.game, mount).visible) << "strictly below 40";
+}
+
+TEST(SceneryParallax, AMountWithoutARecordStaysWhereItIs) {
+  StageFixture f;
+  const InstanceId mount = child(f.game, f.stage, "mount_mc");
+  f.game.play.layer_records.erase(mount);
+  occupied_slot(f.game.display_list.slots, mount)->matrix.tx = 21;
+  f.game.chara.flight.distance = 100;
+  f.game.chara.flight.zoom = 20;
+  update_parallax(f.game, f.stage, true);
+  EXPECT_EQ(x_of(f.game, mount), 21);
+  EXPECT_TRUE(test::slot(f.game, mount).visible);
 }
 
 }  // namespace
