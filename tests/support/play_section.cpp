@@ -129,18 +129,16 @@ void add_type_indicator(Movie& movie) {
   movie.characters.insert_or_assign(533, sprite({frame(std::move(types))}));
 }
 
-void add_hud_stand_ins(Movie& movie, PlayFillers& fillers) {
-  fillers.height_text = add_edit_text(movie);
-  fillers.score_text = add_edit_text(movie);
+void add_hud_stand_ins(Movie& movie) {
+  const uint16_t text = add_edit_text(movie);
   if (!movie.characters.contains(MENU_ID)) movie.characters.emplace(MENU_ID, empty_sprite(3));
-  add_text_holder(movie, OUT_INSET_ID, fillers.height_text, "height_txt");
-  add_text_holder(movie, HIGH_SCORE_ID, fillers.score_text, "score_txt");
-  add_text_holder(movie, SCORE_ID, fillers.score_text, "score_txt");
-  add_text_holder(movie, SPEED_ID, fillers.score_text, "score_txt");
+  add_text_holder(movie, OUT_INSET_ID, text, "height_txt");
+  add_text_holder(movie, HIGH_SCORE_ID, text, "score_txt");
+  add_text_holder(movie, SCORE_ID, text, "score_txt");
+  add_text_holder(movie, SPEED_ID, text, "score_txt");
   for (const uint16_t id : {FIELD_PANEL_ID, AERIAL_ID, SPECIAL_ID, LAUNCH_ID}) {
     add_stand_in(movie, id);
   }
-  fillers.launch = LAUNCH_ID;
   if (!movie.characters.contains(MUSIC_ID)) movie.characters.emplace(MUSIC_ID, empty_sprite(3));
 }
 
@@ -175,7 +173,7 @@ void add_play_screen(Movie& movie, PlayFillers& fillers) {
 
 PlayFillers add_play_section(Movie& movie) {
   PlayFillers fillers;
-  add_hud_stand_ins(movie, fillers);
+  add_hud_stand_ins(movie);
   add_scenery(movie, fillers);
   add_chara_layer(movie);
   add_contact(movie, fillers);
@@ -186,8 +184,7 @@ PlayFillers add_play_section(Movie& movie) {
 
 PlayGame play_game(uint64_t seed, double record) {
   GameMovie section = section_game_movie();
-  PlayFillers fillers = add_play_section(section.movie);
-  PlayGame play{new_game_state(share(std::move(section.movie)), SettingsStore{}), fillers, 0};
+  PlayGame play{new_game_state(share(std::move(section.movie)), SettingsStore{}), section.play, 0};
   play.game.game_random.state = seed;
   play.game.record = record;
   play.main = place_named(play.game.display_list, play.game.display_list.root, 4, 534, "main_mc");

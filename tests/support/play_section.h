@@ -39,12 +39,9 @@ inline constexpr std::array<FieldCharacterEntry, 7> FIELD_CHARACTERS{{{"kesra_mc
 
 // Ids of the play screen's fillers that tests look up by hand.
 struct PlayFillers {
-  uint16_t tile = 0;         // each scenery tile, UNIT_WIDTH wide
-  uint16_t crash = 0;        // "crash_mc"
-  uint16_t contact = 0;      // "contact_mc": a rectangle and the seven markers
-  uint16_t height_text = 0;  // the edit text "height_txt" of the out-of-screen inset
-  uint16_t score_text = 0;   // the edit text "score_txt" of the high-score text
-  uint16_t launch = 0;       // the launch control's stand-in
+  uint16_t tile = 0;     // each scenery tile, UNIT_WIDTH wide
+  uint16_t crash = 0;    // "crash_mc"
+  uint16_t contact = 0;  // "contact_mc": a rectangle and the seven markers
 };
 
 // Replaces the 534 stand-in with the play screen and adds 429, 288, 277, 279, 282, 283, 287,

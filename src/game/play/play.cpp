@@ -85,10 +85,6 @@ constexpr std::array<FieldCharacter, 7> POOL_ORDER{{{"dova_mc", 5},
                                                     {"bruhn_mc", 7},
                                                     {"kesra_mc", 1},
                                                     {"odrell_mc", 6}}};
-// The markers in contact_mc, by number - 1.
-constexpr std::array<const char*, 7> MARKER_NAMES{"kesra_mc", "tamsi_mc",  "vorn_mc", "lisk_mc",
-                                                  "dova_mc",  "odrell_mc", "bruhn_mc"};
-
 constexpr std::array<const char*, 4> TYPE_NAMES{"typea_mc", "typeb_mc", "typec_mc", "typed_mc"};
 
 std::optional<InstanceId> child(const GameState& game, InstanceId parent, const char* name) {
@@ -141,9 +137,9 @@ void fill_spawn_pool(GameState& game, InstanceId chara) {
     if (!character) continue;
     const std::optional<InstanceId> image =
         game.flyer_clip ? child(game, *game.flyer_clip, "garro_mc") : std::nullopt;
-    const auto marker = static_cast<size_t>(field.number) - 1;
+    // Each character's marker in contact_mc bears the character's own name.
     const std::optional<InstanceId> indicator =
-        game.contact_clip ? child(game, *game.contact_clip, MARKER_NAMES[marker]) : std::nullopt;
+        game.contact_clip ? child(game, *game.contact_clip, field.name) : std::nullopt;
     const auto state = game.chara.clip_states.find(*character);
     if (state != game.chara.clip_states.end()) {
       state->second.number = field.number;
