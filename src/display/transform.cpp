@@ -52,6 +52,10 @@ std::optional<float> position_value(double value) {
   return static_cast<float>(truncated);
 }
 
+double in_twips(float position) {
+  return std::round(static_cast<double>(position) * 20) / 20;
+}
+
 }  // namespace
 
 void set_x(std::vector<InstanceSlot>& slots, InstanceId id, double value) {
@@ -68,6 +72,16 @@ void set_y(std::vector<InstanceSlot>& slots, InstanceId id, double value) {
   if (slot == nullptr || !y) return;
   slot->matrix.ty = *y;
   slot->script_transform = true;
+}
+
+double x_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? in_twips(slot->matrix.tx) : 0;
+}
+
+double y_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? in_twips(slot->matrix.ty) : 0;
 }
 
 void set_xscale(std::vector<InstanceSlot>& slots, InstanceId id, double value) {

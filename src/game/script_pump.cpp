@@ -20,13 +20,15 @@
 #include "game/game_state.h"
 #include "game/play/play.h"
 #include "game/sprite_ids.h"
+#include "game/title/title.h"
 #include "swf/text.h"
 
 namespace velmora {
 namespace {
 
 // Each screen adds its handler here, in the order title, play, HUD, field characters.
-constexpr std::array<FrameScriptHandler, 1> SCREEN_HANDLERS{run_play_frame_script};
+constexpr std::array<FrameScriptHandler, 2> SCREEN_HANDLERS{run_title_frame_script,
+                                                            run_play_frame_script};
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;

@@ -36,11 +36,6 @@ const LayerRecord* layer_record(const GameState& game, InstanceId layer) {
   return found == game.play.layer_records.end() ? nullptr : &found->second;
 }
 
-double x_or_zero(const std::vector<InstanceSlot>& slots, InstanceId id) {
-  const Instance* slot = occupied_slot(slots, id);
-  return slot ? static_cast<double>(slot->matrix.tx) : 0;
-}
-
 void set_visible(std::vector<InstanceSlot>& slots, InstanceId id, bool visible) {
   if (Instance* slot = occupied_slot(slots, id)) slot->visible = visible;
 }
@@ -51,7 +46,7 @@ void show_tile_when(GameState& game, InstanceId layer, const char* name, Test te
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   const std::optional<InstanceId> tile = find_child(slots, layer, name);
   if (!tile) return;
-  set_visible(slots, *tile, test(static_cast<double>(occupied_slot(slots, *tile)->matrix.tx)));
+  set_visible(slots, *tile, test(x_of(slots, *tile)));
 }
 
 constexpr std::array<const char*, 2> LEFT_TILES{"unit1_mc", "unit2_mc"};
@@ -154,7 +149,7 @@ void run_scenery_stage_script(GameState& game, InstanceId stage_clip, uint16_t f
 double child_x_by_name(const std::vector<InstanceSlot>& slots, InstanceId parent,
                        const std::string& name) {
   const std::optional<InstanceId> child = find_child(slots, parent, name);
-  return child ? static_cast<double>(occupied_slot(slots, *child)->matrix.tx) : NaN;
+  return child ? x_of(slots, *child) : NaN;
 }
 
 void update_scenery(GameState& game, InstanceId stage_clip, double x, double y, double tree_scale,
@@ -186,7 +181,7 @@ void place_tree_units(GameState& game, InstanceId layer, double x, double y, dou
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   set_x(slots, layer, std::fmod(x / (b + 1), record.period) / 100 * s);
   set_y(slots, layer, s / 100 * (y * a * 150));
-  const double f = x_or_zero(slots, layer);
+  const double f = x_of(slots, layer);
   const double left = (LEFT_EDGE - f) * 100 / s - record.unit_width;
   const double right = (RIGHT_EDGE - f) * 100 / s;
   show_tiles_within(game, layer, left, right);
@@ -202,7 +197,7 @@ void place_scenery_units(GameState& game, InstanceId layer, double x, double y, 
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   set_x(slots, layer, std::fmod(x, period) * scale / 100);
   set_y(slots, layer, y * 150 * scale / 100);
-  const double f = x_or_zero(slots, layer);
+  const double f = x_of(slots, layer);
   const double left = (LEFT_EDGE - f) * 100 / scale - period;
   const double right = (RIGHT_EDGE - f) * 100 / scale;
   show_tiles_within(game, layer, left, right);
@@ -217,7 +212,7 @@ void scroll_scenery_layer(GameState& game, InstanceId layer, double x) {
   const bool far = slot != nullptr && slot->character_id == CLOUD2_LAYER_ID;
   const double divisor = far ? 200 : 300;
   set_x(slots, layer, std::fmod(std::floor(x / divisor), period));
-  const double e = x_or_zero(slots, layer);
+  const double e = x_of(slots, layer);
   show_tile_when(game, layer, "unit1_mc",
                  [&](double tile) { return tile > LEFT_EDGE - e - width; });
   show_tile_when(game, layer, "unit2_mc", [&](double tile) { return tile < RIGHT_EDGE - e; });
