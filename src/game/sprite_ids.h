@@ -62,6 +62,15 @@ inline constexpr uint16_t CHARA_LAYER_ID = 429;    // chara_mc
 inline constexpr uint16_t TYPE_INDICATOR_ID = 533;
 inline constexpr uint16_t PLAY_SCREEN_ID = 534;  // main_mc
 
+// The HUD's sprites.
+inline constexpr uint16_t OUT_INSET_ID = 433;
+inline constexpr uint16_t HUD_MENU_ID = 465;
+inline constexpr uint16_t HUD_STILL_ID = 476;
+inline constexpr uint16_t FIELD_PANEL_ID = 489;
+inline constexpr uint16_t HIGH_SCORE_ID = 493;
+inline constexpr uint16_t SCORE_DISPLAY_ID = 497;
+inline constexpr uint16_t SPEED_METER_ID = 506;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -105,8 +105,10 @@ TEST(PlayFromRoot, AGameOpensPansToStandbyAndHandsOverToTheFlightAtFrame45) {
   EXPECT_FALSE(p.g.at(p.main).playing);
   EXPECT_EQ(game.play.tween_counter, 30);
   ASSERT_TRUE(p.has_enter_frame(p.main));
+  const double height = game.chara.flight.height;
   tick_frame(game);
   EXPECT_EQ(game.play.tween_counter, 30) << "the flight runs instead of the crash intro";
+  EXPECT_NE(game.chara.flight.height, height);
   EXPECT_TRUE(p.has_enter_frame(p.main));
   EXPECT_EQ(p.frame_of(p.main), 45);
   EXPECT_EQ(p.frame_of(p.back), 16) << "slid in, it played on to its stop";

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/as2/clip_services.h"
 #include "game/as2/format.h"
 #include "game/as2/sound_objects.h"
+#include "game/chara/flight_state.h"
 #include "game/game_state.h"
 #include "game/random.h"
 #include "game/script_pump.h"
@@ -267,8 +269,11 @@ TEST(PlayScreen, FrameFifteenStartsTheCrashIntroAndFrame45HandsOverToTheFlight) 
   goto_main_frame(play, 45);
   EXPECT_FALSE(slot(game, play.main).playing);
   ASSERT_TRUE(has_enter_frame(game, play.main));
-  for (int tick = 0; tick < 40; ++tick) run_enter_frame(game, play.main);
+  reset_flight_state(game.chara.flight);  // as root frame 15 leaves it: half a metre up
+  run_enter_frame(game, play.main);
   EXPECT_EQ(game.play.tween_counter, 1) << "the crash intro no longer runs";
+  EXPECT_LT(game.chara.flight.height, 0.5) << "the flight does";
+  EXPECT_FALSE(game.chara.flight.hud_parity);
   EXPECT_TRUE(has_enter_frame(game, play.main)) << "the flight never finishes by itself";
 }
 
@@ -568,6 +573,69 @@ TEST(PlayRefreshHud, NothingHappensWithoutThePlayScreen) {
   game.main_clip = 99999;
   f.refresh(30);
   EXPECT_FALSE(slot(game, f.out).visible);
+}
+
+TEST(PlayScreen, FrameThreeActivatesBothButtonPairsAfterTheMenuSetItselfUp) {
+  test::PlayGame play = test::play_game();
+  GameState& game = play.game;
+  goto_main(play, "standby");
+  const InstanceId menu = child_named(game, play.main, "menu_mc");
+  const InstanceId again = child_named(game, menu, "again_btn");
+  const InstanceId again_off = child_named(game, menu, "againd_btn");
+  const InstanceId pause = child_named(game, menu, "pause_btn");
+  const InstanceId pause_off = child_named(game, menu, "paused_btn");
+  // The menu's frame 1 put the inactive look-alikes in the slots, folded away with the menu.
+  ASSERT_EQ(game.again_slot, again_off);
+  ASSERT_EQ(game.pause_slot, pause_off);
+  ASSERT_TRUE(game.clip_runtime.disabled.contains(again));
+  // One look-alike shown and enabled, as an open menu leaves it: its active twin takes that over.
+  occupied_slot(game.display_list.slots, pause_off)->visible = true;
+  game.clip_runtime.disabled.erase(pause_off);
+  const bool again_off_shown = slot(game, again_off).visible;
+  const bool again_off_disabled = game.clip_runtime.disabled.contains(again_off);
+
+  goto_main(play, "start");
+  EXPECT_EQ(game.again_slot, again);
+  EXPECT_EQ(game.pause_slot, pause);
+  EXPECT_EQ(slot(game, again).visible, again_off_shown);
+  EXPECT_EQ(game.clip_runtime.disabled.contains(again), again_off_disabled);
+  EXPECT_TRUE(slot(game, pause).visible);
+  EXPECT_FALSE(game.clip_runtime.disabled.contains(pause));
+  for (const InstanceId inactive : {again_off, pause_off}) {
+    EXPECT_FALSE(slot(game, inactive).visible);
+    EXPECT_TRUE(game.clip_runtime.disabled.contains(inactive));
+  }
+}
+
+TEST(PlayScreen, TheHighScoreTextShowsTheRecordFromFrameTwo) {
+  test::PlayGame play = test::play_game(7, 12.345);
+  GameState& game = play.game;
+  goto_main(play, "standby");
+  const InstanceId high = child_named(game, play.main, "highscore_mc");
+  EXPECT_EQ(text_of(game, child_named(game, high, "score_txt")), "12.34");
+}
+
+TEST(PlayRefreshHud, ANewRecordPutsItsTextIntoTheHighScoreDisplay) {
+  HudFixture f;
+  GameState& game = f.play.game;
+  const InstanceId high = child_named(game, f.play.main, "highscore_mc");
+  const InstanceId score = child_named(game, f.play.main, "score_mc");
+  const InstanceId high_text = child_named(game, high, "score_txt");
+  refresh_hud(game, 3.5, 1, false, 0, 0);
+  EXPECT_EQ(text_of(game, child_named(game, score, "score_txt")), "3.50");
+  EXPECT_EQ(text_of(game, high_text), "0.00") << "no record: the high score stays";
+  refresh_hud(game, 4.25, 1, true, 0, 0);
+  EXPECT_EQ(text_of(game, child_named(game, score, "score_txt")), "4.25");
+  EXPECT_EQ(text_of(game, high_text), "4.25");
+}
+
+TEST(PlayRefreshHud, TheSpeedMeterShowsTheSpeeds) {
+  HudFixture f;
+  GameState& game = f.play.game;
+  const InstanceId meter = child_named(game, f.play.main, "speed_mc");
+  refresh_hud(game, 0, 1, false, 3, -4);
+  EXPECT_EQ(text_of(game, child_named(game, meter, "score_txt")), "5.00");
+  EXPECT_EQ(text_of(game, child_named(game, meter, "hscore_txt")), "3.00");
 }
 
 }  // namespace
