@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -88,6 +89,12 @@ TEST(PlayDispatch, ClaimsEveryFrameOfItsSpritesAndNothingElse) {
   for (const uint16_t id : {278, 0, 276, 289, 430, 535, 465}) {
     EXPECT_FALSE(run_play_frame_script(play.game, play.main, id, 1)) << id;
   }
+}
+
+TEST(PlayDispatch, ThePlayScreenIsSecondInThePumpsChain) {
+  const std::span<const FrameScriptHandler> chain = frame_script_chain();
+  ASSERT_GE(chain.size(), 3u);
+  EXPECT_EQ(chain[1], &run_play_frame_script);
 }
 
 TEST(PlayDispatch, AFrameWithoutAScriptDoesNothing) {
