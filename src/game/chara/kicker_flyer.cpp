@@ -47,13 +47,10 @@ void set_child_visible(GameState& game, InstanceId parent, std::string_view name
   }
 }
 
-// Positions are kept to 1/20 px and only written when finite; the script then owns the matrix.
+// Positions go to 1/20 px, and only when finite.
 void write_position(GameState& game, InstanceId id, double x, double y) {
-  Instance* slot = occupied_slot(game.display_list.slots, id);
-  if (slot == nullptr) return;
-  if (std::isfinite(x)) slot->matrix.tx = static_cast<float>(std::trunc(x * 20) / 20);
-  if (std::isfinite(y)) slot->matrix.ty = static_cast<float>(std::trunc(y * 20) / 20);
-  if (std::isfinite(x) || std::isfinite(y)) slot->script_transform = true;
+  set_x(game.display_list.slots, id, x);
+  set_y(game.display_list.slots, id, y);
 }
 
 void set_scales(GameState& game, InstanceId id, double xscale, double yscale) {

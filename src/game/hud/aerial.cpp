@@ -34,14 +34,6 @@ void set_visible(GameState& game, InstanceId id, bool visible) {
   if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
 }
 
-// Positions are kept to 1/20 px and only written when finite; the script then owns the matrix.
-void write_x(GameState& game, InstanceId id, double x) {
-  Instance* slot = occupied_slot(game.display_list.slots, id);
-  if (slot == nullptr || !std::isfinite(x)) return;
-  slot->matrix.tx = static_cast<float>(std::trunc(x * 20) / 20);
-  slot->script_transform = true;
-}
-
 void show_gauge_text(GameState& game, InstanceId control, double shown) {
   const std::optional<InstanceId> text = child_named(game, control, "downer_txt");
   if (!text) return;
@@ -138,9 +130,8 @@ void run_aerial_frame(GameState& game, InstanceId control, uint16_t frame) {
   switch (frame) {
     case 1: {
       stop_instance(game, control);
-      const Instance* slot = occupied_slot(game.display_list.slots, control);
       aerial = AerialControl{};
-      aerial.base_x = slot != nullptr ? static_cast<double>(slot->matrix.tx) : 0;
+      aerial.base_x = x_of(game.display_list.slots, control);
       for (const char* name : {"dr1_mc", "dr2_mc", "dr3_mc", "db_mc"}) {
         if (const std::optional<InstanceId> clip = child_named(game, control, name)) {
           stop_instance(game, *clip);
@@ -198,7 +189,8 @@ bool aerial_button_press(GameState& game, InstanceId control) {
 bool aerial_slide_in(GameState& game, InstanceId control) {
   const double n = next_slide_frame(game.hud.aerial);
   const double s = scale_rotation_of(game.display_list.slots, control).xscale;
-  write_x(game, control, game.hud.aerial.base_x + (n / SLIDE_TICKS - 1) * SLIDE_DISTANCE * s / 100);
+  set_x(game.display_list.slots, control,
+        game.hud.aerial.base_x + (n / SLIDE_TICKS - 1) * SLIDE_DISTANCE * s / 100);
   if (!(n >= SLIDE_TICKS)) return false;
   game.hud.aerial.in_place = true;
   return true;
@@ -207,7 +199,8 @@ bool aerial_slide_in(GameState& game, InstanceId control) {
 bool aerial_slide_out(GameState& game, InstanceId control) {
   const double n = next_slide_frame(game.hud.aerial);
   const double s = scale_rotation_of(game.display_list.slots, control).xscale;
-  write_x(game, control, game.hud.aerial.base_x - n / SLIDE_TICKS * SLIDE_DISTANCE / 100 * s);
+  set_x(game.display_list.slots, control,
+        game.hud.aerial.base_x - n / SLIDE_TICKS * SLIDE_DISTANCE / 100 * s);
   if (!(n >= SLIDE_TICKS)) return false;
   play_instance(game, control);
   return true;

@@ -12,6 +12,7 @@
 #include "display/display_list.h"
 #include "display/transform.h"
 #include "game/as2/clip_services.h"
+#include "game/chara/flight.h"
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
@@ -336,6 +337,40 @@ TEST(AerialControl, AGaugeUseShowsItsCaption) {
   run_pending_scripts(f.game);
   EXPECT_FALSE(f.visible("crashr_mc"));
   EXPECT_TRUE(f.visible("crashb_mc"));
+}
+
+TEST(AerialWithTheFlight, TheFlightReadiesTheControlAndRunsTheKickersMove) {
+  AerialFixture f;
+  FlightState& flight = f.game.chara.flight;
+  flight.height = 5;
+  flight.vx = 10;
+  flight.vy = -1;
+  flight.zoom = 100;
+  flight.distance = 40;
+  flight.next_spawn = 1000;
+  f.aerial().gauge = 50;
+  update_flight(f.game);
+  EXPECT_TRUE(f.aerial().ready);
+  EXPECT_TRUE(f.aerial().charge_mode);  // descending: a charge makes it ready
+  EXPECT_GT(f.aerial().gauge, 50);
+
+  pointer_pressed(f.game);
+  EXPECT_EQ(flight.slow_frames, 1000);
+  const double height = flight.height;
+  const double distance = flight.distance;
+  for (int tick = 1; tick <= 10; ++tick) {
+    update_flight(f.game);
+    EXPECT_EQ(f.game.clip_runtime.instance_closures.contains(f.kicker), tick < 10) << tick;
+  }
+  EXPECT_EQ(flight.height, height);  // frozen
+  EXPECT_EQ(f.slot(f.kicker).current_frame, 58);
+  EXPECT_EQ(f.slot(f.kicker).matrix.ty, static_cast<float>(std::trunc(height * -150 * 20) / 20));
+  EXPECT_EQ(f.game.chara.kicker_states.at(f.kicker).world_x, distance);
+  EXPECT_EQ(f.game.chara.kicker_states.at(f.kicker).screen_margin, 0);
+  // Not armed, the flight keeps the control from getting ready again.
+  f.aerial().in_place = true;
+  update_flight(f.game);
+  EXPECT_FALSE(f.aerial().ready);
 }
 
 }  // namespace
