@@ -198,7 +198,7 @@ bool replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : new_file_mode();
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 0777) : new_file_mode();
   bool ok = ::fchmod(fd, mode) == 0;
   ok = ok && write_all(fd, bytes);
   ok = ok && ::fsync(fd) == 0;
