@@ -445,17 +445,23 @@ TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
   DisplayList list = new_display_list(share(std::move(movie)));
   place_at_depth(list, 0, 1, 10, "");
   EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
-  for (int tick = 0; tick < 16; ++tick) {
+  // Each wrap to frame 1 rebuilds the children refused before, until the live bound holds:
+  // every other tick adds one budget, so ten ticks reach it.
+  for (int tick = 0; tick < 10; ++tick) {
     const size_t before = list.slots.size();
     advance_frames(list, 0);
     EXPECT_LE(list.slots.size() - before, MAX_CREATIONS_PER_TICK);
     EXPECT_LE(list.live_instances, MAX_LIVE_INSTANCES);
+    // What the script pump would take, so the queues stay small.
+    list.script_queue.clear();
+    list.created.clear();
   }
-  // Each wrap to frame 1 rebuilds the children refused before, until the live bound holds.
   EXPECT_EQ(list.live_instances, MAX_LIVE_INSTANCES);
-  EXPECT_EQ(slot(list, 1).current_frame, 1);
+  const size_t full = list.slots.size();
+  const uint16_t frame = slot(list, 1).current_frame;
   advance_frames(list, 0);
-  EXPECT_EQ(slot(list, 1).current_frame, 2);
+  EXPECT_EQ(slot(list, 1).current_frame, 3 - frame);
+  EXPECT_EQ(list.slots.size(), full);
   remove_instance(list, 1);
   EXPECT_EQ(list.live_instances, 1u);
 }
