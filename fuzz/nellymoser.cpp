@@ -1,4 +1,4 @@
-// The Nellymoser decoder on inputs of a few blocks: 256 finite samples a block.
+// The Nellymoser decoder on inputs of a few blocks: 256 samples a block.
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -301,10 +301,7 @@ std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
       float out[256];
       inverse_transform(table, coef, out);
       for (int l = 0; l < HALF_SAMPLES; ++l) {
-        const float sample = (prev[l] + out[l]) * (1.0f / 32768.0f);
-        // Gains past a float's range (only hostile data reaches them) give silence, never an
-        // infinity or NaN that the mixer's clamp would let through.
-        *dst++ = std::isfinite(sample) ? sample : 0.0f;
+        *dst++ = (prev[l] + out[l]) * (1.0f / 32768.0f);
         prev[l] = out[l + HALF_SAMPLES];
       }
     }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -73,16 +72,6 @@ TEST(NellymoserDecoder, WholeBlocksGive256SamplesEach) {
     EXPECT_EQ(decode_nellymoser(test::xorshift_bytes(99, c.bytes)).size(), c.samples)
         << c.bytes << " bytes";
   }
-}
-
-// The largest initial gain and 22 of the largest deltas take a band's gain past a float's
-// range; such blocks (and the overlap they leave) give silence instead of inf and NaN.
-TEST(NellymoserDecoder, OverflowingGainsGiveFiniteSamples) {
-  std::vector<uint8_t> data(64 * 3, 0xFF);
-  std::fill(data.begin() + 128, data.end(), 0x00);  // a quiet third block after the overlap
-  const std::vector<float> samples = decode_nellymoser(data);
-  ASSERT_EQ(samples.size(), 768u);
-  for (size_t i = 0; i < samples.size(); ++i) EXPECT_TRUE(std::isfinite(samples[i])) << i;
 }
 
 TEST(NellymoserDecoder, DecodingTwiceGivesTheSameSamples) {

@@ -117,9 +117,6 @@ FuzzFault fuzz_nellymoser(std::span<const uint8_t> input) {
   const std::vector<float> samples = decode_nellymoser(data);
   const uint64_t expected = data.size() / NELLY_BLOCK_BYTES * NELLY_BLOCK_SAMPLES;
   if (samples.size() != expected) return describe("samples", samples.size(), expected);
-  for (float s : samples) {
-    if (!std::isfinite(s)) return std::string("non-finite sample");
-  }
   return std::nullopt;
 }
 

@@ -32,7 +32,7 @@ struct FuzzTarget {
 FuzzFault fuzz_load_movie(std::span<const uint8_t> input);
 // First byte: bit 0 stereo. The rest: ADPCM sound data.
 FuzzFault fuzz_adpcm(std::span<const uint8_t> input);
-// Nellymoser sound data, cut to NELLY_FUZZ_MAX_BLOCKS blocks.
+// Nellymoser sound data, cut to NELLY_FUZZ_MAX_BLOCKS blocks: 256 samples a whole block.
 FuzzFault fuzz_nellymoser(std::span<const uint8_t> input);
 // A DefineSound body (id first), cut to SOUND_FUZZ_MAX_BYTES (Nellymoser data to
 // NELLY_FUZZ_MAX_BLOCKS blocks), decoded whole and played through the mixer.
