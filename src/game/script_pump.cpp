@@ -140,6 +140,10 @@ void purge_removed_instance(GameState& game, InstanceId id) {
     stop_instance_sounds(*game.audio.mixer, id);
   }
   forget_instance(game.sound, id);
+  forget_instance(game.title, id);
+  forget_instance(game.flow, id);
+  forget_instance(game.hud, id);
+  forget_instance(game.play, id);
   forget_instance(game.chara, id);
   forget_instance(game.clip_runtime, id);
 }
