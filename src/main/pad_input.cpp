@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "game/input/pad_focus.h"
+#include "game/input/pointer.h"
 #include "main/stage.h"
 
 namespace velmora {
@@ -21,21 +23,34 @@ void add_buttons(PadButtons& buttons, const GamepadState& pad) {
   buttons.back = buttons.back || (pad.buttons & PAD_BACK) != 0;
 }
 
-// The focus navigation and the pointer release the pad drives are not part of the game yet;
-// until they are, only quitting has an effect.
-void act_on(Stage& /*stage*/, PadAction action) {
+void act_on(Stage& stage, PadAction action) {
   switch (action) {
     case PadAction::Quit:
       request_quit();
       break;
     case PadAction::FocusUp:
+      move_focus(stage.game, FOCUS_UP);
+      break;
     case PadAction::FocusDown:
+      move_focus(stage.game, FOCUS_DOWN);
+      break;
     case PadAction::FocusLeft:
+      move_focus(stage.game, FOCUS_LEFT);
+      break;
     case PadAction::FocusRight:
+      move_focus(stage.game, FOCUS_RIGHT);
+      break;
     case PadAction::Confirm:
+      gamepad_confirm(stage.game, true);
+      break;
     case PadAction::ConfirmRelease:
+      pointer_released(stage.game);
+      break;
     case PadAction::Back:
+      gamepad_back(stage.game);
+      break;
     case PadAction::Pause:
+      gamepad_pause(stage.game);
       break;
   }
 }

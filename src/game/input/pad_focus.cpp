@@ -9,9 +9,11 @@
 #include "display/display_list.h"
 #include "display/transform.h"
 #include "game/as2/clip_services.h"
+#include "game/flow/button_actions.h"
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
+#include "game/sprite_ids.h"
 
 namespace velmora {
 namespace {
@@ -82,22 +84,11 @@ std::optional<InstanceId> nearest_in_direction(const std::vector<FocusCandidate>
     if (c.instance == focus.instance) continue;
     const float dx = centre_x(c) - fx;
     const float dy = centre_y(c) - fy;
-    const bool vertical = direction == 0 || direction == 1;
-    float along = 0;
-    switch (direction) {
-      case 0:
-        along = -dy;
-        break;
-      case 1:
-        along = dy;
-        break;
-      case 2:
-        along = -dx;
-        break;
-      default:
-        along = dx;
-        break;
-    }
+    const bool vertical = direction == FOCUS_UP || direction == FOCUS_DOWN;
+    const float along = direction == FOCUS_UP     ? -dy
+                        : direction == FOCUS_DOWN ? dy
+                        : direction == FOCUS_LEFT ? -dx
+                                                  : dx;
     const float perp = vertical ? std::fabs(dx) : std::fabs(dy);
     if (!(along > FOCUS_MIN_DISTANCE)) continue;
     // Up and down reach any distance to the side; left and right keep to a cone.
@@ -151,15 +142,12 @@ std::vector<FocusCandidate> focus_candidates(const GameState& game) {
 
 void move_focus(GameState& game, uint8_t direction) {
   const std::vector<FocusCandidate> candidates = focus_candidates(game);
-  std::optional<InstanceId> target;
-  if (const std::optional<FocusCandidate> focus = current_focus(game)) {
-    target = nearest_in_direction(candidates, *focus, direction);
-    // Nowhere to go: the focus stays and nothing runs.
-    if (!target) return;
-  } else {
-    target = top_left(candidates);
-    if (!target) return;
-  }
+  // Without a focus (or with one that is no longer a target) the direction does not matter.
+  const std::optional<FocusCandidate> focus = current_focus(game);
+  const std::optional<InstanceId> target =
+      focus ? nearest_in_direction(candidates, *focus, direction) : top_left(candidates);
+  // Nowhere to go: the focus stays, no slot runs and neither does the pump.
+  if (!target) return;
   game.pointer.focused = target;
   if (game.pointer.hovered != target) hover(game, *target);
   run_pending_scripts(game);
@@ -177,6 +165,34 @@ void gamepad_confirm(GameState& game, bool pressed) {
     unhover(game);
   }
   pointer_pressed(game);
+}
+
+void gamepad_back(GameState& game) {
+  const std::vector<InstanceSlot>& slots = game.display_list.slots;
+  std::optional<InstanceId> panel;
+  if (const std::optional<InstanceId> title =
+          find_child(slots, game.display_list.root, "title_mc")) {
+    if (const std::optional<InstanceId> howto = find_child(slots, *title, "howto_mc")) {
+      if (occupied_slot(slots, *howto)->visible) panel = find_child(slots, *howto, "panel_mc");
+    }
+  }
+  if (panel) {
+    // The how-to window's close button, whose holder is the panel.
+    run_button_action(game, HOWTO_CLOSE_BUTTON_ID, *panel);
+  } else {
+    game.pointer.focused.reset();
+    unhover(game);
+  }
+  run_pending_scripts(game);
+}
+
+void gamepad_pause(GameState& game) {
+  const std::optional<InstanceId> menu = game.menu_clip;
+  if (!menu || !game.pause_slot || !occupied_slot(game.display_list.slots, *menu)) return;
+  // Only while the pause button, not its inactive alternate, is the current member of the pair.
+  if (find_child(game.display_list.slots, *menu, "pause_btn") != game.pause_slot) return;
+  run_button_action(game, PAUSE_BUTTON_ID, *menu);
+  run_pending_scripts(game);
 }
 
 }  // namespace velmora

@@ -44,5 +44,9 @@ inline constexpr uint8_t FOCUS_RIGHT = 3;
 void move_focus(GameState& game, uint8_t direction);
 // A pressed (true) presses the focused target as the mouse would; released (false) releases.
 void gamepad_confirm(GameState& game, bool pressed);
+// B: closes the title's how-to window when it is open, else drops the focus and the hover.
+void gamepad_back(GameState& game);
+// Start released: the HUD's pause button, when it is the current member of its pair.
+void gamepad_pause(GameState& game);
 
 }  // namespace velmora

@@ -13,20 +13,21 @@
 #include "game/as2/clip_services.h"
 #include "game/game_state.h"
 #include "game/input/pointer.h"
+#include "game/sprite_ids.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
 
-constexpr uint16_t PAUSE = 448;   // the HUD's pause button: its action toggles the global pause
-constexpr uint16_t SQUARE = 700;  // a filled 0..10 square
-constexpr uint16_t BUTTON = 701;  // shows and hits the square in every state; no action
-constexpr uint16_t HOLDER = 702;  // an empty one-frame sprite
-constexpr uint16_t TEXT = 703;    // an edit text 20 x 10
-constexpr uint16_t MENU = 704;    // "normal" 1, "pause" 2
-constexpr uint16_t HOWTO = 705;   // "hide" 3
-constexpr uint16_t PIECE = 706;   // a three-frame sprite, for the how-to window's panels
+constexpr uint16_t PAUSE = PAUSE_BUTTON_ID;  // its action toggles the global pause
+constexpr uint16_t SQUARE = 700;             // a filled 0..10 square
+constexpr uint16_t BUTTON = 701;             // shows and hits the square in every state; no action
+constexpr uint16_t HOLDER = 702;             // an empty one-frame sprite
+constexpr uint16_t TEXT = 703;               // an edit text 20 x 10
+constexpr uint16_t MENU = 704;               // "normal" 1, "pause" 2
+constexpr uint16_t HOWTO = 705;              // "hide" 3
+constexpr uint16_t PIECE = 706;              // a three-frame sprite, for the how-to window's panels
 
 Movie focus_movie() {
   Movie movie = test::game_movie();
@@ -140,11 +141,16 @@ TEST(MoveFocus, GeometryTable) {
        "f",
        FOCUS_UP,
        "far"},
-      {"the sideways offset weighs half",
-       {{"f", 100, 100}, {"far", 600, 60}, {"near", 100, 20}},
+      {"the sideways offset weighs half: 30 aside and 40 up beats 60 straight up",
+       {{"f", 100, 100}, {"straight", 100, 40}, {"diagonal", 130, 60}},
        "f",
        FOCUS_UP,
-       "near"},
+       "diagonal"},
+      {"the sideways offset weighs half: 50 aside and 40 up loses to 60 straight up",
+       {{"f", 100, 100}, {"straight", 100, 40}, {"diagonal", 150, 60}},
+       "f",
+       FOCUS_UP,
+       "straight"},
       {"right takes one on the cone edge, not a cheaper one just outside",
        {{"f", 100, 100}, {"edge", 140, 120}, {"outside", 130, 116}},
        "f",
@@ -306,6 +312,186 @@ TEST(MoveFocus, ATargetTheMouseAlreadyHoversGetsNoSecondRollover) {
   EXPECT_EQ(f.game.pointer.focused, f.id("a"));
   EXPECT_EQ(f.log, (std::vector<std::string>{"a over"}));
   EXPECT_TRUE(f.pump_ran());
+}
+
+// A menu holding a button without an action ("a", left) and the pause button ("b", right),
+// whose click is seen in the global pause.
+struct ConfirmGame : FocusGame {
+  ConfirmGame() {
+    const InstanceId menu = place("menu", 1, MENU);
+    place("a", 1, BUTTON, 0, 0, menu);
+    place("b", 2, PAUSE, 100, 0, menu);
+    watch("a");
+    watch("b");
+    game.clip_runtime.mouse_down_handlers[menu] = logger("down");
+  }
+};
+
+struct ConfirmCase {
+  const char* what;
+  std::function<void(ConfirmGame&)> prepare;
+  std::vector<std::string> log;  // after the press
+  std::string pressed;           // empty: none
+  bool clicked = false;          // the release ran the pause button's action
+};
+
+TEST(GamepadConfirm, Table) {
+  const ConfirmCase cases[] = {
+      {"the focus is hovered: it is pressed",
+       [](ConfirmGame& f) {
+         move_focus(f.game, FOCUS_RIGHT);
+         move_focus(f.game, FOCUS_RIGHT);
+       },
+       {"a over", "a out", "b over", "down"},
+       "b",
+       true},
+      {"the focus is not hovered: the hover moves to it first",
+       [](ConfirmGame& f) {
+         pointer_moved(f.game, 5, 5);
+         f.game.pointer.focused = f.id("b");
+       },
+       {"a over", "a out", "b over", "down"},
+       "b",
+       true},
+      {"a stale focus acts as none",
+       [](ConfirmGame& f) {
+         pointer_moved(f.game, 105, 5);
+         f.game.pointer.focused = f.id("a");
+         f.game.clip_runtime.disabled.insert(f.id("a"));
+       },
+       {"b over", "b out", "down"},
+       "",
+       false},
+      {"no focus, the mouse resting on a button: un-hovered, pressed with no target",
+       [](ConfirmGame& f) { pointer_moved(f.game, 105, 5); },
+       {"b over", "b out", "down"},
+       "",
+       false},
+      {"no focus, nothing hovered", [](ConfirmGame&) {}, {"down"}, "", false},
+  };
+  for (const ConfirmCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConfirmGame f;
+    c.prepare(f);
+    gamepad_confirm(f.game, true);
+    EXPECT_EQ(f.log, c.log);
+    EXPECT_TRUE(f.game.pointer.mouse_down);
+    EXPECT_EQ(f.game.pointer.pressed, f.maybe(c.pressed));
+    EXPECT_EQ(f.game.pointer.focused, f.maybe(c.pressed));  // a stale focus is gone
+    if (!c.pressed.empty()) {
+      EXPECT_EQ(f.game.pointer.hovered, f.id(c.pressed));
+      EXPECT_EQ(f.state(c.pressed), BUTTON_DOWN);
+    } else {
+      EXPECT_EQ(f.game.pointer.hovered, std::nullopt);
+      EXPECT_EQ(f.state("b"), BUTTON_UP);
+    }
+    gamepad_confirm(f.game, false);
+    EXPECT_FALSE(f.game.pointer.mouse_down);
+    EXPECT_EQ(f.game.pointer.pressed, std::nullopt);
+    EXPECT_EQ(f.game.clip_runtime.paused, c.clicked);
+  }
+}
+
+// "title_mc" > "howto_mc" > "panel_mc" > the four info panels, each playing with an
+// onEnterFrame closure.
+struct HowtoGame : FocusGame {
+  HowtoGame() {
+    const InstanceId title = place("title_mc", 1, HOLDER);
+    const InstanceId howto = place("howto_mc", 1, HOWTO, 0, 0, title);
+    const InstanceId panel = place("panel_mc", 1, HOLDER, 0, 0, howto);
+    int32_t depth = 1;
+    for (const char* name : PANELS) {
+      const InstanceId piece = place(name, depth++, PIECE, 0, 0, panel);
+      game.clip_runtime.enter_frame_handlers[piece] = logger(std::string(name) + " frame");
+    }
+    place("button", 2, BUTTON, 200, 0);
+    watch("button");
+  }
+  static constexpr const char* PANELS[] = {"about_mc", "aerial_mc", "special_mc", "chara_mc"};
+};
+
+TEST(GamepadBack, AnOpenHowtoWindowClosesThroughItsCloseButton) {
+  HowtoGame f;
+  move_focus(f.game, FOCUS_DOWN);
+  f.queue_event();
+  gamepad_back(f.game);
+  for (const char* name : HowtoGame::PANELS) {
+    EXPECT_FALSE(f.slot(name).playing) << name;
+    EXPECT_FALSE(f.game.clip_runtime.enter_frame_handlers.contains(f.id(name))) << name;
+  }
+  EXPECT_EQ(f.slot("howto_mc").current_frame, 3);
+  EXPECT_TRUE(f.slot("howto_mc").playing);
+  EXPECT_TRUE(f.pump_ran());
+  EXPECT_EQ(f.game.pointer.focused, f.id("button"));  // the focus stays
+}
+
+TEST(GamepadBack, WithoutAnOpenHowtoWindowTheFocusAndHoverAreDropped) {
+  const std::function<void(HowtoGame&)> closed[] = {
+      [](HowtoGame& f) { f.slot("howto_mc").visible = false; },
+      [](HowtoGame& f) { remove_instance(f.game.display_list, f.id("panel_mc")); },
+      [](HowtoGame& f) { remove_instance(f.game.display_list, f.id("title_mc")); },
+  };
+  for (size_t i = 0; i < std::size(closed); ++i) {
+    SCOPED_TRACE(i);
+    HowtoGame f;
+    move_focus(f.game, FOCUS_DOWN);
+    closed[i](f);
+    f.queue_event();
+    gamepad_back(f.game);
+    EXPECT_EQ(f.game.pointer.focused, std::nullopt);
+    EXPECT_EQ(f.game.pointer.hovered, std::nullopt);
+    EXPECT_EQ(f.state("button"), BUTTON_UP);
+    EXPECT_EQ(f.log, (std::vector<std::string>{"button over", "button out"}));
+    EXPECT_TRUE(f.pump_ran());
+    if (i == 0) {
+      EXPECT_EQ(f.slot("howto_mc").current_frame, 1);  // not closed
+    }
+  }
+}
+
+// The HUD's "menu_mc" with its pause pair, remembered as the menu clip.
+struct MenuGame : FocusGame {
+  MenuGame() {
+    const InstanceId menu = place("menu_mc", 1, MENU);
+    place("pause_btn", 1, PAUSE, 0, 0, menu);
+    place("paused_btn", 2, PAUSE, 0, 0, menu);
+    game.menu_clip = menu;
+    game.pause_slot = id("pause_btn");
+  }
+};
+
+TEST(GamepadPause, ThePauseButtonOfTheMenuTogglesThePause) {
+  MenuGame f;
+  f.queue_event();
+  gamepad_pause(f.game);
+  EXPECT_TRUE(f.game.clip_runtime.paused);
+  EXPECT_EQ(f.slot("menu_mc").current_frame, 2);
+  EXPECT_FALSE(f.slot("menu_mc").playing);
+  EXPECT_TRUE(f.pump_ran());
+  gamepad_pause(f.game);
+  EXPECT_FALSE(f.game.clip_runtime.paused);
+  EXPECT_EQ(f.slot("menu_mc").current_frame, 1);
+}
+
+TEST(GamepadPause, DoesNothingAtAllOutsideItsOneCase) {
+  const std::pair<const char*, std::function<void(MenuGame&)>> cases[] = {
+      {"the inactive alternate is the current member",
+       [](MenuGame& f) { f.game.pause_slot = f.id("paused_btn"); }},
+      {"no pause slot", [](MenuGame& f) { f.game.pause_slot.reset(); }},
+      {"no menu clip", [](MenuGame& f) { f.game.menu_clip.reset(); }},
+      {"a vacant menu clip",
+       [](MenuGame& f) { remove_instance(f.game.display_list, f.id("menu_mc")); }},
+      {"a menu without a pause button", [](MenuGame& f) { f.slot("pause_btn").name = "other"; }},
+  };
+  for (const auto& [what, prepare] : cases) {
+    SCOPED_TRACE(what);
+    MenuGame f;
+    prepare(f);
+    f.queue_event();
+    gamepad_pause(f.game);
+    EXPECT_FALSE(f.game.clip_runtime.paused);
+    EXPECT_FALSE(f.pump_ran());
+  }
 }
 
 }  // namespace
