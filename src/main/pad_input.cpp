@@ -26,7 +26,7 @@ void add_buttons(PadButtons& buttons, const GamepadState& pad) {
 void act_on(Stage& stage, PadAction action) {
   switch (action) {
     case PadAction::Quit:
-      request_quit();
+      stage.quit_loop();
       break;
     case PadAction::FocusUp:
       move_focus(stage.game, FOCUS_UP);
@@ -59,6 +59,7 @@ void act_on(Stage& stage, PadAction action) {
 
 PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader) {
   PadButtons buttons;
+  reader.refresh();
   for (uint32_t index = 0; index < GAMEPAD_SLOTS; ++index) {
     GamepadSlot& slot = slots[index];
     if (slot.absent != 0 && slot.retry_countdown != 0) {

@@ -20,12 +20,14 @@
 namespace velmora {
 namespace {
 
-// Four scripted pads; a pad without a state is not connected. Records every read.
+// Four scripted pads; a pad without a state is not connected. Records every refresh and read,
+// refreshes as the index -1.
 struct ScriptedPads final : GamepadReader {
   std::array<std::optional<GamepadState>, GAMEPAD_SLOTS> pads;
-  std::vector<uint32_t> reads;
+  std::vector<int32_t> reads;
+  void refresh() override { reads.push_back(-1); }
   std::optional<GamepadState> read(uint32_t index) override {
-    reads.push_back(index);
+    reads.push_back(static_cast<int32_t>(index));
     return pads[index];
   }
 };
@@ -71,7 +73,10 @@ TEST(PollGamepads, ConnectedPadsActAsOne) {
   reader.pads[3] = GamepadState{PAD_B, 0, 20000};
   GamepadSlots slots = all_present();
   EXPECT_EQ(poll_gamepads(slots, reader), (PadButtons{.up = true, .a = true, .b = true}));
-  EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0, 1, 2, 3}));
+  // One refresh for the whole poll, before the reads (the next poll skips the absent pads).
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3}));
+  poll_gamepads(slots, reader);
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3, -1, 0, 3}));
 }
 
 TEST(PollGamepads, AnAbsentPadIsSkippedFor120UpdatesAndPolledInThe121st) {
@@ -86,13 +91,13 @@ TEST(PollGamepads, AnAbsentPadIsSkippedFor120UpdatesAndPolledInThe121st) {
   for (uint32_t update = 1; update <= PAD_RETRY_UPDATES; ++update) {
     reader.reads.clear();
     EXPECT_FALSE(poll_gamepads(slots, reader).a) << update;
-    EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0})) << update;
+    EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0})) << update;
   }
   EXPECT_EQ(slots[1], (GamepadSlot{1, 0}));
   reader.reads.clear();
   EXPECT_TRUE(poll_gamepads(slots, reader).a);
   EXPECT_EQ(slots[1], (GamepadSlot{0, 0}));
-  EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3}));
   EXPECT_EQ(slots[2], (GamepadSlot{1, PAD_RETRY_UPDATES}));  // still absent: waits again
 }
 
@@ -158,6 +163,8 @@ constexpr uint16_t HOLDER = 702;  // an empty one-frame sprite
 constexpr uint16_t MENU = 703;    // "normal" 1, "pause" 2
 constexpr uint16_t HOWTO = 704;   // "hide" 3
 
+int g_quits = 0;
+
 // A Stage whose pads are scripted, with the title's how-to window open, the HUD's menu holding
 // its pause button at the top left and a plain button lower right; the window shows the stage
 // one to one.
@@ -181,6 +188,8 @@ class PadStageTest : public ::testing::Test {
     stage.gfx = std::move(backend);
     stage.gamepad_reader = &pads;
     pads.pads[0] = GamepadState{};
+    g_quits = 0;
+    stage.quit_loop = [] { ++g_quits; };
 
     GameState& game = stage.game;
     const InstanceId title = test::place(game, 0, 1, HOLDER, "title_mc");
@@ -246,16 +255,20 @@ TEST_F(PadStageTest, ThePadAloneFocusesClicksClosesAndPauses) {
   EXPECT_FALSE(stage.game.clip_runtime.paused);
   EXPECT_EQ(slot(menu).current_frame, 1);
   EXPECT_TRUE(log.empty());
+  EXPECT_EQ(g_quits, 0);
 }
 
 TEST_F(PadStageTest, StartAndBackTogetherActOnNothingElse) {
   hold(PAD_DPAD_DOWN);
   hold(0);
   hold(PAD_START | PAD_BACK | PAD_DPAD_DOWN | PAD_A);
+  EXPECT_EQ(g_quits, 1);
   EXPECT_EQ(stage.game.pointer.focused, pause);  // down would have moved it to the other button
   EXPECT_EQ(stage.game.pointer.pressed, std::nullopt);
-  hold(PAD_BACK);  // start let go while back was held: no pause
+  hold(PAD_START | PAD_BACK | PAD_DPAD_DOWN | PAD_A);  // still held: no second quit
+  hold(PAD_BACK);                                      // start let go while back was held: no pause
   hold(0);
+  EXPECT_EQ(g_quits, 1);
   EXPECT_FALSE(stage.game.clip_runtime.paused);
   EXPECT_EQ(stage.game.pointer.focused, pause);
 }
