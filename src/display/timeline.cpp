@@ -44,6 +44,7 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId sprite_id
 void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth, const PlaceTag& tag) {
   const InstanceId child =
       create_instance(list, sprite_id, depth, *tag.character_id, tag.name.value_or(""));
+  if (child == REFUSED_INSTANCE) return;
   if (SpriteInstance* sprite = sprite_payload(list.slots, sprite_id)) {
     sprite->children[depth] = child;
   }
@@ -147,7 +148,9 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
         if (tag->name) name = *tag->name;
       }
       target_child = place_at_depth(list, id, depth, entry.character_id, name);
-      if (Instance* slot = occupied_slot(list.slots, target_child)) slot->placed_by_timeline = true;
+      Instance* slot = occupied_slot(list.slots, target_child);
+      if (slot == nullptr) continue;
+      slot->placed_by_timeline = true;
     }
     for (const PlaceTag* tag : entry.tags) apply_place_properties(list, target_child, *tag);
   }
@@ -182,6 +185,7 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame) {
 }
 
 void advance_frames(DisplayList& list, InstanceId id) {
+  if (id == list.root) list.created_this_tick = 0;
   const std::vector<InstanceId> children = child_indices(list.slots, id);
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot != nullptr && std::holds_alternative<SpriteInstance>(slot->kind)) {
