@@ -278,7 +278,9 @@ TEST(FieldStep, APromptAnswerPlaysTheSpecialOrPlaysOn) {
     EXPECT_FALSE(f.r().prompt_pending);
     EXPECT_EQ(f.frame_of(f.who), answer == 1 ? 37 : 2);
     EXPECT_TRUE(f.slot(f.who).playing);
-    if (answer == 1) EXPECT_EQ(f.r().right_margin, 1051.1);
+    if (answer == 1) {
+      EXPECT_EQ(f.r().right_margin, 1051.1);
+    }
   }
 }
 
