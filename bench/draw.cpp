@@ -55,23 +55,23 @@ Movie scene_movie() {
   // 1: three solid fills and a stroke.
   Shape solids;
   PathGroup g1;
-  g1.fills.push_back(FillPath{SolidFill{{0.9f, 0.2f, 0.2f, 1}}, circle(10, 10, 9)});
-  g1.fills.push_back(FillPath{SolidFill{{0.2f, 0.7f, 0.3f, 0.8f}}, box(4, 4, 24, 16)});
-  g1.fills.push_back(FillPath{SolidFill{{0.1f, 0.3f, 0.9f, 1}}, circle(18, 14, 5)});
-  g1.strokes.push_back(StrokePath{LineStyle{{0, 0, 0, 1}, 1.5f}, circle(10, 10, 9)});
+  test::add_fill(g1, SolidFill{{0.9f, 0.2f, 0.2f, 1}}, circle(10, 10, 9));
+  test::add_fill(g1, SolidFill{{0.2f, 0.7f, 0.3f, 0.8f}}, box(4, 4, 24, 16));
+  test::add_fill(g1, SolidFill{{0.1f, 0.3f, 0.9f, 1}}, circle(18, 14, 5));
+  test::add_stroke(g1, LineStyle{{0, 0, 0, 1}, 1.5f}, circle(10, 10, 9));
   solids.groups.push_back(g1);
   movie.characters.emplace(1, solids);
 
   // 2: a radial gradient and a solid.
   Shape gradient;
   PathGroup g2;
-  g2.fills.push_back(
-      FillPath{GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
-                            Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12},
-                            RadialGradient{},
-                            SpreadMode::Pad},
-               circle(12, 12, 12)});
-  g2.fills.push_back(FillPath{SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24)});
+  test::add_fill(g2,
+                 GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
+                              Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12},
+                              RadialGradient{},
+                              SpreadMode::Pad},
+                 circle(12, 12, 12));
+  test::add_fill(g2, SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24));
   gradient.groups.push_back(g2);
   movie.characters.emplace(2, gradient);
 
@@ -86,8 +86,7 @@ Movie scene_movie() {
   movie.characters.emplace(4, bitmap);
   Shape tiled;
   PathGroup g3;
-  g3.fills.push_back(
-      FillPath{BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20)});
+  test::add_fill(g3, BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20));
   tiled.groups.push_back(g3);
   movie.characters.emplace(3, tiled);
 

@@ -12,11 +12,12 @@ namespace {
 // within the nesting bound; past this many character visits a pointer test gives up (no hit).
 constexpr unsigned MAX_HIT_TEST_VISITS = 1u << 16;
 
-// Flips the parity once for every crossing of the edge list to the right of (x, y).
-bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
-                   std::vector<Point>& points) {
+// Flips the parity once for every crossing to the right of (x, y) of the segments for_each
+// hands over.
+template <typename ForEachSegment>
+bool odd_crossings(ForEachSegment for_each, float x, float y, std::vector<Point>& points) {
   bool odd = false;
-  for (const Segment& segment : segments) {
+  for_each([&](const Segment& segment) {
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -26,8 +27,17 @@ bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
       const float xi = (x1 - x0) * ((y - y0) / (y1 - y0)) + x0;
       if (x < xi) odd = !odd;
     }
-  }
+  });
   return odd;
+}
+
+bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
+                   std::vector<Point>& points) {
+  return odd_crossings(
+      [&](auto&& f) {
+        for (const Segment& segment : segments) f(segment);
+      },
+      x, y, points);
 }
 
 bool static_text_hit(const Movie& movie, const StaticText& text, Point local) {
@@ -84,7 +94,8 @@ bool shape_hit_test(const std::vector<PathGroup>& groups, float x, float y) {
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
-      if (odd_crossings(fill.segments, x, y, points)) return true;
+      const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
+      if (odd_crossings(segments, x, y, points)) return true;
     }
   }
   return false;

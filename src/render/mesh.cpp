@@ -67,15 +67,19 @@ bool too_large(const MeshBuilder& builder) {
   return builder.vertices.size() > MAX_MESH_VERTICES;
 }
 
-// Gives false, with the region rolled back, when the mesh grew past its limit.
-bool add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector<Point>& points) {
-  if (stroke.segments.empty()) return true;
+// Gives false, with the region rolled back, when the mesh grew past its limit. for_each calls
+// its argument with every segment of the path in order.
+template <typename ForEachSegment>
+bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegment for_each,
+                     std::vector<Point>& points) {
   // A NaN width loses to the minimum.
-  const float hw = std::fmax(stroke.style.width, STROKE_MIN_WIDTH) * 0.5f;
+  const float hw = std::fmax(style.width, STROKE_MIN_WIDTH) * 0.5f;
   const auto& dirs = fan_directions();
   const size_t start = builder.vertices.size();
   Bounds bounds;
-  for (const Segment& segment : stroke.segments) {
+  bool fits = true;
+  for_each([&](const Segment& segment) {
+    if (!fits) return;
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -101,22 +105,30 @@ bool add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector
       bounds.extend(Point{t.x - hw, t.y - hw});
       bounds.extend(Point{t.x + hw, t.y + hw});
     }
-    if (too_large(builder)) {
-      builder.vertices.resize(start);
-      return false;
-    }
+    fits = !too_large(builder);
+  });
+  if (!fits) {
+    builder.vertices.resize(start);
+    return false;
   }
-  finish_region(builder, start, bounds, SolidFill{stroke.style.color}, StencilMode::Stroke);
+  finish_region(builder, start, bounds, SolidFill{style.color}, StencilMode::Stroke);
   return true;
 }
 
-bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments,
+template <typename ForEachSegment>
+bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment for_each,
                    std::vector<Point>& points) {
-  if (segments.empty()) return true;
   const size_t start = builder.vertices.size();
-  const Point apex = std::visit([](const auto& s) { return s.from; }, segments.front());
+  bool first = true;
+  Point apex;
   Bounds bounds;
-  for (const Segment& segment : segments) {
+  bool fits = true;
+  for_each([&](const Segment& segment) {
+    if (!fits) return;
+    if (first) {
+      apex = std::visit([](const auto& s) { return s.from; }, segment);
+      first = false;
+    }
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -124,11 +136,13 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const
       bounds.extend(points[i - 1]);
       bounds.extend(points[i]);
     }
-    if (too_large(builder)) {
-      builder.vertices.resize(start);
-      return false;
-    }
+    fits = !too_large(builder);
+  });
+  if (!fits) {
+    builder.vertices.resize(start);
+    return false;
   }
+  if (first) return true;  // no segments
   finish_region(builder, start, bounds, style, StencilMode::Fill);
   return true;
 }
@@ -138,7 +152,12 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const
 void add_fill_path(MeshBuilder& builder, const FillStyle& style,
                    std::span<const Segment> segments) {
   std::vector<Point> points;
-  add_fill_path(builder, style, segments, points);
+  add_fill_path(
+      builder, style,
+      [&](auto&& f) {
+        for (const Segment& segment : segments) f(segment);
+      },
+      points);
 }
 
 MeshBuilder build_mesh(std::span<const PathGroup> groups) {
@@ -147,10 +166,12 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
-      if (!add_fill_path(builder, fill.style, fill.segments, points)) return {};
+      const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
+      if (!add_fill_path(builder, fill.style, segments, points)) return {};
     }
     for (const StrokePath& stroke : group.strokes) {
-      if (!add_stroke_path(builder, stroke, points)) return {};
+      const auto segments = [&](auto&& f) { for_each_segment(group, stroke, f); };
+      if (!add_stroke_path(builder, stroke.style, segments, points)) return {};
     }
   }
   return builder;

@@ -201,31 +201,30 @@ std::optional<FillStyle> read_fill_style(SwfReader& reader, int version) {
   return make_bitmap_fill(*type, *id, *matrix);
 }
 
-std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
-                                                          std::vector<FillStyle> fill_styles,
-                                                          std::vector<LineStyle> line_styles) {
+namespace {
+
+// Walks the shape records, handing each edge and each new style group to the sink. Gives false
+// when the data end inside a record or the sink refuses.
+template <typename Sink>
+bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   reader.align();
   auto bits = read_shape_bits(reader);
-  if (!bits) return std::nullopt;
-  std::vector<StyleGroup> groups(1);
-  groups[0].fill_styles = std::move(fill_styles);
-  groups[0].line_styles = std::move(line_styles);
+  if (!bits) return false;
   Pen pen;
   uint16_t fill0 = 0;
   uint16_t fill1 = 0;
   uint16_t line = 0;
   for (;;) {
     auto is_edge = reader.read_bits(1);
-    if (!is_edge) return std::nullopt;
+    if (!is_edge) return false;
     if (*is_edge) {
       auto segment = read_edge(reader, pen);
-      if (!segment) return std::nullopt;
-      groups.back().edges.push_back(Edge{*segment, fill0, fill1, line});
+      if (!segment || !sink.edge(*segment, fill0, fill1, line)) return false;
       continue;
     }
     auto flags = reader.read_bits(5);
-    if (!flags) return std::nullopt;
-    if (*flags == 0) return groups;  // the end record
+    if (!flags) return false;
+    if (*flags == 0) return true;  // the end record
     const bool new_styles = *flags & 0x10;
     const bool has_line = *flags & 0x08;
     const bool has_fill1 = *flags & 0x04;
@@ -233,40 +232,90 @@ std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int
     const bool move_to = *flags & 0x01;
     if (move_to) {
       auto m = reader.read_bits(5);
-      if (!m) return std::nullopt;
+      if (!m) return false;
       auto x = reader.read_sbits(*m);
       auto y = reader.read_sbits(*m);
-      if (!x || !y) return std::nullopt;
+      if (!x || !y) return false;
       pen = Pen{*x, *y};
     }
     // Style bits are at most 15, so every index fits 16 bits.
     if (has_fill0) {
       auto v = reader.read_bits(bits->fill);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       fill0 = static_cast<uint16_t>(*v);
     }
     if (has_fill1) {
       auto v = reader.read_bits(bits->fill);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       fill1 = static_cast<uint16_t>(*v);
     }
     if (has_line) {
       auto v = reader.read_bits(bits->line);
-      if (!v) return std::nullopt;
+      if (!v) return false;
       line = static_cast<uint16_t>(*v);
     }
     if (new_styles && version >= 2) {
       auto arrays = read_style_arrays(reader, version);
-      if (!arrays) return std::nullopt;
-      StyleGroup group;
-      group.fill_styles = std::move(arrays->first);
-      group.line_styles = std::move(arrays->second);
-      groups.push_back(std::move(group));
+      if (!arrays) return false;
+      sink.styles(std::move(arrays->first), std::move(arrays->second));
       reader.align();
       bits = read_shape_bits(reader);
-      if (!bits) return std::nullopt;
+      if (!bits) return false;
     }
   }
+}
+
+struct StyleGroupSink {
+  std::vector<StyleGroup> groups;
+
+  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    groups.back().edges.push_back(Edge{segment, fill0, fill1, line});
+    return true;
+  }
+  void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
+    groups.push_back(StyleGroup{std::move(fills), std::move(lines), {}});
+  }
+};
+
+// Stores each edge once as it is read and groups a style group's runs when the next begins.
+struct PathGroupSink {
+  std::vector<PathGroup> groups;
+  std::vector<FillStyle> fill_styles;
+  std::vector<LineStyle> line_styles;
+
+  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    return append_edge(groups.back().edges, segment, fill0, fill1, line);
+  }
+  void finish_group() { group_runs(groups.back(), fill_styles, line_styles); }
+  void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
+    finish_group();
+    fill_styles = std::move(fills);
+    line_styles = std::move(lines);
+    groups.emplace_back();
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
+                                                          std::vector<FillStyle> fill_styles,
+                                                          std::vector<LineStyle> line_styles) {
+  StyleGroupSink sink;
+  sink.styles(std::move(fill_styles), std::move(line_styles));
+  if (!walk_shape_records(reader, version, sink)) return std::nullopt;
+  return std::move(sink.groups);
+}
+
+std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
+                                                       std::vector<FillStyle> fill_styles,
+                                                       std::vector<LineStyle> line_styles) {
+  PathGroupSink sink;
+  sink.groups.emplace_back();
+  sink.fill_styles = std::move(fill_styles);
+  sink.line_styles = std::move(line_styles);
+  if (!walk_shape_records(reader, version, sink)) return std::nullopt;
+  sink.finish_group();
+  return std::move(sink.groups);
 }
 
 std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader) {

@@ -5,6 +5,7 @@
 #include "gl_fixture.h"
 #include "render/mesh.h"
 #include "render/renderer.h"
+#include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
@@ -61,9 +62,9 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
   std::vector<Segment> ring = square(8, 8, 40, 40);
   const std::vector<Segment> hole = square(18, 18, 30, 30);
   ring.insert(ring.end(), hole.begin(), hole.end());
-  group.fills.push_back(FillPath{SolidFill{{1, 0, 0, 1}}, ring});
-  group.strokes.push_back(
-      StrokePath{LineStyle{{0, 0, 1, 0.5f}, 6}, {line(48, 10, 56, 10), line(56, 10, 56, 56)}});
+  test::add_fill(group, SolidFill{{1, 0, 0, 1}}, ring);
+  test::add_stroke(group, LineStyle{{0, 0, 1, 0.5f}, 6},
+                   {line(48, 10, 56, 10), line(56, 10, 56, 56)});
   const MeshBuilder mesh = build_mesh(std::span(&group, 1));
   ASSERT_EQ(mesh.commands.size(), 2u);
 
@@ -90,9 +91,9 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
 
 TEST_F(MeshDrawing, MaskLimitsItsMaskeesAndIsErasedAgain) {
   PathGroup mask;
-  mask.fills.push_back(FillPath{SolidFill{{0, 1, 0, 1}}, square(16, 16, 48, 48)});
+  test::add_fill(mask, SolidFill{{0, 1, 0, 1}}, square(16, 16, 48, 48));
   PathGroup content;
-  content.fills.push_back(FillPath{SolidFill{{0, 0, 1, 1}}, square(0, 0, 32, 64)});
+  test::add_fill(content, SolidFill{{0, 0, 1, 1}}, square(0, 0, 32, 64));
   const MeshBuilder mask_mesh = build_mesh(std::span(&mask, 1));
   const MeshBuilder content_mesh = build_mesh(std::span(&content, 1));
 

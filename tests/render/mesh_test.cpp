@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "support/movie_fixture.h"
+
 namespace velmora {
 namespace {
 
@@ -25,7 +27,7 @@ std::vector<Point> slice(const MeshBuilder& b, uint32_t first, uint32_t count) {
 
 PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = {0, 0, 1, 1}) {
   PathGroup g;
-  g.strokes.push_back(StrokePath{LineStyle{color, width}, std::move(segments)});
+  test::add_stroke(g, LineStyle{color, width}, segments);
   return g;
 }
 
@@ -209,11 +211,13 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   gradient.kind = FocalGradient{0.25f};
   const std::vector<Segment> box = {line(0, 0, 2, 0), line(2, 0, 2, 2), line(2, 2, 0, 0)};
   PathGroup first;
-  first.fills = {FillPath{SolidFill{{1, 0, 0, 1}}, box}, FillPath{gradient, box}};
-  first.strokes = {StrokePath{LineStyle{{0, 1, 0, 1}, 1}, {}},  // no segments: skipped
-                   StrokePath{LineStyle{{0, 1, 0, 1}, 1}, box}};
+  test::add_fill(first, SolidFill{{1, 0, 0, 1}}, box);
+  test::add_fill(first, gradient, box);
+  test::add_stroke(first, LineStyle{{0, 1, 0, 1}, 1}, {});  // no segments: skipped
+  test::add_stroke(first, LineStyle{{0, 1, 0, 1}, 1}, box);
   PathGroup second;
-  second.fills = {FillPath{SolidFill{{0, 0, 1, 1}}, {}}, FillPath{SolidFill{{0, 0, 1, 1}}, box}};
+  test::add_fill(second, SolidFill{{0, 0, 1, 1}}, {});
+  test::add_fill(second, SolidFill{{0, 0, 1, 1}}, box);
   const std::vector<PathGroup> groups = {first, second};
 
   const MeshBuilder b = build_mesh(groups);

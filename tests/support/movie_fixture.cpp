@@ -87,6 +87,34 @@ std::vector<Segment> polygon_segments(const std::vector<Contour>& contours) {
 
 namespace {
 
+// Appends the segments as runs that only this path uses; gives its range of path_runs.
+std::pair<uint32_t, uint32_t> append_path(PathGroup& group, const std::vector<Segment>& segments) {
+  EdgeStore& edges = group.edges;
+  const size_t first_run = edges.runs.size();
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i == 0) {
+      // A fresh run, so a path that starts where the previous one ended stays apart from it.
+      edges.runs.push_back(
+          EdgeRun{static_cast<uint32_t>(edges.points.size()), edges.edge_count, 0, 0, 0, 0});
+      edges.points.push_back(
+          std::visit([](const auto& segment) { return segment.from; }, segments[i]));
+    }
+    append_edge(edges, segments[i], 0, 0, 0);
+  }
+  const auto first = static_cast<uint32_t>(group.path_runs.size());
+  for (size_t r = first_run; r < edges.runs.size(); ++r) {
+    group.path_runs.push_back(static_cast<uint32_t>(r));
+  }
+  return {first, static_cast<uint32_t>(group.path_runs.size()) - first};
+}
+
+template <typename Path>
+std::vector<Segment> collect_segments(const PathGroup& group, const Path& path) {
+  std::vector<Segment> out;
+  for_each_segment(group, path, [&](const Segment& segment) { out.push_back(segment); });
+  return out;
+}
+
 Rect bounds_of(const std::vector<Contour>& contours, Rect bounds) {
   for (const Contour& contour : contours) {
     for (const Point& p : contour) {
@@ -101,12 +129,30 @@ Rect bounds_of(const std::vector<Contour>& contours, Rect bounds) {
 
 }  // namespace
 
+FillPath& add_fill(PathGroup& group, FillStyle style, const std::vector<Segment>& segments) {
+  const auto [first, count] = append_path(group, segments);
+  return group.fills.emplace_back(FillPath{std::move(style), first, count});
+}
+
+StrokePath& add_stroke(PathGroup& group, LineStyle style, const std::vector<Segment>& segments) {
+  const auto [first, count] = append_path(group, segments);
+  return group.strokes.emplace_back(StrokePath{style, first, count});
+}
+
+std::vector<Segment> segments_of(const PathGroup& group, const FillPath& path) {
+  return collect_segments(group, path);
+}
+
+std::vector<Segment> segments_of(const PathGroup& group, const StrokePath& path) {
+  return collect_segments(group, path);
+}
+
 Shape filled_shape(const std::vector<std::vector<Contour>>& fill_paths) {
   Shape shape;
   shape.bounds = EMPTY_RECT;
   PathGroup group;
   for (const auto& contours : fill_paths) {
-    group.fills.push_back(FillPath{SolidFill{}, polygon_segments(contours)});
+    add_fill(group, SolidFill{}, polygon_segments(contours));
     shape.bounds = bounds_of(contours, shape.bounds);
   }
   shape.groups.push_back(std::move(group));
@@ -116,7 +162,7 @@ Shape filled_shape(const std::vector<std::vector<Contour>>& fill_paths) {
 Shape stroked_shape(const std::vector<Contour>& contours) {
   Shape shape;
   PathGroup group;
-  group.strokes.push_back(StrokePath{LineStyle{{0, 0, 0, 1}, 1}, polygon_segments(contours)});
+  add_stroke(group, LineStyle{{0, 0, 0, 1}, 1}, polygon_segments(contours));
   shape.groups.push_back(std::move(group));
   shape.bounds = bounds_of(contours, EMPTY_RECT);
   return shape;

@@ -37,6 +37,13 @@ Button button(std::vector<ButtonRecord> records);
 // Closed polygons of line segments, each contour given by its corners.
 using Contour = std::vector<Point>;
 std::vector<Segment> polygon_segments(const std::vector<Contour>& contours);
+// Paths added to a group by hand: the segments go into the group's edge store as runs of their
+// own, so no two paths share a run.
+FillPath& add_fill(PathGroup& group, FillStyle style, const std::vector<Segment>& segments);
+StrokePath& add_stroke(PathGroup& group, LineStyle style, const std::vector<Segment>& segments);
+// A path's segments read back through its runs, in path order.
+std::vector<Segment> segments_of(const PathGroup& group, const FillPath& path);
+std::vector<Segment> segments_of(const PathGroup& group, const StrokePath& path);
 // A shape whose one group fills each given path (one fill style per path) and strokes nothing.
 Shape filled_shape(const std::vector<std::vector<Contour>>& fill_paths);
 // A shape whose one group only strokes the contours.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/definition_writer.h"
+#include "support/movie_fixture.h"
 #include "swf/character.h"
 
 namespace velmora {
@@ -157,7 +158,7 @@ TEST(Definitions, ShapeVersionsReadTheirColours) {
     ASSERT_EQ(shape.groups.size(), 1u);
     ASSERT_EQ(shape.groups[0].fills.size(), 1u);
     EXPECT_EQ(shape.groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, c.alpha}}}));
-    EXPECT_EQ(shape.groups[0].fills[0].segments.size(), 4u);
+    EXPECT_EQ(test::segments_of(shape.groups[0], shape.groups[0].fills[0]).size(), 4u);
     EXPECT_TRUE(shape.groups[0].strokes.empty());
   }
 }
@@ -179,14 +180,15 @@ TEST(Definitions, ShapeKeepsOnePathGroupPerStyleGroup) {
   ASSERT_EQ(groups.size(), 2u);
   ASSERT_EQ(groups[0].fills.size(), 1u);
   EXPECT_EQ(groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, 1}}}));
-  EXPECT_EQ(groups[0].fills[0].segments,
+  EXPECT_EQ(test::segments_of(groups[0], groups[0].fills[0]),
             (std::vector<Segment>{LineSegment{{0, 0}, {10, 0}}, LineSegment{{10, 0}, {10, 10}}}));
   ASSERT_EQ(groups[0].strokes.size(), 1u);
   EXPECT_EQ(groups[0].strokes[0].style, (LineStyle{{0, 0, 1, 1}, 2}));
   // The fill index stays in force for the new group; its line index points at no style there.
   ASSERT_EQ(groups[1].fills.size(), 1u);
   EXPECT_EQ(groups[1].fills[0].style, (FillStyle{SolidFill{{0, 1, 0, 1}}}));
-  EXPECT_EQ(groups[1].fills[0].segments, (std::vector<Segment>{LineSegment{{10, 10}, {0, 10}}}));
+  EXPECT_EQ(test::segments_of(groups[1], groups[1].fills[0]),
+            (std::vector<Segment>{LineSegment{{10, 10}, {0, 10}}}));
   EXPECT_TRUE(groups[1].strokes.empty());
 }
 
