@@ -76,11 +76,11 @@ struct CharacterHit {
     if (const auto* sprite = std::get_if<Sprite>(character)) {
       // The same bound as instance nesting: a sprite placing itself ends here.
       if (nesting >= MAX_INSTANCE_NESTING || sprite->frames.empty()) return false;
-      for (const DisplayTag& tag : sprite->frames.front().display_tags) {
-        const auto* place = std::get_if<PlaceTag>(&tag);
-        if (place == nullptr || !place->character_id) continue;
-        const Matrix child = concat_matrix(m, place->matrix.value_or(IDENTITY_MATRIX));
-        if (test(*place->character_id, child, nesting + 1)) return true;
+      for (const PlaceRecord& place : frame_tags(*sprite, sprite->frames.front())) {
+        if ((place.flags & (PLACE_REMOVE | PLACE_HAS_CHARACTER)) != PLACE_HAS_CHARACTER) continue;
+        const Matrix* matrix = place_matrix(*sprite, place);
+        const Matrix child = concat_matrix(m, matrix ? *matrix : IDENTITY_MATRIX);
+        if (test(place.character_id, child, nesting + 1)) return true;
       }
       return false;
     }

@@ -1,5 +1,6 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,60 @@ namespace velmora {
 
 SpriteDefinition new_sprite_definition() {
   return {};
+}
+
+void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
+  PlaceRecord record;
+  if (const auto* remove = std::get_if<RemoveTag>(&tag)) {
+    record.depth = remove->depth;
+    record.flags = PLACE_REMOVE;
+    sprite.tags.push_back(record);
+    return;
+  }
+  const PlaceTag& place = std::get<PlaceTag>(tag);
+  record.depth = place.depth;
+  if (place.move) record.flags |= PLACE_MOVE;
+  if (place.character_id) {
+    record.character_id = *place.character_id;
+    record.flags |= PLACE_HAS_CHARACTER;
+  }
+  if (place.ratio) {
+    record.ratio = *place.ratio;
+    record.flags |= PLACE_HAS_RATIO;
+  }
+  if (place.clip_depth) {
+    record.clip_depth = *place.clip_depth;
+    record.flags |= PLACE_HAS_CLIP_DEPTH;
+  }
+  if (place.matrix) {
+    record.matrix = static_cast<uint32_t>(sprite.matrices.size());
+    sprite.matrices.push_back(*place.matrix);
+  }
+  if (place.color_transform) {
+    record.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
+    sprite.color_transforms.push_back(*place.color_transform);
+  }
+  if (place.name) {
+    record.name = static_cast<uint32_t>(sprite.names.size());
+    sprite.names.push_back(*place.name);
+  }
+  sprite.tags.push_back(record);
+}
+
+DisplayTag display_tag_of(const SpriteDefinition& sprite, const PlaceRecord& record) {
+  if (record.flags & PLACE_REMOVE) return RemoveTag{record.depth};
+  PlaceTag place;
+  place.depth = record.depth;
+  place.move = (record.flags & PLACE_MOVE) != 0;
+  if (record.flags & PLACE_HAS_CHARACTER) place.character_id = record.character_id;
+  if (record.flags & PLACE_HAS_RATIO) place.ratio = record.ratio;
+  if (record.flags & PLACE_HAS_CLIP_DEPTH) place.clip_depth = record.clip_depth;
+  if (const Matrix* matrix = place_matrix(sprite, record)) place.matrix = *matrix;
+  if (const ColorTransform* cxform = place_color_transform(sprite, record)) {
+    place.color_transform = *cxform;
+  }
+  if (const std::string* name = place_name(sprite, record)) place.name = *name;
+  return place;
 }
 
 namespace {
@@ -35,38 +90,63 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
-// Fills place where it will stay (a place record is large; copying it costs more than reading).
-bool read_place_object2(SwfReader& r, PlaceTag& place) {
+// Names repeat from frame to frame at the same depth: the last few are looked up before a new
+// one is pooled.
+constexpr size_t NAME_LOOKBACK = 8;
+
+uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
+  const size_t count = sprite.names.size();
+  for (size_t k = 0; k < std::min(count, NAME_LOOKBACK); ++k) {
+    if (sprite.names[count - 1 - k] == name) return static_cast<uint32_t>(count - 1 - k);
+  }
+  sprite.names.push_back(std::move(name));
+  return static_cast<uint32_t>(count);
+}
+
+bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
   auto flags = r.read_u8();
   auto depth = r.read_u16();
   if (!flags || !depth) return false;
+  PlaceRecord place;
   place.depth = *depth;
-  place.move = (*flags & 0x01) != 0;
+  if (*flags & 0x01) place.flags |= PLACE_MOVE;
   if (*flags & 0x02) {
-    place.character_id = r.read_u16();
-    if (!place.character_id) return false;
+    auto id = r.read_u16();
+    if (!id) return false;
+    place.character_id = *id;
+    place.flags |= PLACE_HAS_CHARACTER;
   }
   if (*flags & 0x04) {
-    place.matrix = read_matrix(r);
-    if (!place.matrix) return false;
+    auto matrix = read_matrix(r);
+    if (!matrix) return false;
+    place.matrix = static_cast<uint32_t>(sprite.matrices.size());
+    sprite.matrices.push_back(*matrix);
   }
   if (*flags & 0x08) {
-    place.color_transform = read_cxform_with_alpha(r);
-    if (!place.color_transform) return false;
+    auto cxform = read_cxform_with_alpha(r);
+    if (!cxform) return false;
+    place.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
+    sprite.color_transforms.push_back(*cxform);
   }
   if (*flags & 0x10) {
-    place.ratio = r.read_u16();
-    if (!place.ratio) return false;
+    auto ratio = r.read_u16();
+    if (!ratio) return false;
+    place.ratio = *ratio;
+    place.flags |= PLACE_HAS_RATIO;
   }
   if (*flags & 0x20) {
-    place.name = read_string(r);
-    if (!place.name) return false;
+    auto name = read_string(r);
+    if (!name) return false;
+    place.name = pool_name(sprite, std::move(*name));
   }
   if (*flags & 0x40) {
-    place.clip_depth = r.read_u16();
-    if (!place.clip_depth) return false;
+    auto clip_depth = r.read_u16();
+    if (!clip_depth) return false;
+    place.clip_depth = *clip_depth;
+    place.flags |= PLACE_HAS_CLIP_DEPTH;
   }
   // Bit 7 announces clip actions: bytecode, which is never read.
+  sprite.tags.push_back(place);
   return true;
 }
 
@@ -144,17 +224,34 @@ std::optional<LoadError> define_sprite(Movie& movie, std::span<const uint8_t> bo
 }
 
 // Handles one tag body. Returns true when the tag ends the walk.
+// The frame being read: it starts at these positions of the timeline's arrays.
+struct OpenFrame {
+  uint32_t first_tag = 0;
+  uint32_t first_sound = 0;
+};
+
+bool frame_has_content(const SpriteDefinition& sprite, const OpenFrame& frame) {
+  return sprite.tags.size() > frame.first_tag || sprite.sounds.size() > frame.first_sound;
+}
+
+void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
+  const auto tags = static_cast<uint32_t>(sprite.tags.size());
+  const auto sounds = static_cast<uint32_t>(sprite.sounds.size());
+  sprite.frames.push_back(FrameRecord{frame.first_tag, tags - frame.first_tag, frame.first_sound,
+                                      sounds - frame.first_sound});
+  frame = OpenFrame{tags, sounds};
+}
+
 std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<const uint8_t> body,
                                          unsigned nesting, SpriteDefinition& sprite,
-                                         FrameRecord& frame) {
+                                         OpenFrame& frame) {
   SwfReader r(body);
   switch (code) {
     case TAG_END:
       return true;
     case TAG_SHOW_FRAME:
       if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-      sprite.frames.push_back(std::move(frame));
-      frame = FrameRecord{};
+      close_frame(sprite, frame);
       return false;
     case TAG_SET_BACKGROUND_COLOR: {
       auto color = read_rgb(r);
@@ -165,20 +262,20 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
     case TAG_START_SOUND: {
       auto start = read_start_sound(r);
       if (!start) return unreadable_error("sound start", code);
-      frame.sound_starts.push_back(std::move(*start));
+      sprite.sounds.push_back(std::move(*start));
       return false;
     }
-    case TAG_PLACE_OBJECT2: {
-      auto& place =
-          std::get<PlaceTag>(frame.display_tags.emplace_back(std::in_place_type<PlaceTag>));
-      // On failure the walk ends and the frame is dropped with the partial record.
-      if (!read_place_object2(r, place)) return unreadable_error("placement", code);
+    case TAG_PLACE_OBJECT2:
+      // On failure the walk ends and the timeline is dropped with the partial record.
+      if (!read_place_object2(r, sprite)) return unreadable_error("placement", code);
       return false;
-    }
     case TAG_REMOVE_OBJECT2: {
       auto depth = r.read_u16();
       if (!depth) return unreadable_error("removal", code);
-      frame.display_tags.emplace_back(RemoveTag{*depth});
+      PlaceRecord remove;
+      remove.depth = *depth;
+      remove.flags = PLACE_REMOVE;
+      sprite.tags.push_back(remove);
       return false;
     }
     case TAG_DEFINE_SPRITE:
@@ -211,7 +308,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                     unsigned nesting) {
   SpriteDefinition sprite = new_sprite_definition();
-  FrameRecord frame;
+  OpenFrame frame;
   const uint64_t end = bytes.size();
   uint64_t p = 0;
   while (p < end) {
@@ -235,9 +332,9 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
     if (std::get<bool>(handled)) break;
     p = body_start + length;
   }
-  if (!frame.display_tags.empty() || !frame.sound_starts.empty()) {
+  if (frame_has_content(sprite, frame)) {
     if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-    sprite.frames.push_back(std::move(frame));
+    close_frame(sprite, frame);
   }
   return sprite;
 }

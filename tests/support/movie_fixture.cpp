@@ -43,11 +43,36 @@ PlaceTag translated(PlaceTag tag, float x, float y) {
   return with_matrix(std::move(tag), Matrix{1, 0, 0, 1, x, y});
 }
 
-FrameRecord frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds) {
+FrameRecord frame() {
+  return FrameRecord{};
+}
+
+FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds) {
+  return FrameSpec(std::move(tags), std::move(sounds));
+}
+
+void append_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
   FrameRecord record;
-  record.display_tags = std::move(tags);
-  record.sound_starts = std::move(sounds);
-  return record;
+  record.first_tag = static_cast<uint32_t>(sprite.tags.size());
+  record.first_sound = static_cast<uint32_t>(sprite.sounds.size());
+  for (const DisplayTag& tag : frame.tags) append_display_tag(sprite, tag);
+  sprite.sounds.insert(sprite.sounds.end(), frame.sounds.begin(), frame.sounds.end());
+  record.tag_count = static_cast<uint32_t>(sprite.tags.size()) - record.first_tag;
+  record.sound_count = static_cast<uint32_t>(sprite.sounds.size()) - record.first_sound;
+  sprite.frames.push_back(record);
+}
+
+std::vector<DisplayTag> display_tags(const SpriteDefinition& sprite, size_t frame_index) {
+  std::vector<DisplayTag> tags;
+  for (const PlaceRecord& record : frame_tags(sprite, sprite.frames.at(frame_index))) {
+    tags.push_back(display_tag_of(sprite, record));
+  }
+  return tags;
+}
+
+std::vector<SoundStart> sound_starts(const SpriteDefinition& sprite, size_t frame_index) {
+  const auto sounds = frame_sounds(sprite, sprite.frames.at(frame_index));
+  return {sounds.begin(), sounds.end()};
 }
 
 Sprite empty_sprite(size_t count) {
@@ -56,9 +81,9 @@ Sprite empty_sprite(size_t count) {
   return definition;
 }
 
-Sprite sprite(std::vector<FrameRecord> frames) {
+Sprite sprite(std::vector<FrameSpec> frames) {
   Sprite definition;
-  definition.frames = std::move(frames);
+  for (const FrameSpec& frame : frames) append_frame(definition, frame);
   return definition;
 }
 

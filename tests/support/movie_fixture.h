@@ -25,10 +25,29 @@ PlaceTag named(PlaceTag tag, std::string name);
 PlaceTag with_matrix(PlaceTag tag, Matrix matrix);
 PlaceTag translated(PlaceTag tag, float x, float y);
 
-FrameRecord frame(std::vector<DisplayTag> tags = {}, std::vector<SoundStart> sounds = {});
+// One frame's tags and sound starts, written into a timeline's arrays by sprite().
+struct FrameSpec {
+  std::vector<DisplayTag> tags;
+  std::vector<SoundStart> sounds;
+
+  FrameSpec() = default;
+  FrameSpec(std::vector<DisplayTag> display_tags, std::vector<SoundStart> sound_starts = {})
+      : tags(std::move(display_tags)), sounds(std::move(sound_starts)) {}
+  // An empty frame, as frame() gives it.
+  FrameSpec(const FrameRecord&) {}
+};
+
+// An empty frame, ready to be appended to any timeline's frames.
+FrameRecord frame();
+FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds = {});
 // A sprite of count frames without tags.
 Sprite empty_sprite(size_t count);
-Sprite sprite(std::vector<FrameRecord> frames);
+Sprite sprite(std::vector<FrameSpec> frames);
+// Appends one frame with its tags and sounds to a timeline.
+void append_frame(SpriteDefinition& sprite, const FrameSpec& frame);
+// A frame's tags and sounds read back from the timeline's arrays.
+std::vector<DisplayTag> display_tags(const SpriteDefinition& sprite, size_t frame_index);
+std::vector<SoundStart> sound_starts(const SpriteDefinition& sprite, size_t frame_index);
 
 ButtonRecord button_record(uint16_t character_id, uint16_t depth, uint8_t states,
                            Matrix matrix = IDENTITY_MATRIX);
