@@ -106,8 +106,9 @@ Movie scene_movie() {
   movie.characters.emplace(5, font);
   StaticText text;
   for (int i = 0; i < 12; ++i) {
-    text.glyphs.push_back(GlyphEntry{
-        {0, 0, 0, 1}, static_cast<uint64_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
+    append_glyph(
+        text, GlyphEntry{
+                  {0, 0, 0, 1}, static_cast<uint32_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
   }
   movie.characters.emplace(6, text);
 

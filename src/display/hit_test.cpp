@@ -43,17 +43,19 @@ bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
 bool static_text_hit(const Movie& movie, const StaticText& text, Point local) {
   if (!rect_contains(transform_rect(text.matrix, text.bounds), local)) return false;
   std::vector<Point> points;
-  for (const GlyphEntry& entry : text.glyphs) {
+  bool hit = false;
+  for_each_glyph(text, [&](const GlyphEntry& entry) {
+    if (hit) return;
     const Character* character = find_character(movie, entry.font_id);
     const Font* font = character ? std::get_if<Font>(character) : nullptr;
-    if (font == nullptr || entry.glyph_index >= font->glyphs.size()) continue;
+    if (font == nullptr || entry.glyph_index >= font->glyphs.size()) return;
     const float s = entry.height / font->em_size;
     const Matrix glyph = concat_matrix(
         concat_matrix(text.matrix, translation_matrix(entry.x, entry.y)), scale_matrix(s, s));
     const Point g = apply_matrix(invert_matrix(glyph), local);
-    if (odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points)) return true;
-  }
-  return false;
+    hit = odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points);
+  });
+  return hit;
 }
 
 struct CharacterHit {

@@ -23,16 +23,16 @@ void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, 
                    std::nullopt);
   } else if (const auto* text = std::get_if<StaticText>(character)) {
     const Matrix text_matrix = concat_matrix(world, text->matrix);
-    for (const GlyphEntry& entry : text->glyphs) {
+    for_each_glyph(*text, [&](const GlyphEntry& entry) {
       const Character* font_character = find_character(movie, entry.font_id);
       const auto* font = font_character ? std::get_if<Font>(font_character) : nullptr;
-      if (!font) continue;
+      if (!font) return;
       const float k = entry.height / font->em_size;
       const Matrix m = concat_matrix(
           text_matrix, concat_matrix(translation_matrix(entry.x, entry.y), scale_matrix(k, k)));
       draw_character(renderer, movie, glyph_key(entry.font_id, entry.glyph_index), m, cxform,
                      entry.color);
-    }
+    });
   }
 }
 

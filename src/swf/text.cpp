@@ -64,6 +64,19 @@ std::optional<Font> read_define_font3(SwfReader& reader) {
   return font;
 }
 
+void append_glyph(StaticText& text, const GlyphEntry& entry) {
+  GlyphRun* run = text.runs.empty() ? nullptr : &text.runs.back();
+  if (run == nullptr || run->color != entry.color || run->y != entry.y ||
+      run->height != entry.height || run->font_id != entry.font_id ||
+      run->first_glyph + run->glyph_count != text.glyphs.size()) {
+    run = &text.runs.emplace_back(GlyphRun{entry.color, entry.y, entry.height,
+                                           static_cast<uint32_t>(text.glyphs.size()), 0,
+                                           entry.font_id});
+  }
+  text.glyphs.push_back(PlacedGlyph{entry.glyph_index, entry.x});
+  ++run->glyph_count;
+}
+
 std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
   auto bounds = read_rect(reader);
   if (!bounds) return std::nullopt;
@@ -115,11 +128,14 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
     }
     auto count = reader.read_u8();
     if (!count) return std::nullopt;
+    if (*count == 0) continue;
+    text.runs.push_back(
+        GlyphRun{color, y, height, static_cast<uint32_t>(text.glyphs.size()), *count, font_id});
     for (unsigned i = 0; i < *count; ++i) {
       auto index = reader.read_bits(*glyph_bits);
       auto advance = reader.read_sbits(*advance_bits);
       if (!index || !advance) return std::nullopt;
-      text.glyphs.push_back(GlyphEntry{color, *index, x, y, height, font_id});
+      text.glyphs.push_back(PlacedGlyph{*index, x});
       x += twips_to_pixels(*advance);
     }
   }

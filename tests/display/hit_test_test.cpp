@@ -170,7 +170,7 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
   GlyphEntry not_a_font = entry;
   not_a_font.font_id = SQUARE;
   not_a_font.x = 40;
-  text.glyphs = {out_of_range, not_a_font, entry};
+  test::set_glyphs(text, {out_of_range, not_a_font, entry});
   movie.characters[21] = text;
 
   EXPECT_TRUE(character_hit_test(movie, 21, IDENTITY_MATRIX, 65, 25));

@@ -261,9 +261,9 @@ TEST_F(FrameTest, InvisibleSpriteHidesItsSubtree) {
 TEST_F(FrameTest, StaticTextGlyphsTakeTheirColoursAndSkipMissingFonts) {
   StaticText text;
   text.matrix = Matrix{1, 0, 0, 1, 2, 0};
-  text.glyphs = {GlyphEntry{RED, 0, 4, 30, 20, 5},      // at (6..26, 10..30)
-                 GlyphEntry{GREEN, 0, 34, 30, 20, 99},  // no such font
-                 GlyphEntry{BLUE, 0, 34, 60, 20, 5}};   // at (36..56, 40..60)
+  test::set_glyphs(text, {GlyphEntry{RED, 0, 4, 30, 20, 5},      // at (6..26, 10..30)
+                          GlyphEntry{GREEN, 0, 34, 30, 20, 99},  // no such font
+                          GlyphEntry{BLUE, 0, 34, 60, 20, 5}});  // at (36..56, 40..60)
   build({{5, square_font()}, {6, text}, {7, Sound{}}}, {place(1, 6)});
   frame();
   EXPECT_EQ(pixel(8, 12), RED8);

@@ -197,6 +197,18 @@ Contour square(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
 }
 
+std::vector<GlyphEntry> glyph_entries(const StaticText& text) {
+  std::vector<GlyphEntry> entries;
+  for_each_glyph(text, [&](const GlyphEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
+
+void set_glyphs(StaticText& text, const std::vector<GlyphEntry>& entries) {
+  text.runs.clear();
+  text.glyphs.clear();
+  for (const GlyphEntry& entry : entries) append_glyph(text, entry);
+}
+
 std::shared_ptr<const Movie> share(Movie movie) {
   return std::make_shared<const Movie>(std::move(movie));
 }

@@ -69,6 +69,10 @@ Shape filled_shape(const std::vector<std::vector<Contour>>& fill_paths);
 Shape stroked_shape(const std::vector<Contour>& contours);
 Contour square(float x0, float y0, float x1, float y1);
 
+// A static text's glyphs as entries, and the text's glyphs set from entries.
+std::vector<GlyphEntry> glyph_entries(const StaticText& text);
+void set_glyphs(StaticText& text, const std::vector<GlyphEntry>& entries);
+
 std::shared_ptr<const Movie> share(Movie movie);
 
 }  // namespace velmora::test
