@@ -166,7 +166,7 @@ Bench& bench() {
 }
 
 void frame(Renderer& renderer, Bench& b) {
-  draw(renderer, b.list, *b.list.movie, "HIGH", DrawableSize{550, 400});
+  draw(renderer, b.list, *b.list.movie, Quality::High, DrawableSize{550, 400});
   glFinish();
 }
 

@@ -45,6 +45,13 @@ bool is_sound_playing(Mixer& mixer, uint16_t sound_id) {
                      [sound_id](const Voice& voice) { return voice.sound_id == sound_id; });
 }
 
+void set_voice_volumes(Mixer& mixer, const VoiceVolume& volume_of) {
+  const std::lock_guard lock(mixer.mutex);
+  for (Voice& voice : mixer.voices) {
+    if (const std::optional<float> volume = volume_of(voice.owner)) voice.volume = *volume;
+  }
+}
+
 std::vector<VoiceId> take_finished_voices(Mixer& mixer) {
   const std::lock_guard lock(mixer.mutex);
   return std::exchange(mixer.finished, {});

@@ -1,7 +1,9 @@
 #pragma once
 // The state the audio thread shares with the main thread, and the operations on it.
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +29,13 @@ void stop_instance_sounds(Mixer& mixer, InstanceId instance);
 void stop_sound_id(Mixer& mixer, uint16_t sound_id);
 
 bool is_sound_playing(Mixer& mixer, uint16_t sound_id);
+
+// The volume of a voice's owner (none for a voice without one); nothing keeps the gain it has.
+using VoiceVolume = std::function<std::optional<float>(std::optional<InstanceId> owner)>;
+
+// Sets each voice's volume from its owner's, in start order. volume_of runs under the mixer's
+// lock: it must not call back into the mixer.
+void set_voice_volumes(Mixer& mixer, const VoiceVolume& volume_of);
 
 // The ids of voices that ended by themselves since the last call, in the order they ended.
 std::vector<VoiceId> take_finished_voices(Mixer& mixer);

@@ -38,14 +38,14 @@ void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, 
 
 void draw_button(Renderer& renderer, const DisplayList& list, const Movie& movie,
                  const Instance& slot, const ButtonInstance& button, const Matrix& world,
-                 const ColorTransform& cxform, bool force) {
+                 const ColorTransform& cxform, DrawMode mode) {
   // A state outside up, over and down shows up.
   const uint8_t mask = slot.current_frame == 1 ? 2 : slot.current_frame == 2 ? 4 : 1;
   std::vector<InstanceId> shown;
   for (const ButtonPart& part : button.parts) {
     if (part.states & mask) shown.push_back(part.id);
   }
-  if (!shown.empty()) draw_children(renderer, list, movie, shown, world, cxform, force);
+  if (!shown.empty()) draw_children(renderer, list, movie, shown, world, cxform, mode);
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ ColorTransform concat_color_transform(const ColorTransform& parent, const ColorT
       Rgba{pa.r + oa.r * pm.r, pa.g + oa.g * pm.g, pa.b + oa.b * pm.b, pa.a + oa.a * pm.a}};
 }
 
-void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, std::string_view quality,
+void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, Quality quality,
           DrawableSize drawable) {
   const float sw = movie.stage_width;
   const float sh = movie.stage_height;
   const Viewport viewport = letterbox_viewport(drawable.width, drawable.height, sw, sh);
-  renderer.high_quality = quality == "HIGH";
+  renderer.high_quality = quality == Quality::High;
 
   GfxBackend& gfx = *renderer.backend;
   const PipelineHandle clear = pipeline_for(renderer, StencilMode::Clear);
@@ -80,23 +80,25 @@ void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, std::
   renderer.projection = Matrix{2.0f / sw, 0, 0, -2.0f / sh, -1, 1};
   renderer.mask_level = 0;
   renderer.mask_mode = MaskMode::Draw;
-  draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, false);
+  draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,
+                DrawMode::Normal);
 
   gfx.end_pass();
   gfx.commit_frame();
 }
 
 void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& movie, InstanceId id,
-                   const Matrix& parent_matrix, const ColorTransform& parent_cxform, bool force) {
+                   const Matrix& parent_matrix, const ColorTransform& parent_cxform,
+                   DrawMode mode) {
   // Drawing never changes the slab, so the slot stays put for the whole call.
   const Instance* slot = occupied_slot(list.slots, id);
-  if (!slot || (!force && !slot->visible)) return;
+  if (!slot || (mode == DrawMode::Normal && !slot->visible)) return;
   const Matrix world = concat_matrix(parent_matrix, slot->matrix);
   const ColorTransform cxform = concat_color_transform(parent_cxform, slot->color_transform);
 
   if (std::holds_alternative<SpriteInstance>(slot->kind)) {
     const std::vector<InstanceId> children = child_indices(list.slots, id);
-    draw_children(renderer, list, movie, children, world, cxform, force);
+    draw_children(renderer, list, movie, children, world, cxform, mode);
   } else if (std::holds_alternative<GraphicInstance>(slot->kind)) {
     draw_graphic(renderer, movie, *slot, world, cxform);
   } else if (const auto* text = std::get_if<EditTextInstance>(&slot->kind)) {
@@ -107,17 +109,17 @@ void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& mov
     const bool right_align = (slot->current_frame & 0xFF) == 1;
     draw_edit_text(renderer, movie, *definition, text->current_text, right_align, world, cxform);
   } else if (const auto* button = std::get_if<ButtonInstance>(&slot->kind)) {
-    draw_button(renderer, list, movie, *slot, *button, world, cxform, force);
+    draw_button(renderer, list, movie, *slot, *button, world, cxform, mode);
   }
 }
 
 void draw_children(Renderer& renderer, const DisplayList& list, const Movie& movie,
                    std::span<const InstanceId> ids, const Matrix& parent_matrix,
-                   const ColorTransform& parent_cxform, bool force) {
-  if (force) {
+                   const ColorTransform& parent_cxform, DrawMode mode) {
+  if (mode == DrawMode::MaskContent) {
     // Inside a mask everything is mask content: nested clip depths and visibility ignored.
     for (const InstanceId id : ids) {
-      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, DrawMode::MaskContent);
     }
     return;
   }
@@ -128,7 +130,7 @@ void draw_children(Renderer& renderer, const DisplayList& list, const Movie& mov
     ++i;
     if (!slot) continue;
     if (slot->clip_depth == 0) {
-      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, false);
+      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, DrawMode::Normal);
       continue;
     }
     const int32_t last_depth = int32_t{slot->clip_depth} - 16384;
@@ -143,14 +145,14 @@ void draw_children(Renderer& renderer, const DisplayList& list, const Movie& mov
     if (renderer.mask_level >= MAX_MASK_LEVEL) continue;
 
     renderer.mask_mode = MaskMode::Write;
-    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, DrawMode::MaskContent);
     renderer.mask_level += 1;
     renderer.mask_mode = MaskMode::Draw;
     for (size_t m = first_maskee; m < i; ++m) {
-      draw_instance(renderer, list, movie, ids[m], parent_matrix, parent_cxform, false);
+      draw_instance(renderer, list, movie, ids[m], parent_matrix, parent_cxform, DrawMode::Normal);
     }
     renderer.mask_mode = MaskMode::Erase;
-    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, true);
+    draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, DrawMode::MaskContent);
     renderer.mask_level = renderer.mask_level < 2 ? 0 : renderer.mask_level - 1;
     renderer.mask_mode = MaskMode::Draw;
   }

@@ -10,78 +10,63 @@
 #include <vector>
 
 #include "audio/mixer.h"
-#include "audio/output.h"
 #include "display/bounds.h"
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
+#include "game/as2/sound_objects.h"
 #include "game/chara/clip_state.h"
-#include "game/sound_objects.h"
-#include "main/stage.h"
+#include "game/game_state.h"
+#include "game/sprite_ids.h"
 #include "swf/text.h"
 
 namespace velmora {
 namespace {
 
-// No screen handlers are written yet.
+// Each screen adds its handler here, in the order title, play, HUD, field characters; none is
+// written yet.
 constexpr std::array<FrameScriptHandler, 0> SCREEN_HANDLERS{};
 
-template <size_t N>
-bool contains(const std::array<uint16_t, N>& ids, uint16_t id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 // The root timeline's game flow (frames 1 to 18) is not written yet.
-void run_root_frame_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /*frame*/) {}
+void run_root_frame_script(GameState& /*game*/, InstanceId /*instance*/, uint16_t /*frame*/) {}
 
 // The inline sprite scripts are not written yet.
-void run_inline_sprite_script(Stage& /*stage*/, InstanceId /*instance*/, uint16_t /*character_id*/,
-                              uint16_t /*frame*/) {}
+void run_inline_sprite_script(GameState& /*game*/, InstanceId /*instance*/,
+                              uint16_t /*character_id*/, uint16_t /*frame*/) {}
 
-void stop_instance_sounds(Stage& stage, InstanceId id) {
-  stop_instance_sounds(*stage.audio.mixer, id);
-}
-
-// An instance removed in the same pass has no volume: its queued sounds play silent.
-float frame_sound_volume(const Stage& stage, InstanceId id) {
-  return effective_volume(stage.display_list.slots, stage.volumes,
-                          SoundTarget{SoundTarget::Instance{id}})
-      .value_or(0.0f);
-}
-
-void start_frame_sound(Stage& stage, const QueuedSound& sound) {
+void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;
   if (info.sync_stop) {
-    stop_sound_id(*stage.audio.mixer, sound.start.sound_id);
+    stop_sound_id(*game.audio.mixer, sound.start.sound_id);
     return;
   }
-  if (info.sync_no_multiple && is_sound_playing(*stage.audio.mixer, sound.start.sound_id)) return;
-  start_sound(stage.audio, *stage.movie, sound.start.sound_id, sound.instance, 0, info.loops,
-              &sound.start, frame_sound_volume(stage, sound.instance));
+  if (info.sync_no_multiple && is_sound_playing(*game.audio.mixer, sound.start.sound_id)) return;
+  start_sound(game.audio, *game.movie, sound.start.sound_id, sound.instance, 0, info.loops,
+              &sound.start, start_volume(game, sound.instance));
 }
 
 // Looping background music starts again at its loop point when its voice ends by itself; a
 // stopped voice, or one whose instance is gone, does not.
-void restart_finished_sound_objects(Stage& stage) {
-  for (const VoiceId voice : take_finished_voices(*stage.audio.mixer)) {
-    const auto owner = stage.voice_owners.find(voice);
-    if (owner == stage.voice_owners.end()) continue;
+void restart_finished_sound_objects(GameState& game) {
+  for (const VoiceId voice : take_finished_voices(*game.audio.mixer)) {
+    const auto owner = game.sound.voice_owners.find(voice);
+    if (owner == game.sound.voice_owners.end()) continue;
     const InstanceId instance = owner->second;
-    stage.voice_owners.erase(owner);
-    if (occupied_slot(stage.display_list.slots, instance) == nullptr) continue;
-    const auto object = stage.sound_objects.find(instance);
-    if (object == stage.sound_objects.end() || !object->second.loop_offset) continue;
-    start_sound_object(stage, instance, *object->second.loop_offset);
+    game.sound.voice_owners.erase(owner);
+    if (occupied_slot(game.display_list.slots, instance) == nullptr) continue;
+    const auto object = game.sound.sound_objects.find(instance);
+    if (object == game.sound.sound_objects.end() || !object->second.loop_offset) continue;
+    start_sound_object(game, instance, *object->second.loop_offset);
   }
 }
 
-void park_field_character(Stage& stage, InstanceId id) {
-  Instance* slot = occupied_slot(stage.display_list.slots, id);
+void park_field_character(GameState& game, InstanceId id) {
+  Instance* slot = occupied_slot(game.display_list.slots, id);
   slot->script_transform = true;
   slot->matrix.tx = PARK_X;
   slot->matrix.ty = PARK_Y;
   slot->visible = false;
-  const Rect bounds = instance_bounds(stage.display_list, id, IDENTITY_MATRIX);
-  ClipState& state = clip_state(stage, id);
+  const Rect bounds = instance_bounds(game.display_list, id, IDENTITY_MATRIX);
+  ClipState& state = clip_state(game, id);
   state.collidable = true;
   state.passed = false;
   state.prompt_pending = false;
@@ -90,100 +75,83 @@ void park_field_character(Stage& stage, InstanceId id) {
   state.local_xmax = static_cast<double>(bounds.xmax);
 }
 
-void set_up_marker(Stage& stage, InstanceId id) {
+void set_up_marker(GameState& game, InstanceId id) {
   std::optional<InstanceId> parent;
-  if (Instance* slot = occupied_slot(stage.display_list.slots, id)) {
+  if (Instance* slot = occupied_slot(game.display_list.slots, id)) {
     slot->visible = false;
     parent = slot->parent;
   }
-  stop_instance(stage, id);
-  if (const std::optional<InstanceId> arrow =
-          find_child(stage.display_list.slots, id, "arrow_mc")) {
-    stop_instance(stage, *arrow);
+  stop_instance(game, id);
+  if (const std::optional<InstanceId> arrow = find_child(game.display_list.slots, id, "arrow_mc")) {
+    stop_instance(game, *arrow);
   }
   std::pair<double, double> position{std::numeric_limits<double>::quiet_NaN(),
                                      std::numeric_limits<double>::quiet_NaN()};
   if (parent) {
     position = {0, MARKER_BASE_LINE};
-    if (const Instance* holder = occupied_slot(stage.display_list.slots, *parent)) {
+    if (const Instance* holder = occupied_slot(game.display_list.slots, *parent)) {
       position = {static_cast<double>(holder->matrix.tx),
                   MARKER_BASE_LINE - static_cast<double>(holder->matrix.ty)};
     }
   }
-  stage.marker_positions[id] = position;
+  game.chara.marker_positions[id] = position;
 }
 
-void set_up_created_sprites(Stage& stage) {
-  const std::vector<InstanceId> created = std::exchange(stage.display_list.created, {});
+void set_up_created_sprites(GameState& game) {
+  const std::vector<InstanceId> created = std::exchange(game.display_list.created, {});
   for (const InstanceId id : created) {
-    const Instance* slot = occupied_slot(stage.display_list.slots, id);
+    const Instance* slot = occupied_slot(game.display_list.slots, id);
     if (slot == nullptr || !slot->character_id) continue;
     const uint16_t character_id = *slot->character_id;
-    if (contains(PAUSABLE_SPRITE_IDS, character_id)) {
-      stage.pausable.insert(stage.pausable.begin(), id);
-      stage.pause_states[id] = PauseState{stage.paused, false};
+    if (is_listed(PAUSABLE_SPRITE_IDS, character_id)) {
+      game.clip_runtime.pausable.insert(game.clip_runtime.pausable.begin(), id);
+      game.clip_runtime.pause_states[id] = PauseState{game.clip_runtime.paused, false};
     }
-    if (contains(PARKED_SPRITE_IDS, character_id)) park_field_character(stage, id);
-    if (contains(MARKER_SPRITE_IDS, character_id)) set_up_marker(stage, id);
+    if (is_listed(PARKED_SPRITE_IDS, character_id)) park_field_character(game, id);
+    if (is_listed(MARKER_SPRITE_IDS, character_id)) set_up_marker(game, id);
   }
 }
 
-void run_frame_event(Stage& stage, const FrameEvent& event,
+void run_frame_event(GameState& game, const FrameEvent& event,
                      std::span<const FrameScriptHandler> chain) {
-  const Instance* slot = occupied_slot(stage.display_list.slots, event.instance);
+  const Instance* slot = occupied_slot(game.display_list.slots, event.instance);
   if (slot == nullptr) return;
   if (!slot->character_id) {
     if (event.frame >= 1 && event.frame <= 18) {
-      run_root_frame_script(stage, event.instance, event.frame);
+      run_root_frame_script(game, event.instance, event.frame);
     }
     return;
   }
   const uint16_t character_id = *slot->character_id;
-  if (contains(INLINE_SCRIPT_SPRITE_IDS, character_id)) {
-    run_inline_sprite_script(stage, event.instance, character_id, event.frame);
+  if (is_listed(INLINE_SCRIPT_SPRITE_IDS, character_id)) {
+    run_inline_sprite_script(game, event.instance, character_id, event.frame);
     return;
   }
   for (const FrameScriptHandler handler : chain) {
-    if (handler(stage, event.instance, character_id, event.frame)) return;
+    if (handler(game, event.instance, character_id, event.frame)) return;
   }
 }
 
-template <typename Table>
-void erase_id(Table& table, InstanceId id) {
-  table.erase(id);
-}
-
-void purge_removed_instance(Stage& stage, InstanceId id) {
-  if (stage.pause_states.erase(id) != 0) {
-    std::erase(stage.pausable, id);
-    stop_instance_sounds(stage, id);
+// Voices stop first, while the tables still say whose they are; each record then drops its own
+// entries, the clip services' last.
+void purge_removed_instance(GameState& game, InstanceId id) {
+  if (game.clip_runtime.pause_states.contains(id) || game.sound.sound_objects.contains(id) ||
+      game.sound.sound_clips.contains(id)) {
+    stop_instance_sounds(*game.audio.mixer, id);
   }
-  const bool had_sound_object = stage.sound_objects.erase(id) != 0;
-  if (stage.sound_clips.erase(id) != 0 || had_sound_object) stop_instance_sounds(stage, id);
-  std::erase_if(stage.voice_owners, [id](const auto& entry) { return entry.second == id; });
-  erase_id(stage.marker_positions, id);
-  erase_id(stage.clip_states, id);
-  erase_id(stage.instance_closures, id);
-  erase_id(stage.enter_frame_handlers, id);
-  erase_id(stage.mouse_down_handlers, id);
-  erase_id(stage.mouse_up_handlers, id);
-  erase_id(stage.mouse_slots, id);
-  erase_id(stage.mouse_enabled, id);
-  erase_id(stage.disabled, id);
-  erase_id(stage.arrow_cursor, id);
-  stage.volumes.erase(SoundTarget{SoundTarget::Instance{id}});
-  std::erase_if(stage.variables, [id](const auto& entry) { return entry.first.instance == id; });
-  if (stage.current_task && stage.current_task->instance == id) stage.current_task.reset();
+  forget_instance(game.sound, id);
+  forget_instance(game.chara, id);
+  forget_instance(game.clip_runtime, id);
 }
 
-void purge_removed_instances(Stage& stage) {
-  const std::vector<InstanceId> removed = std::exchange(stage.display_list.removed, {});
-  for (const InstanceId id : removed) purge_removed_instance(stage, id);
+void purge_removed_instances(GameState& game) {
+  const std::vector<InstanceId> removed = std::exchange(game.display_list.removed, {});
+  for (const InstanceId id : removed) purge_removed_instance(game, id);
 }
 
-void start_frame_sounds(Stage& stage) {
-  const std::vector<QueuedSound> sounds = std::exchange(stage.display_list.sound_queue, {});
-  for (const QueuedSound& sound : sounds) start_frame_sound(stage, sound);
+void start_frame_sounds(GameState& game) {
+  const std::vector<QueuedSound> sounds = std::exchange(game.display_list.sound_queue, {});
+  for (const QueuedSound& sound : sounds) start_frame_sound(game, sound);
 }
 
 // The owner of a bound edit text's variable: its parent, or past a button to the button's
@@ -196,12 +164,12 @@ std::optional<InstanceId> variable_owner(const std::vector<InstanceSlot>& slots,
   return text.parent;
 }
 
-void show_text_variables(Stage& stage) {
-  if (stage.variables.empty()) return;
-  std::vector<InstanceSlot>& slots = stage.display_list.slots;
-  const Movie& movie = *stage.display_list.movie;
+void show_text_variables(GameState& game) {
+  if (game.clip_runtime.variables.empty()) return;
+  std::vector<InstanceSlot>& slots = game.display_list.slots;
+  const Movie& movie = *game.display_list.movie;
   std::vector<bool> visited(slots.size(), false);
-  std::vector<InstanceId> pending{stage.display_list.root};
+  std::vector<InstanceId> pending{game.display_list.root};
   VariableKey key;
   while (!pending.empty()) {
     const InstanceId id = pending.back();
@@ -221,8 +189,8 @@ void show_text_variables(Stage& stage) {
     if (!owner) continue;
     key.instance = *owner;
     key.name = definition->variable_name;
-    const auto value = stage.variables.find(key);
-    if (value != stage.variables.end() && text->current_text != value->second) {
+    const auto value = game.clip_runtime.variables.find(key);
+    if (value != game.clip_runtime.variables.end() && text->current_text != value->second) {
       text->current_text = value->second;
     }
   }
@@ -234,40 +202,32 @@ std::span<const FrameScriptHandler> frame_script_chain() {
   return SCREEN_HANDLERS;
 }
 
-void tick_frame(Stage& stage, std::span<const FrameScriptHandler> chain) {
-  advance_frames(stage.display_list, stage.display_list.root);
+void tick_frame(GameState& game, std::span<const FrameScriptHandler> chain) {
+  advance_frames(game.display_list, game.display_list.root);
   std::vector<InstanceId> ids;
-  ids.reserve(stage.enter_frame_handlers.size());
-  for (const auto& [id, closure] : stage.enter_frame_handlers) ids.push_back(id);
+  ids.reserve(game.clip_runtime.enter_frame_handlers.size());
+  for (const auto& [id, closure] : game.clip_runtime.enter_frame_handlers) ids.push_back(id);
   for (const InstanceId id : ids) {
-    const auto pause = stage.pause_states.find(id);
-    if (pause != stage.pause_states.end() && pause->second.paused) continue;
-    invoke_event_handler(stage, EventTable::EnterFrame, id);
+    const auto pause = game.clip_runtime.pause_states.find(id);
+    if (pause != game.clip_runtime.pause_states.end() && pause->second.paused) continue;
+    invoke_event_handler(game, EventTable::EnterFrame, id);
   }
-  run_pending_scripts(stage, chain);
+  run_pending_scripts(game, chain);
 }
 
-void run_pending_scripts(Stage& stage, std::span<const FrameScriptHandler> chain) {
+void run_pending_scripts(GameState& game, std::span<const FrameScriptHandler> chain) {
   for (;;) {
-    set_up_created_sprites(stage);
-    if (stage.display_list.script_queue.empty()) break;
-    const FrameEvent event = stage.display_list.script_queue.front();
-    stage.display_list.script_queue.pop_front();
-    run_frame_event(stage, event, chain);
+    set_up_created_sprites(game);
+    if (game.display_list.script_queue.empty()) break;
+    const FrameEvent event = game.display_list.script_queue.front();
+    game.display_list.script_queue.pop_front();
+    run_frame_event(game, event, chain);
   }
-  purge_removed_instances(stage);
-  start_frame_sounds(stage);
-  show_text_variables(stage);
-  refresh_voice_volumes(*stage.audio.mixer, stage);
-  restart_finished_sound_objects(stage);
-}
-
-void stop_instance(Stage& stage, InstanceId id) {
-  const auto pause = stage.pause_states.find(id);
-  if (pause != stage.pause_states.end()) pause->second.stopped = true;
-  if (sprite_payload(stage.display_list.slots, id) != nullptr) {
-    occupied_slot(stage.display_list.slots, id)->playing = false;
-  }
+  purge_removed_instances(game);
+  start_frame_sounds(game);
+  show_text_variables(game);
+  refresh_voice_volumes(*game.audio.mixer, game);
+  restart_finished_sound_objects(game);
 }
 
 }  // namespace velmora

@@ -27,7 +27,8 @@ DisplayWindow& shell_display_window() {
 }
 
 void set_display_mode(DisplayWindow& window, WindowSizeCell& remembered, SettingsStore& settings,
-                      bool& borderless, bool flag) {
+                      bool& borderless, DisplayMode mode) {
+  const bool flag = mode == DisplayMode::Borderless;
   borderless = flag;
   if (const std::optional<ScreenRect> rect = window.outer_rect()) {
     remembered.offer({rect->right - rect->left, rect->bottom - rect->top});
@@ -53,9 +54,9 @@ void set_display_mode(DisplayWindow& window, WindowSizeCell& remembered, Setting
   save_settings(settings);
 }
 
-void set_display_mode(Stage& stage, bool flag) {
-  set_display_mode(*stage.display_window, remembered_window_size(), stage.settings,
-                   stage.borderless, flag);
+void set_display_mode(Stage& stage, DisplayMode mode) {
+  set_display_mode(*stage.display_window, remembered_window_size(), stage.game.settings,
+                   stage.game.borderless, mode);
 }
 
 bool toggles_display_mode(Key key, KeyModifiers modifiers, bool repeat) {

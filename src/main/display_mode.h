@@ -45,12 +45,14 @@ class DisplayWindow {
 // The real window of the running shell.
 DisplayWindow& shell_display_window();
 
+enum class DisplayMode : uint8_t { Windowed, Borderless };
+
 // Switches the window (when it and its monitor are found), sets the flag and writes
 // "settings" > "displaysetting" to the settings file in every case.
 void set_display_mode(DisplayWindow& window, WindowSizeCell& remembered, SettingsStore& settings,
-                      bool& borderless, bool flag);
+                      bool& borderless, DisplayMode mode);
 // The same on the Stage's window, flag and settings, with the process-wide remembered size.
-void set_display_mode(Stage& stage, bool flag);
+void set_display_mode(Stage& stage, DisplayMode mode);
 
 // F11, or Enter (either one) with Alt held, first press only.
 bool toggles_display_mode(Key key, KeyModifiers modifiers, bool repeat);

@@ -25,17 +25,17 @@ void add_buttons(PadButtons& buttons, const GamepadState& pad) {
 // until they are, only quitting has an effect.
 void act_on(Stage& /*stage*/, PadAction action) {
   switch (action) {
-    case PadAction::quit:
+    case PadAction::Quit:
       request_quit();
       break;
-    case PadAction::focus_up:
-    case PadAction::focus_down:
-    case PadAction::focus_left:
-    case PadAction::focus_right:
-    case PadAction::confirm:
-    case PadAction::confirm_release:
-    case PadAction::back:
-    case PadAction::pause:
+    case PadAction::FocusUp:
+    case PadAction::FocusDown:
+    case PadAction::FocusLeft:
+    case PadAction::FocusRight:
+    case PadAction::Confirm:
+    case PadAction::ConfirmRelease:
+    case PadAction::Back:
+    case PadAction::Pause:
       break;
   }
 }
@@ -65,21 +65,21 @@ PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader) {
 std::vector<PadAction> pad_actions(const PadButtons& old, const PadButtons& now) {
   std::vector<PadAction> actions;
   if (now.start && now.back) {
-    if (!(old.start && old.back)) actions.push_back(PadAction::quit);
+    if (!(old.start && old.back)) actions.push_back(PadAction::Quit);
     return actions;
   }
   const auto pressed = [](bool before, bool after) { return !before && after; };
-  if (pressed(old.up, now.up)) actions.push_back(PadAction::focus_up);
-  if (pressed(old.down, now.down)) actions.push_back(PadAction::focus_down);
-  if (pressed(old.left, now.left)) actions.push_back(PadAction::focus_left);
-  if (pressed(old.right, now.right)) actions.push_back(PadAction::focus_right);
+  if (pressed(old.up, now.up)) actions.push_back(PadAction::FocusUp);
+  if (pressed(old.down, now.down)) actions.push_back(PadAction::FocusDown);
+  if (pressed(old.left, now.left)) actions.push_back(PadAction::FocusLeft);
+  if (pressed(old.right, now.right)) actions.push_back(PadAction::FocusRight);
   if (pressed(old.a, now.a)) {
-    actions.push_back(PadAction::confirm);
+    actions.push_back(PadAction::Confirm);
   } else if (old.a && !now.a) {
-    actions.push_back(PadAction::confirm_release);
+    actions.push_back(PadAction::ConfirmRelease);
   }
-  if (pressed(old.b, now.b)) actions.push_back(PadAction::back);
-  if (old.start && !now.start && !old.back) actions.push_back(PadAction::pause);
+  if (pressed(old.b, now.b)) actions.push_back(PadAction::Back);
+  if (old.start && !now.start && !old.back) actions.push_back(PadAction::Pause);
   return actions;
 }
 

@@ -40,15 +40,15 @@ using GamepadSlots = std::array<GamepadSlot, GAMEPAD_SLOTS>;
 PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader);
 
 enum class PadAction : uint8_t {
-  quit,
-  focus_up,
-  focus_down,
-  focus_left,
-  focus_right,
-  confirm,          // a pressed
-  confirm_release,  // a released: the pointer release
-  back,             // b pressed
-  pause,            // start released while back was not held
+  Quit,
+  FocusUp,
+  FocusDown,
+  FocusLeft,
+  FocusRight,
+  Confirm,         // a pressed
+  ConfirmRelease,  // a released: the pointer release
+  Back,            // b pressed
+  Pause,           // start released while back was not held
 };
 
 // What changed from old to now, in the order it is acted on. Start and back held together quit

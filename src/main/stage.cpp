@@ -3,11 +3,11 @@
 #include <utility>
 #include <variant>
 
-#include "base/saturate.h"
 #include "base/letterbox.h"
+#include "base/saturate.h"
 #include "draw/frame.h"
 #include "game/as2/clip_services.h"
-#include "game/pointer.h"
+#include "game/input/pointer.h"
 #include "game/script_pump.h"
 #include "main/frame_clock.h"
 #include "main/window_icons.h"
@@ -42,48 +42,50 @@ void Stage::update() {
   last_time = advance.clock.last_time;
   time_accumulator = advance.clock.time_accumulator;
   poll_and_act_on_gamepads(*this);
-  clock_ms = (now - start_time) * 1000;
-  poll_current_task(*this);
-  for (uint32_t step = 0; step < advance.steps; ++step) tick_frame(*this);
+  game.clock_ms = (now - start_time) * 1000;
+  poll_current_task(game);
+  for (uint32_t step = 0; step < advance.steps; ++step) tick_frame(game);
 }
 
 void Stage::draw() {
-  velmora::draw(renderer, display_list, *movie, quality, gfx->drawable_size());
+  velmora::draw(renderer, game.display_list, *game.movie, game.quality, gfx->drawable_size());
 }
 
 void Stage::on_mouse_move(float x, float y) {
-  focused.reset();  // the mouse takes over from the pad focus
+  game.pointer.focused.reset();  // the mouse takes over from the pad focus
   const DrawableSize window = gfx->drawable_size();
-  const Point point =
-      window_to_stage({x, y}, window.width, window.height, movie->stage_width, movie->stage_height);
-  pointer_moved(*this, point.x, point.y);
-  set_cursor(hovered && !arrow_cursor.contains(*hovered));
+  const Point point = window_to_stage({x, y}, window.width, window.height, game.movie->stage_width,
+                                      game.movie->stage_height);
+  pointer_moved(game, point.x, point.y);
+  const std::optional<InstanceId>& hovered = game.pointer.hovered;
+  set_cursor(hovered && !game.clip_runtime.arrow_cursor.contains(*hovered) ? Cursor::Hand
+                                                                           : Cursor::Arrow);
 }
 
 void Stage::on_mouse_down(int32_t button, float x, float y) {
   if (button != MOUSE_LEFT) return;
   on_mouse_move(x, y);
-  pointer_pressed(*this);
+  pointer_pressed(game);
 }
 
 void Stage::on_mouse_up(int32_t button, float x, float y) {
   if (button != MOUSE_LEFT) return;
   on_mouse_move(x, y);
-  pointer_released(*this);
+  pointer_released(game);
 }
 
 void Stage::on_touch(int32_t phase, uint64_t /*id*/, float x, float y) {
   switch (phase) {
     case 0:
       on_mouse_move(x, y);
-      pointer_pressed(*this);
+      pointer_pressed(game);
       break;
     case 1:
       on_mouse_move(x, y);
       break;
     case 2:
       on_mouse_move(x, y);
-      pointer_released(*this);
+      pointer_released(game);
       break;
     default:
       break;  // cancelled
@@ -91,19 +93,14 @@ void Stage::on_touch(int32_t phase, uint64_t /*id*/, float x, float y) {
 }
 
 void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {
-  if (toggles_display_mode(key, modifiers, repeat)) set_display_mode(*this, !borderless);
+  if (toggles_display_mode(key, modifiers, repeat)) {
+    set_display_mode(*this, game.borderless ? DisplayMode::Windowed : DisplayMode::Borderless);
+  }
 }
 
 Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings) {
   Stage stage;
-  stage.display_list = new_display_list(movie);
-  stage.game_random.state = random_seed_from_file_time(system_time());
-  stage.audio = std::move(audio);
-  stage.settings = std::move(settings);
-  stage.movie = std::move(movie);
-  stage.quality = "MEDIUM";
-  stage.clock_ms = 0;
-  stage.borderless = false;
+  stage.game = new_game_state(std::move(movie), std::move(audio), std::move(settings));
   return stage;
 }
 
@@ -135,13 +132,15 @@ int start_app(const WindowConfig& config, SettingsStore settings,
     stage->gamepads = {};
     stage->pad_buttons = {};
     stage->gamepad_reader = &system_gamepad_reader();
-    run_pending_scripts(*stage);
+    run_pending_scripts(stage->game);
 
     // The windowed mode later restores the size the window had at start.
     if (const std::optional<ScreenRect> rect = stage->display_window->outer_rect()) {
       remembered_window_size().offer({rect->right - rect->left, rect->bottom - rect->top});
     }
-    if (saved_mode_is_borderless(stage->settings)) set_display_mode(*stage, true);
+    if (saved_mode_is_borderless(stage->game.settings)) {
+      set_display_mode(*stage, DisplayMode::Borderless);
+    }
     return stage;
   });
 }

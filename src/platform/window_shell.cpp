@@ -289,7 +289,8 @@ void request_quit() {
   if (g_shell) g_shell->quit = true;
 }
 
-void set_cursor(bool hand) {
+void set_cursor(Cursor shape) {
+  const bool hand = shape == Cursor::Hand;
   if (!g_shell || hand == g_shell->hand_shown) return;
   SDL_Cursor* cursor = hand ? g_shell->hand_cursor : g_shell->arrow_cursor;
   if (!cursor) return;

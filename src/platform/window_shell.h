@@ -87,8 +87,10 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up);
 // Ends the loop at the start of its next pass, without a close request.
 void request_quit();
 
+enum class Cursor : uint8_t { Arrow, Hand };
+
 // The pointing hand over buttons, else the arrow. Does nothing without a shell window.
-void set_cursor(bool hand);
+void set_cursor(Cursor cursor);
 
 // Screen rectangles in screen coordinates, right and bottom exclusive.
 struct ScreenRect {

@@ -39,7 +39,7 @@ struct Options {
   std::string png_path;
   unsigned long ticks = 1;
   std::optional<std::pair<int, int>> size;
-  std::string quality = "MEDIUM";  // the game's own default
+  Quality quality = Quality::Medium;  // the game's own default
 };
 
 int usage() {
@@ -73,7 +73,9 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.size = parse_size(argv[++i]);
       if (!options.size) return {};
     } else if (arg == "--quality" && has_value) {
-      options.quality = argv[++i];
+      const std::optional<Quality> quality = quality_from_text(argv[++i]);
+      if (!quality) return {};
+      options.quality = *quality;
     } else if (arg.starts_with("--")) {
       return {};
     } else {

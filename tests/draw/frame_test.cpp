@@ -65,13 +65,13 @@ class FrameTest : public test::DrawTest {
     return *occupied_slot(list.slots, id_at_depth(swf_depth, parent));
   }
 
-  void frame(DrawableSize size = {64, 64}, std::string_view quality = "MEDIUM") {
+  void frame(DrawableSize size = {64, 64}, Quality quality = Quality::Medium) {
     recorder->draws.clear();
     draw(renderer, list, *list.movie, quality, size);
     target->resolve();
     EXPECT_EQ(renderer.mask_level, 0u);
     EXPECT_EQ(renderer.mask_mode, MaskMode::Draw);
-    EXPECT_EQ(renderer.high_quality, quality == "HIGH");
+    EXPECT_EQ(renderer.high_quality, quality == Quality::High);
     EXPECT_TRUE(stencil_clean());
   }
 
@@ -194,7 +194,8 @@ TEST_F(FrameTest, NoMaskIsWrittenPastTheDeepestLevel) {
   begin_frame();
   renderer.mask_level = MAX_MASK_LEVEL;
   const std::vector<InstanceId> ids = child_indices(list.slots, list.root);
-  draw_children(renderer, list, *list.movie, ids, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, false);
+  draw_children(renderer, list, *list.movie, ids, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,
+                DrawMode::Normal);
   EXPECT_EQ(renderer.mask_level, MAX_MASK_LEVEL);
   // Only the sibling past the mask's depth is drawn: its stencil and cover passes.
   ASSERT_EQ(recorder->draws.size(), 2u);
@@ -328,10 +329,10 @@ TEST_F(FrameTest, SteadyFrameCreatesNothing) {
   EXPECT_GT(recorder->creations(), 0u);
   const uint32_t creations = recorder->creations();
   const size_t draws = recorder->draws.size();
-  frame({64, 64}, "HIGH");
+  frame({64, 64}, Quality::High);
   EXPECT_EQ(recorder->creations(), creations);
   EXPECT_EQ(recorder->draws.size(), draws);
-  frame({64, 64}, "LOW");
+  frame({64, 64}, Quality::Low);
   EXPECT_EQ(recorder->creations(), creations);
 }
 

@@ -87,7 +87,7 @@ TEST_F(MovieTest, BuiltMovieDrawsEachTickItAdvances) {
   };
   for (size_t t = 0; t < ticks.size(); ++t) {
     advance_frames(list, list.root);
-    draw(renderer, list, *movie, "MEDIUM", DrawableSize{64, 48});
+    draw(renderer, list, *movie, Quality::Medium, DrawableSize{64, 48});
     EXPECT_TRUE(stencil_clean()) << "tick " << t + 1;
     for (const Tick& probe : ticks[t]) {
       EXPECT_EQ(pixel(probe.x, probe.y), probe.color)

@@ -10,9 +10,10 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "display/display_list.h"
+#include "game/as2/sound_objects.h"
+#include "game/game_state.h"
 #include "game/script_pump.h"
-#include "game/sound_objects.h"
-#include "main/stage.h"
+#include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 #include "support/sound_fixture.h"
 
@@ -23,98 +24,97 @@ constexpr uint16_t CLIP = 1;
 constexpr uint16_t BEEP = 2;  // 8-bit PCM at 44100 Hz, 100 frames
 constexpr uint16_t MUSIC = 3;
 
-Stage sound_stage() {
-  Movie movie;
-  movie.main_timeline.frames.push_back(test::frame());
+GameState sound_game() {
+  Movie movie = test::game_movie();
   movie.characters.emplace(CLIP, test::empty_sprite(1));
   movie.characters.emplace(BEEP, test::pcm8_sound(44100, 100));
   movie.characters.emplace(MUSIC, test::pcm8_sound(44100, 1000));
   movie.exports = {{"music", MUSIC}};
-  return new_stage(test::share(std::move(movie)), test::playing_audio_output(), SettingsStore{});
+  return test::game_state(std::move(movie), test::playing_audio_output());
 }
 
 SoundTarget of(InstanceId id) {
   return SoundTarget{SoundTarget::Instance{id}};
 }
 
-void queue_sound(Stage& stage, InstanceId instance, uint16_t sound_id, SoundInfo info = {}) {
-  stage.display_list.sound_queue.push_back({instance, SoundStart{sound_id, std::move(info)}});
+void queue_sound(GameState& game, InstanceId instance, uint16_t sound_id, SoundInfo info = {}) {
+  game.display_list.sound_queue.push_back({instance, SoundStart{sound_id, std::move(info)}});
 }
 
 // Mixes enough output for every voice shorter than 1000 frames to end by itself.
-void play_out(Stage& stage) {
+void play_out(GameState& game) {
   std::vector<float> buffer(2 * 2048);
-  mix_output_buffer(*stage.audio.mixer, buffer);
+  mix_output_buffer(*game.audio.mixer, buffer);
 }
 
 TEST(PumpSounds, FrameSoundsPlayAtTheInstancesVolumeAndFollowTheSyncOptions) {
-  Stage stage = sound_stage();
-  const InstanceId clip = place_at_depth(stage.display_list, 0, 1, CLIP, "");
-  set_sound_volume(stage, SoundTarget{SoundTarget::Global{}}, 50);
-  set_sound_volume(stage, of(clip), 50);
-  queue_sound(stage, clip, BEEP);
-  run_pending_scripts(stage);
-  const std::vector<Voice>& voices = stage.audio.mixer->voices;
+  GameState game = sound_game();
+  const InstanceId clip = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  set_sound_volume(game, SoundTarget{SoundTarget::Global{}}, 50);
+  set_sound_volume(game, of(clip), 50);
+  queue_sound(game, clip, BEEP);
+  run_pending_scripts(game);
+  const std::vector<Voice>& voices = game.audio.mixer->voices;
   ASSERT_EQ(voices.size(), 1u);
   EXPECT_EQ(voices[0].volume, 0.25f);
 
   SoundInfo no_multiple;
   no_multiple.sync_no_multiple = true;
-  queue_sound(stage, clip, BEEP, no_multiple);
-  run_pending_scripts(stage);
+  queue_sound(game, clip, BEEP, no_multiple);
+  run_pending_scripts(game);
   EXPECT_EQ(voices.size(), 1u);  // already playing
 
   SoundInfo stop;
   stop.sync_stop = true;
-  queue_sound(stage, clip, BEEP, stop);
-  run_pending_scripts(stage);
+  queue_sound(game, clip, BEEP, stop);
+  run_pending_scripts(game);
   EXPECT_TRUE(voices.empty());
 }
 
 TEST(PumpSounds, ARemovedInstancesQueuedSoundPlaysSilent) {
-  Stage stage = sound_stage();
-  const InstanceId clip = place_at_depth(stage.display_list, 0, 1, CLIP, "");
-  queue_sound(stage, clip, BEEP);
-  remove_instance(stage.display_list, clip);
-  run_pending_scripts(stage);
-  ASSERT_EQ(stage.audio.mixer->voices.size(), 1u);
-  EXPECT_EQ(stage.audio.mixer->voices[0].volume, 0.0f);
+  GameState game = sound_game();
+  const InstanceId clip = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  queue_sound(game, clip, BEEP);
+  remove_instance(game.display_list, clip);
+  run_pending_scripts(game);
+  ASSERT_EQ(game.audio.mixer->voices.size(), 1u);
+  EXPECT_EQ(game.audio.mixer->voices[0].volume, 0.0f);
 }
 
 TEST(PumpSounds, LoopingSoundObjectsRestartAtTheirLoopPointWhenTheyEndByThemselves) {
-  Stage stage = sound_stage();
-  const InstanceId music = place_at_depth(stage.display_list, 0, 1, CLIP, "");
-  const InstanceId once = place_at_depth(stage.display_list, 0, 2, CLIP, "");
-  stage.sound_objects[music] = SoundObject{"music", 0.01};  // 441 frames in
-  stage.sound_objects[once] = SoundObject{"music", std::nullopt};
-  start_sound_object(stage, music, 0);
-  start_sound_object(stage, once, 0);
-  play_out(stage);
-  run_pending_scripts(stage);
+  GameState game = sound_game();
+  const InstanceId music = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  const InstanceId once = place_at_depth(game.display_list, 0, 2, CLIP, "");
+  game.sound.sound_objects[music] = SoundObject{"music", 0.01};  // 441 frames in
+  game.sound.sound_objects[once] = SoundObject{"music", std::nullopt};
+  start_sound_object(game, music, 0);
+  start_sound_object(game, once, 0);
+  play_out(game);
+  run_pending_scripts(game);
 
-  const std::vector<Voice>& voices = stage.audio.mixer->voices;
+  const std::vector<Voice>& voices = game.audio.mixer->voices;
   ASSERT_EQ(voices.size(), 1u);
   EXPECT_EQ(voices[0].owner, music);
   EXPECT_EQ(voices[0].position, 441.0);
-  ASSERT_EQ(stage.voice_owners.size(), 1u);
-  EXPECT_EQ(stage.voice_owners.at(voices[0].id), music);
+  ASSERT_EQ(game.sound.voice_owners.size(), 1u);
+  EXPECT_EQ(game.sound.voice_owners.at(voices[0].id), music);
 }
 
 TEST(PumpSounds, ARemovedInstanceLosesItsSoundTablesAndItsMusicStops) {
-  Stage stage = sound_stage();
-  const InstanceId music = place_at_depth(stage.display_list, 0, 1, CLIP, "");
-  stage.sound_objects[music] = SoundObject{"music", 0.01};
-  set_sound_volume(stage, of(music), 30);
-  start_sound_object(stage, music, 0);
-  remove_instance(stage.display_list, music);
-  run_pending_scripts(stage);
-  EXPECT_TRUE(stage.audio.mixer->voices.empty());
-  EXPECT_TRUE(stage.sound_objects.empty());
-  EXPECT_TRUE(stage.voice_owners.empty());
-  EXPECT_FALSE(stage.volumes.contains(of(music)));
-  play_out(stage);
-  run_pending_scripts(stage);
-  EXPECT_TRUE(stage.audio.mixer->voices.empty());  // stopped, never restarted
+  GameState game = sound_game();
+  const InstanceId music = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  game.sound.sound_objects[music] = SoundObject{"music", 0.01};
+  set_sound_volume(game, of(music), 30);
+  start_sound_object(game, music, 0);
+  remove_instance(game.display_list, music);
+  run_pending_scripts(game);
+  EXPECT_TRUE(game.audio.mixer->voices.empty());
+  EXPECT_TRUE(game.sound.sound_objects.empty());
+  EXPECT_TRUE(game.sound.voice_owners.empty());
+  EXPECT_FALSE(game.sound.volumes.contains(of(music)));
+  play_out(game);
+  run_pending_scripts(game);
+  EXPECT_TRUE(game.audio.mixer->voices.empty());  // stopped, never restarted
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct DisplayModeTest : ::testing::Test {
 };
 
 TEST_F(DisplayModeTest, BorderlessCoversTheMonitorAndOnePixelMore) {
-  set_display_mode(window, remembered, settings, borderless, true);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Borderless);
   EXPECT_TRUE(borderless);
   ASSERT_EQ(window.applied.size(), 1u);
   EXPECT_TRUE(window.applied[0].borderless);
@@ -65,8 +65,8 @@ TEST_F(DisplayModeTest, BorderlessCoversTheMonitorAndOnePixelMore) {
 TEST_F(DisplayModeTest, WindowedRestoresTheRememberedSizeCentredInTheWorkArea) {
   window.rect = ScreenRect{0, 0, 801, 603};
   remembered.offer({801, 603});
-  set_display_mode(window, remembered, settings, borderless, true);
-  set_display_mode(window, remembered, settings, borderless, false);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Borderless);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Windowed);
   EXPECT_FALSE(borderless);
   ASSERT_EQ(window.applied.size(), 2u);
   EXPECT_FALSE(window.applied[1].borderless);
@@ -80,7 +80,7 @@ TEST_F(DisplayModeTest, WindowedRestoresTheRememberedSizeCentredInTheWorkArea) {
 TEST_F(DisplayModeTest, WindowedWithoutARememberedSizeUsesTheDefault) {
   window.rect.reset();  // not found at the first offer...
   window.monitor_info = MonitorInfo{{0, 0, 1001, 800}, {0, 0, 1001, 800}};
-  set_display_mode(window, remembered, settings, borderless, false);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Windowed);
   ASSERT_EQ(window.applied.size(), 1u);
   // (1001 - 716) / 2 = 142 and (800 - 439) / 2 = 180.
   EXPECT_EQ(window.applied[0].outer, (ScreenRect{142, 180, 858, 619}));
@@ -89,7 +89,7 @@ TEST_F(DisplayModeTest, WindowedWithoutARememberedSizeUsesTheDefault) {
 TEST_F(DisplayModeTest, CentringTruncatesTowardZeroWhenTheWindowIsLargerThanTheWorkArea) {
   remembered.offer({1001, 701});
   window.monitor_info = MonitorInfo{{0, 0, 600, 500}, {0, 0, 600, 500}};
-  set_display_mode(window, remembered, settings, borderless, false);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Windowed);
   ASSERT_EQ(window.applied.size(), 1u);
   // (600 - 1001) / 2 = -200 (not -201) and (500 - 701) / 2 = -100.
   EXPECT_EQ(window.applied[0].outer, (ScreenRect{-200, -100, 801, 601}));
@@ -98,12 +98,12 @@ TEST_F(DisplayModeTest, CentringTruncatesTowardZeroWhenTheWindowIsLargerThanTheW
 TEST_F(DisplayModeTest, NoWindowStillFlipsTheFlagAndWritesTheFile) {
   window.rect.reset();
   window.monitor_info.reset();
-  set_display_mode(window, remembered, settings, borderless, true);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Borderless);
   EXPECT_TRUE(borderless);
   EXPECT_TRUE(window.applied.empty());
   EXPECT_FALSE(remembered.size);
   EXPECT_EQ(saved_mode(), "borderless");
-  set_display_mode(window, remembered, settings, borderless, false);
+  set_display_mode(window, remembered, settings, borderless, DisplayMode::Windowed);
   EXPECT_FALSE(borderless);
   EXPECT_EQ(saved_mode(), "window");
 }

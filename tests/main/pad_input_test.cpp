@@ -92,7 +92,7 @@ TEST(PollGamepads, APadUnpluggedWhileHeldGivesARelease) {
   const PadButtons held = poll_gamepads(slots, reader);
   reader.pads[0].reset();
   const PadButtons gone = poll_gamepads(slots, reader);
-  EXPECT_EQ(pad_actions(held, gone), (std::vector<PadAction>{PadAction::confirm_release}));
+  EXPECT_EQ(pad_actions(held, gone), (std::vector<PadAction>{PadAction::ConfirmRelease}));
 }
 
 TEST(PadActions, EdgesInTheirOrder) {
@@ -106,16 +106,16 @@ TEST(PadActions, EdgesInTheirOrder) {
       {{}, {}, {}},
       {{},
        {.up = true, .down = true, .left = true, .right = true},
-       {A::focus_up, A::focus_down, A::focus_left, A::focus_right}},
+       {A::FocusUp, A::FocusDown, A::FocusLeft, A::FocusRight}},
       {{.up = true}, {.up = true}, {}},  // held, not pressed again
-      {{}, {.a = true, .b = true}, {A::confirm, A::back}},
-      {{.a = true}, {}, {A::confirm_release}},
+      {{}, {.a = true, .b = true}, {A::Confirm, A::Back}},
+      {{.a = true}, {}, {A::ConfirmRelease}},
       {{.b = true}, {}, {}},
       {{}, {.start = true}, {}},  // pause waits for the release
-      {{.start = true}, {}, {A::pause}},
+      {{.start = true}, {}, {A::Pause}},
       {{.start = true, .back = true}, {.back = true}, {}},  // back held before: no pause
-      {{}, {.start = true, .back = true}, {A::quit}},
-      {{.start = true}, {.a = true, .start = true, .back = true}, {A::quit}},
+      {{}, {.start = true, .back = true}, {A::Quit}},
+      {{.start = true}, {.a = true, .start = true, .back = true}, {A::Quit}},
       {{.start = true, .back = true}, {.a = true, .start = true, .back = true}, {}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -130,7 +130,7 @@ TEST(PadActions, TwoPadsHoldingAGiveOnePressAndNoReleaseUntilBothLetGo) {
   GamepadSlots slots = all_present();
   PadButtons old;
   PadButtons now = poll_gamepads(slots, reader);
-  EXPECT_EQ(pad_actions(old, now), (std::vector<PadAction>{PadAction::confirm}));
+  EXPECT_EQ(pad_actions(old, now), (std::vector<PadAction>{PadAction::Confirm}));
   reader.pads[0] = GamepadState{};
   old = now;
   now = poll_gamepads(slots, reader);
@@ -138,7 +138,7 @@ TEST(PadActions, TwoPadsHoldingAGiveOnePressAndNoReleaseUntilBothLetGo) {
   reader.pads[1] = GamepadState{};
   old = now;
   now = poll_gamepads(slots, reader);
-  EXPECT_EQ(pad_actions(old, now), (std::vector<PadAction>{PadAction::confirm_release}));
+  EXPECT_EQ(pad_actions(old, now), (std::vector<PadAction>{PadAction::ConfirmRelease}));
 }
 
 }  // namespace

@@ -120,21 +120,21 @@ TEST_F(StartAppTest, BuildsTheRendererFirstThenTheStageWithThreeMovieReferences)
   long refs_while_running = -1;
   shell.while_running = [&](Stage& stage) {
     refs_while_running = movie.use_count();
-    EXPECT_EQ(stage.movie, movie);
+    EXPECT_EQ(stage.game.movie, movie);
     EXPECT_EQ(stage.shell_movie, movie);
-    EXPECT_EQ(stage.display_list.movie, movie);
-    ASSERT_EQ(stage.display_list.slots.size(), 1u);
-    EXPECT_EQ(stage.quality, "MEDIUM");
-    EXPECT_EQ(stage.clock_ms, 0);
-    EXPECT_FALSE(stage.borderless);
+    EXPECT_EQ(stage.game.display_list.movie, movie);
+    ASSERT_EQ(stage.game.display_list.slots.size(), 1u);
+    EXPECT_EQ(stage.game.quality, Quality::Medium);
+    EXPECT_EQ(stage.game.clock_ms, 0);
+    EXPECT_FALSE(stage.game.borderless);
     EXPECT_EQ(stage.renderer.backend, stage.gfx.get());
     EXPECT_NE(stage.renderer.shader.id, 0u);
     EXPECT_GT(stage.start_time, 1.6e9);  // read from the wall clock, after 2020
     EXPECT_EQ(stage.last_time, stage.start_time);
     EXPECT_EQ(stage.time_accumulator, 0);
     EXPECT_EQ(stage.display_window, &shell);
-    EXPECT_TRUE(stage.audio.stream);
-    EXPECT_EQ(stage.audio.mixer->sample_rate, 44100u);
+    EXPECT_TRUE(stage.game.audio.stream);
+    EXPECT_EQ(stage.game.audio.mixer->sample_rate, 44100u);
   };
   EXPECT_EQ(start(store_with(std::nullopt)), 0);
   // The test's and start_app's own: no Stage holds the movie while the renderer is made.
@@ -162,7 +162,7 @@ TEST_F(StartAppTest, OnlyTheExactStringBorderlessAppliesTheSavedMode) {
   for (const Case& c : cases) {
     shell.events.clear();
     bool borderless = true;
-    shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
+    shell.while_running = [&](Stage& stage) { borderless = stage.game.borderless; };
     start(store_with(c.value));
     EXPECT_EQ(shell.events,
               (std::vector<std::string>{"open window", "audio stream started", "rendering context",
@@ -176,7 +176,7 @@ TEST_F(StartAppTest, OnlyTheExactStringBorderlessAppliesTheSavedMode) {
 
 TEST_F(StartAppTest, SavedBorderlessCoversTheMonitorBeforeTheLoopAndSaves) {
   bool borderless = false;
-  shell.while_running = [&](Stage& stage) { borderless = stage.borderless; };
+  shell.while_running = [&](Stage& stage) { borderless = stage.game.borderless; };
   start(store_with(SettingValue{std::string("borderless")}));
   EXPECT_EQ(shell.events, (std::vector<std::string>{
                               "open window", "audio stream started", "rendering context",
@@ -195,13 +195,13 @@ TEST_F(StartAppTest, KeysToggleTheDisplayModeAndRepeatsAreIgnored) {
     const KeyModifiers none{};
     const KeyModifiers alt{false, false, true, false};
     stage.on_key_down(Key::f11, none, false);
-    modes.push_back(stage.borderless);
+    modes.push_back(stage.game.borderless);
     stage.on_key_down(Key::f11, none, true);
-    modes.push_back(stage.borderless);
+    modes.push_back(stage.game.borderless);
     stage.on_key_down(Key::enter, none, false);
-    modes.push_back(stage.borderless);
+    modes.push_back(stage.game.borderless);
     stage.on_key_down(Key::keypad_enter, alt, false);
-    modes.push_back(stage.borderless);
+    modes.push_back(stage.game.borderless);
   };
   start(store_with(std::nullopt));
   EXPECT_EQ(modes, (std::vector<bool>{true, true, true, false}));
@@ -215,11 +215,11 @@ TEST(NewStage, SeedsTheGeneratorFromTheClockAndMovesTheSettingsIn) {
   set_setting(settings, "settings", "qualitysetting", std::string("HIGH"));
   auto movie = small_movie();
   const Stage stage = new_stage(movie, std::move(settings));
-  EXPECT_EQ(stage.game_random.state % 2, 1u);
-  EXPECT_NE(stage.game_random.state, GOLDEN_RATIO_SEED);
-  EXPECT_EQ(get_setting_string(stage.settings, "settings", "qualitysetting"), "HIGH");
+  EXPECT_EQ(stage.game.game_random.state % 2, 1u);
+  EXPECT_NE(stage.game.game_random.state, GOLDEN_RATIO_SEED);
+  EXPECT_EQ(get_setting_string(stage.game.settings, "settings", "qualitysetting"), "HIGH");
   // Settings do not pick the quality; the game does that later.
-  EXPECT_EQ(stage.quality, "MEDIUM");
+  EXPECT_EQ(stage.game.quality, Quality::Medium);
   EXPECT_EQ(movie.use_count(), 3);
   EXPECT_EQ(stage.renderer.backend, nullptr);
 }
@@ -229,13 +229,13 @@ TEST(NewStage, MovesTheAudioOutputIn) {
   audio.next_voice_id = 5;
   const std::shared_ptr<Mixer> mixer = audio.mixer;
   const Stage stage = new_stage(small_movie(), std::move(audio), SettingsStore{});
-  EXPECT_EQ(stage.audio.mixer, mixer);
-  EXPECT_EQ(stage.audio.next_voice_id, 5u);
+  EXPECT_EQ(stage.game.audio.mixer, mixer);
+  EXPECT_EQ(stage.game.audio.next_voice_id, 5u);
   // The two-argument form gives a silent output that the sound operations can still use.
   const Stage silent = new_stage(small_movie(), SettingsStore{});
-  EXPECT_FALSE(silent.audio.stream);
-  ASSERT_TRUE(silent.audio.mixer);
-  EXPECT_TRUE(silent.audio.mixer->voices.empty());
+  EXPECT_FALSE(silent.game.audio.stream);
+  ASSERT_TRUE(silent.game.audio.mixer);
+  EXPECT_TRUE(silent.game.audio.mixer->voices.empty());
 }
 
 TEST(StageWindowConfig, TruncatesAndSaturatesTheStageSize) {

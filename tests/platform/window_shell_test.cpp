@@ -281,8 +281,8 @@ TEST(WindowShell, QueriesWithoutAWindowGiveNothing) {
   EXPECT_FALSE(match_shell_window(nullptr));
   EXPECT_FALSE(window_outer_rect(nullptr));
   EXPECT_FALSE(monitor_of(nullptr));
-  set_cursor(true);  // no window: nothing happens
-  request_quit();    // nor here; the next shell must still run
+  set_cursor(Cursor::Hand);  // no window: nothing happens
+  request_quit();            // nor here; the next shell must still run
   int passes = 0;
   run_window_shell(small_config(), [&]() {
     struct Handler : WindowEventHandler {

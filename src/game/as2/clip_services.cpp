@@ -10,31 +10,32 @@ namespace velmora {
 
 namespace {
 
-PauseState* pause_state_of(Stage& stage, InstanceId id) {
-  const auto found = stage.pause_states.find(id);
-  return found == stage.pause_states.end() ? nullptr : &found->second;
+PauseState* pause_state_of(GameState& game, InstanceId id) {
+  const auto found = game.clip_runtime.pause_states.find(id);
+  return found == game.clip_runtime.pause_states.end() ? nullptr : &found->second;
 }
 
-void set_sprite_playing(Stage& stage, InstanceId id, bool playing) {
-  if (sprite_payload(stage.display_list.slots, id) != nullptr) {
-    occupied_slot(stage.display_list.slots, id)->playing = playing;
+void set_sprite_playing(GameState& game, InstanceId id, bool playing) {
+  if (sprite_payload(game.display_list.slots, id) != nullptr) {
+    occupied_slot(game.display_list.slots, id)->playing = playing;
   }
 }
 
-std::optional<uint16_t> label_frame(const Stage& stage, InstanceId id, const std::string& label) {
-  const SpriteDefinition* definition = sprite_definition(stage.display_list, id);
+std::optional<uint16_t> label_frame(const GameState& game, InstanceId id,
+                                    const std::string& label) {
+  const SpriteDefinition* definition = sprite_definition(game.display_list, id);
   if (definition == nullptr) return std::nullopt;
   const auto found = definition->labels.find(label);
   if (found == definition->labels.end()) return std::nullopt;
   return found->second;
 }
 
-void mark_stopped(Stage& stage, InstanceId id, bool stopped) {
-  if (PauseState* state = pause_state_of(stage, id)) state->stopped = stopped;
+void mark_stopped(GameState& game, InstanceId id, bool stopped) {
+  if (PauseState* state = pause_state_of(game, id)) state->stopped = stopped;
 }
 
-bool is_live(const Stage& stage, InstanceId id) {
-  return occupied_slot(stage.display_list.slots, id) != nullptr;
+bool is_live(const GameState& game, InstanceId id) {
+  return occupied_slot(game.display_list.slots, id) != nullptr;
 }
 
 std::optional<InstanceClosure>& slot_field(MouseSlots& slots, MouseSlot slot) {
@@ -56,130 +57,136 @@ void apply_component(float& component, const std::optional<double>& value, doubl
 
 }  // namespace
 
-void goto_label_and_play(Stage& stage, InstanceId id, const std::string& label) {
-  const std::optional<uint16_t> frame = label_frame(stage, id, label);
+void goto_label_and_play(GameState& game, InstanceId id, const std::string& label) {
+  const std::optional<uint16_t> frame = label_frame(game, id, label);
   if (!frame) return;
-  mark_stopped(stage, id, false);
-  goto_frame(stage.display_list, id, *frame);
+  mark_stopped(game, id, false);
+  goto_frame(game.display_list, id, *frame);
   // Looked up again: the jump may have grown the tables.
-  const PauseState* state = pause_state_of(stage, id);
-  set_sprite_playing(stage, id, !(state != nullptr && state->paused));
+  const PauseState* state = pause_state_of(game, id);
+  set_sprite_playing(game, id, !(state != nullptr && state->paused));
 }
 
-void goto_label_and_stop(Stage& stage, InstanceId id, const std::string& label) {
-  const std::optional<uint16_t> frame = label_frame(stage, id, label);
+void goto_label_and_stop(GameState& game, InstanceId id, const std::string& label) {
+  const std::optional<uint16_t> frame = label_frame(game, id, label);
   if (!frame) return;
-  mark_stopped(stage, id, true);
-  goto_frame(stage.display_list, id, *frame);
-  set_sprite_playing(stage, id, false);
+  mark_stopped(game, id, true);
+  goto_frame(game.display_list, id, *frame);
+  set_sprite_playing(game, id, false);
 }
 
-void goto_frame_and_stop(Stage& stage, InstanceId id, uint16_t frame) {
-  mark_stopped(stage, id, true);
-  goto_frame(stage.display_list, id, frame);
-  set_sprite_playing(stage, id, false);
+void goto_frame_and_stop(GameState& game, InstanceId id, uint16_t frame) {
+  mark_stopped(game, id, true);
+  goto_frame(game.display_list, id, frame);
+  set_sprite_playing(game, id, false);
 }
 
-void next_frame(Stage& stage, InstanceId id) {
-  mark_stopped(stage, id, true);
+void next_frame(GameState& game, InstanceId id) {
+  mark_stopped(game, id, true);
   uint16_t target = 1;
-  if (sprite_payload(stage.display_list.slots, id) != nullptr) {
-    const uint16_t current = occupied_slot(stage.display_list.slots, id)->current_frame;
+  if (sprite_payload(game.display_list.slots, id) != nullptr) {
+    const uint16_t current = occupied_slot(game.display_list.slots, id)->current_frame;
     target = current == UINT16_MAX ? current : static_cast<uint16_t>(current + 1);
   }
-  goto_frame(stage.display_list, id, target);
-  set_sprite_playing(stage, id, false);
+  goto_frame(game.display_list, id, target);
+  set_sprite_playing(game, id, false);
 }
 
-void play_instance(Stage& stage, InstanceId id) {
-  PauseState* state = pause_state_of(stage, id);
+void play_instance(GameState& game, InstanceId id) {
+  PauseState* state = pause_state_of(game, id);
   if (state != nullptr) state->stopped = false;
-  if (state == nullptr || !state->paused) set_sprite_playing(stage, id, true);
+  if (state == nullptr || !state->paused) set_sprite_playing(game, id, true);
 }
 
-void pause_timelines(Stage& stage) {
-  stage.paused = true;
-  const std::vector<InstanceId> ids = stage.pausable;
+void stop_instance(GameState& game, InstanceId id) {
+  mark_stopped(game, id, true);
+  set_sprite_playing(game, id, false);
+}
+
+void pause_timelines(GameState& game) {
+  game.clip_runtime.paused = true;
+  const std::vector<InstanceId> ids = game.clip_runtime.pausable;
   for (const InstanceId id : ids) {
-    if (PauseState* state = pause_state_of(stage, id)) state->paused = true;
-    set_sprite_playing(stage, id, false);
+    if (PauseState* state = pause_state_of(game, id)) state->paused = true;
+    set_sprite_playing(game, id, false);
   }
 }
 
-void resume_timelines(Stage& stage) {
-  stage.paused = false;
-  const std::vector<InstanceId> ids = stage.pausable;
+void resume_timelines(GameState& game) {
+  game.clip_runtime.paused = false;
+  const std::vector<InstanceId> ids = game.clip_runtime.pausable;
   for (const InstanceId id : ids) {
-    PauseState* state = pause_state_of(stage, id);
+    PauseState* state = pause_state_of(game, id);
     if (state == nullptr) continue;
     state->paused = false;
-    if (!state->stopped) set_sprite_playing(stage, id, true);
+    if (!state->stopped) set_sprite_playing(game, id, true);
   }
 }
 
-std::map<InstanceId, InstanceClosure>& event_table(Stage& stage, EventTable table) {
+std::map<InstanceId, InstanceClosure>& event_table(GameState& game, EventTable table) {
   switch (table) {
     case EventTable::EnterFrame:
-      return stage.enter_frame_handlers;
+      return game.clip_runtime.enter_frame_handlers;
     case EventTable::MouseDown:
-      return stage.mouse_down_handlers;
+      return game.clip_runtime.mouse_down_handlers;
     case EventTable::MouseUp:
       break;
   }
-  return stage.mouse_up_handlers;
+  return game.clip_runtime.mouse_up_handlers;
 }
 
-void invoke_event_handler(Stage& stage, EventTable table, InstanceId id) {
-  auto taken = event_table(stage, table).extract(id);
+void invoke_event_handler(GameState& game, EventTable table, InstanceId id) {
+  auto taken = event_table(game, table).extract(id);
   if (taken.empty()) return;
-  const bool finished = taken.mapped().call(stage, id);
-  std::map<InstanceId, InstanceClosure>& after = event_table(stage, table);
-  if (finished || after.contains(id) || !is_live(stage, id)) return;
+  const bool finished = taken.mapped().call(game, id);
+  std::map<InstanceId, InstanceClosure>& after = event_table(game, table);
+  if (finished || after.contains(id) || !is_live(game, id)) return;
   after.insert(std::move(taken));
 }
 
-void invoke_instance_closure(Stage& stage, InstanceId id) {
-  auto taken = stage.instance_closures.extract(id);
+void invoke_instance_closure(GameState& game, InstanceId id) {
+  auto taken = game.clip_runtime.instance_closures.extract(id);
   if (taken.empty()) return;
-  const bool finished = taken.mapped().call(stage, id);
-  if (finished || stage.instance_closures.contains(id)) return;
-  stage.instance_closures.insert(std::move(taken));
+  const bool finished = taken.mapped().call(game, id);
+  if (finished || game.clip_runtime.instance_closures.contains(id)) return;
+  game.clip_runtime.instance_closures.insert(std::move(taken));
 }
 
-void invoke_mouse_slot(Stage& stage, InstanceId id, MouseSlot slot) {
-  const auto entry = stage.mouse_slots.find(id);
-  if (entry == stage.mouse_slots.end()) return;
+void invoke_mouse_slot(GameState& game, InstanceId id, MouseSlot slot) {
+  const auto entry = game.clip_runtime.mouse_slots.find(id);
+  if (entry == game.clip_runtime.mouse_slots.end()) return;
   std::optional<InstanceClosure>& field = slot_field(entry->second, slot);
   if (!field) return;
   InstanceClosure taken = std::move(*field);
   field.reset();
-  taken.call(stage, id);
+  taken.call(game, id);
   // The entry may have been erased or re-created during the call: look it up again.
-  const auto after = stage.mouse_slots.find(id);
-  if (after == stage.mouse_slots.end()) return;
+  const auto after = game.clip_runtime.mouse_slots.find(id);
+  if (after == game.clip_runtime.mouse_slots.end()) return;
   std::optional<InstanceClosure>& field_after = slot_field(after->second, slot);
   if (!field_after) field_after = std::move(taken);
 }
 
-void poll_current_task(Stage& stage) {
-  if (!stage.current_task) return;
-  CurrentTask task = std::move(*stage.current_task);
-  stage.current_task.reset();
-  const bool finished = task.closure.call(stage, task.instance);
-  if (finished || stage.current_task) return;
-  stage.current_task = std::move(task);
+void poll_current_task(GameState& game) {
+  if (!game.clip_runtime.current_task) return;
+  CurrentTask task = std::move(*game.clip_runtime.current_task);
+  game.clip_runtime.current_task.reset();
+  const bool finished = task.closure.call(game, task.instance);
+  if (finished || game.clip_runtime.current_task) return;
+  game.clip_runtime.current_task = std::move(task);
 }
 
-MouseSlots& mouse_slots_of(Stage& stage, InstanceId id) {
-  const Instance* instance = occupied_slot(stage.display_list.slots, id);
+MouseSlots& mouse_slots_of(GameState& game, InstanceId id) {
+  const Instance* instance = occupied_slot(game.display_list.slots, id);
   if (instance == nullptr || !std::holds_alternative<ButtonInstance>(instance->kind)) {
-    stage.mouse_enabled.insert(id);
+    game.clip_runtime.mouse_enabled.insert(id);
   }
-  return stage.mouse_slots[id];
+  return game.clip_runtime.mouse_slots[id];
 }
 
-void set_variable(Stage& stage, InstanceId id, std::string_view name, std::string value) {
-  stage.variables.insert_or_assign(VariableKey{id, std::string(name)}, std::move(value));
+void set_variable(GameState& game, InstanceId id, std::string_view name, std::string value) {
+  game.clip_runtime.variables.insert_or_assign(VariableKey{id, std::string(name)},
+                                               std::move(value));
 }
 
 void set_color_transform(std::vector<InstanceSlot>& slots, InstanceId id,

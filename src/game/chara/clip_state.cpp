@@ -1,11 +1,11 @@
 #include "game/chara/clip_state.h"
 
-#include "main/stage.h"
+#include "game/game_state.h"
 
 namespace velmora {
 
-ClipState& clip_state(Stage& stage, InstanceId id) {
-  return stage.clip_states[id];
+ClipState& clip_state(GameState& game, InstanceId id) {
+  return game.chara.clip_states[id];
 }
 
 }  // namespace velmora

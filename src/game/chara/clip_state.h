@@ -3,11 +3,11 @@
 // one-shot reactions have fired. Numbers stay unset until something measures them.
 #include <optional>
 
-#include "display/display_list.h"
+#include "display/instance_id.h"
 
 namespace velmora {
 
-struct Stage;
+struct GameState;
 
 struct ClipState {
   bool collidable = false;
@@ -20,6 +20,6 @@ struct ClipState {
 
 // The instance's record, created with every number unset and every flag false when absent. The
 // reference lives until the entry is erased.
-ClipState& clip_state(Stage& stage, InstanceId id);
+ClipState& clip_state(GameState& game, InstanceId id);
 
 }  // namespace velmora

@@ -1,13 +1,16 @@
 #pragma once
-// The keys and values of the Stage's sound tables: volume targets and the sound attached to a clip.
+// The sound objects' part of the game state: volumes by target, the sound attached to a clip,
+// the owners of the voices started through sound objects and the sound-effect clips.
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
-#include "display/display_list.h"
+#include "audio/voice.h"
+#include "display/instance_id.h"
 
 namespace velmora {
 
@@ -41,5 +44,15 @@ struct SoundObject {
   std::optional<std::string> export_name;  // absent when no sound is attached
   std::optional<double> loop_offset;       // seconds; restarted there whenever its voice ends
 };
+
+struct SoundState {
+  VolumeTable volumes;
+  std::unordered_map<InstanceId, SoundObject> sound_objects;
+  std::unordered_map<VoiceId, InstanceId> voice_owners;  // voices started through sound objects
+  std::unordered_set<InstanceId> sound_clips;  // sound-effect clips: their voices stop with them
+};
+
+// Drops everything kept for a removed instance. Its voices are the caller's to stop.
+void forget_instance(SoundState& sound, InstanceId id);
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-#include "game/sound_objects.h"
+#include "game/as2/sound_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 #include "audio/mixer.h"
 #include "audio/output.h"
 #include "display/display_list.h"
-#include "main/stage.h"
+#include "game/game_state.h"
+#include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 #include "support/sound_fixture.h"
 
@@ -29,16 +30,15 @@ SoundTarget of(InstanceId id) {
 }
 
 // root > outer > inner, and root > side.
-struct SoundStage {
-  Stage stage;
+struct SoundGame {
+  GameState game;
   InstanceId outer = 0;
   InstanceId inner = 0;
   InstanceId side = 0;
 };
 
-SoundStage make_sound_stage(AudioOutput audio = AudioOutput{}) {
-  Movie movie;
-  movie.main_timeline.frames.push_back(test::frame());
+SoundGame make_sound_game(AudioOutput audio = AudioOutput{}) {
+  Movie movie = test::game_movie();
   movie.characters.emplace(CLIP, test::empty_sprite(1));
   movie.characters.emplace(MUSIC, test::pcm8_sound(22050, 44100));
   Sound broken = test::pcm8_sound(22050, 100);
@@ -46,23 +46,23 @@ SoundStage make_sound_stage(AudioOutput audio = AudioOutput{}) {
   movie.characters.emplace(BROKEN, broken);
   movie.characters.emplace(NOT_SOUND, test::empty_sprite(1));
   movie.exports = {{"music", MUSIC}, {"broken", BROKEN}, {"clip", NOT_SOUND}};
-  SoundStage s{new_stage(test::share(std::move(movie)), std::move(audio), SettingsStore{})};
-  DisplayList& list = s.stage.display_list;
+  SoundGame s{test::game_state(std::move(movie), std::move(audio))};
+  DisplayList& list = s.game.display_list;
   s.outer = place_at_depth(list, list.root, 1, CLIP, "outer");
   s.inner = place_at_depth(list, s.outer, 1, CLIP, "inner");
   s.side = place_at_depth(list, list.root, 2, CLIP, "side");
   return s;
 }
 
-std::optional<float> volume_of(const Stage& stage, SoundTarget target) {
-  return effective_volume(stage.display_list.slots, stage.volumes, target);
+std::optional<float> volume_of(const GameState& game, SoundTarget target) {
+  return effective_volume(game.display_list.slots, game.sound.volumes, target);
 }
 
 TEST(EffectiveVolume, EmptyTableGivesExactlyOneForEveryLiveTarget) {
-  const SoundStage s = make_sound_stage();
-  EXPECT_EQ(volume_of(s.stage, GLOBAL), 1.0f);
-  for (const InstanceId id : {s.stage.display_list.root, s.outer, s.inner, s.side}) {
-    EXPECT_EQ(volume_of(s.stage, of(id)), 1.0f) << id;
+  const SoundGame s = make_sound_game();
+  EXPECT_EQ(volume_of(s.game, GLOBAL), 1.0f);
+  for (const InstanceId id : {s.game.display_list.root, s.outer, s.inner, s.side}) {
+    EXPECT_EQ(volume_of(s.game, of(id)), 1.0f) << id;
   }
 }
 
@@ -81,50 +81,50 @@ TEST(EffectiveVolume, MultipliesGlobalInstanceAndEveryAncestor) {
       {"zero global silences all", 0, 200, 200, 200, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    SoundStage s = make_sound_stage();
-    if (c.global) set_sound_volume(s.stage, GLOBAL, *c.global);
-    if (c.root) set_sound_volume(s.stage, of(s.stage.display_list.root), *c.root);
-    if (c.outer) set_sound_volume(s.stage, of(s.outer), *c.outer);
-    if (c.inner) set_sound_volume(s.stage, of(s.inner), *c.inner);
-    EXPECT_EQ(volume_of(s.stage, of(s.inner)), c.inner_gain) << c.name;
-    EXPECT_EQ(volume_of(s.stage, of(s.side)), c.side_gain) << c.name;
-    EXPECT_EQ(volume_of(s.stage, GLOBAL), static_cast<float>(c.global.value_or(100) / 100))
+    SoundGame s = make_sound_game();
+    if (c.global) set_sound_volume(s.game, GLOBAL, *c.global);
+    if (c.root) set_sound_volume(s.game, of(s.game.display_list.root), *c.root);
+    if (c.outer) set_sound_volume(s.game, of(s.outer), *c.outer);
+    if (c.inner) set_sound_volume(s.game, of(s.inner), *c.inner);
+    EXPECT_EQ(volume_of(s.game, of(s.inner)), c.inner_gain) << c.name;
+    EXPECT_EQ(volume_of(s.game, of(s.side)), c.side_gain) << c.name;
+    EXPECT_EQ(volume_of(s.game, GLOBAL), static_cast<float>(c.global.value_or(100) / 100))
         << c.name;
   }
 }
 
 TEST(EffectiveVolume, LaterSettingReplacesTheEntry) {
-  SoundStage s = make_sound_stage();
-  set_sound_volume(s.stage, of(s.outer), 10);
-  set_sound_volume(s.stage, of(s.outer), 80);
-  EXPECT_EQ(s.stage.volumes.size(), 1u);
-  EXPECT_EQ(s.stage.volumes.at(of(s.outer)), 80.0);
-  EXPECT_EQ(volume_of(s.stage, of(s.outer)), 0.8f);
+  SoundGame s = make_sound_game();
+  set_sound_volume(s.game, of(s.outer), 10);
+  set_sound_volume(s.game, of(s.outer), 80);
+  EXPECT_EQ(s.game.sound.volumes.size(), 1u);
+  EXPECT_EQ(s.game.sound.volumes.at(of(s.outer)), 80.0);
+  EXPECT_EQ(volume_of(s.game, of(s.outer)), 0.8f);
 }
 
 TEST(EffectiveVolume, GoneInstanceOrAncestorGivesNone) {
-  SoundStage s = make_sound_stage();
+  SoundGame s = make_sound_game();
   // A vacant ancestor alone is enough, even while the instance's own slot is occupied.
-  s.stage.display_list.slots[s.outer].reset();
-  EXPECT_EQ(volume_of(s.stage, of(s.inner)), std::nullopt);
-  EXPECT_EQ(volume_of(s.stage, of(s.outer)), std::nullopt);
-  EXPECT_EQ(volume_of(s.stage, of(s.side)), 1.0f);
-  EXPECT_EQ(volume_of(s.stage, of(s.stage.display_list.slots.size())), std::nullopt);
+  s.game.display_list.slots[s.outer].reset();
+  EXPECT_EQ(volume_of(s.game, of(s.inner)), std::nullopt);
+  EXPECT_EQ(volume_of(s.game, of(s.outer)), std::nullopt);
+  EXPECT_EQ(volume_of(s.game, of(s.side)), 1.0f);
+  EXPECT_EQ(volume_of(s.game, of(s.game.display_list.slots.size())), std::nullopt);
 
-  SoundStage removed = make_sound_stage();
-  remove_instance(removed.stage.display_list, removed.side);
-  EXPECT_EQ(volume_of(removed.stage, of(removed.side)), std::nullopt);
+  SoundGame removed = make_sound_game();
+  remove_instance(removed.game.display_list, removed.side);
+  EXPECT_EQ(volume_of(removed.game, of(removed.side)), std::nullopt);
 }
 
 TEST(StartSoundObject, StartsAtThePositionWithTheEffectiveVolumeAndRecordsTheOwner) {
-  SoundStage s = make_sound_stage(test::playing_audio_output());
-  s.stage.sound_objects[s.inner] = SoundObject{"music", 1.5};
-  set_sound_volume(s.stage, GLOBAL, 50);
-  set_sound_volume(s.stage, of(s.outer), 50);
-  start_sound_object(s.stage, s.inner, 0.5);
-  start_sound_object(s.stage, s.inner, 0);
+  SoundGame s = make_sound_game(test::playing_audio_output());
+  s.game.sound.sound_objects[s.inner] = SoundObject{"music", 1.5};
+  set_sound_volume(s.game, GLOBAL, 50);
+  set_sound_volume(s.game, of(s.outer), 50);
+  start_sound_object(s.game, s.inner, 0.5);
+  start_sound_object(s.game, s.inner, 0);
 
-  const std::vector<Voice>& voices = s.stage.audio.mixer->voices;
+  const std::vector<Voice>& voices = s.game.audio.mixer->voices;
   ASSERT_EQ(voices.size(), 2u);
   EXPECT_EQ(voices[0].sound_id, MUSIC);
   EXPECT_EQ(voices[0].owner, s.inner);
@@ -133,19 +133,19 @@ TEST(StartSoundObject, StartsAtThePositionWithTheEffectiveVolumeAndRecordsTheOwn
   EXPECT_EQ(voices[0].loops_left, 1u);
   EXPECT_EQ(voices[0].volume, 0.25f);
   EXPECT_TRUE(voices[0].envelope.empty());
-  EXPECT_EQ(s.stage.voice_owners.size(), 2u);
-  EXPECT_EQ(s.stage.voice_owners.at(voices[0].id), s.inner);
-  EXPECT_EQ(s.stage.voice_owners.at(voices[1].id), s.inner);
+  EXPECT_EQ(s.game.sound.voice_owners.size(), 2u);
+  EXPECT_EQ(s.game.sound.voice_owners.at(voices[0].id), s.inner);
+  EXPECT_EQ(s.game.sound.voice_owners.at(voices[1].id), s.inner);
 }
 
 TEST(StartSoundObject, GoneInstanceStartsAtGainZero) {
-  SoundStage s = make_sound_stage(test::playing_audio_output());
-  s.stage.sound_objects[s.inner] = SoundObject{"music", std::nullopt};
-  s.stage.display_list.slots[s.outer].reset();
-  start_sound_object(s.stage, s.inner, 0);
-  ASSERT_EQ(s.stage.audio.mixer->voices.size(), 1u);
-  EXPECT_EQ(s.stage.audio.mixer->voices[0].volume, 0.0f);
-  EXPECT_EQ(s.stage.voice_owners.size(), 1u);
+  SoundGame s = make_sound_game(test::playing_audio_output());
+  s.game.sound.sound_objects[s.inner] = SoundObject{"music", std::nullopt};
+  s.game.display_list.slots[s.outer].reset();
+  start_sound_object(s.game, s.inner, 0);
+  ASSERT_EQ(s.game.audio.mixer->voices.size(), 1u);
+  EXPECT_EQ(s.game.audio.mixer->voices[0].volume, 0.0f);
+  EXPECT_EQ(s.game.sound.voice_owners.size(), 1u);
 }
 
 TEST(StartSoundObject, MissingPiecesStartAndRecordNothing) {
@@ -163,11 +163,11 @@ TEST(StartSoundObject, MissingPiecesStartAndRecordNothing) {
       {"silent output", SoundObject{"music", 0.0}, false},
   };
   for (const Case& c : cases) {
-    SoundStage s = make_sound_stage(c.playing ? test::playing_audio_output() : AudioOutput{});
-    if (c.object) s.stage.sound_objects[s.side] = *c.object;
-    start_sound_object(s.stage, s.side, 0);
-    EXPECT_TRUE(s.stage.audio.mixer->voices.empty()) << c.name;
-    EXPECT_TRUE(s.stage.voice_owners.empty()) << c.name;
+    SoundGame s = make_sound_game(c.playing ? test::playing_audio_output() : AudioOutput{});
+    if (c.object) s.game.sound.sound_objects[s.side] = *c.object;
+    start_sound_object(s.game, s.side, 0);
+    EXPECT_TRUE(s.game.audio.mixer->voices.empty()) << c.name;
+    EXPECT_TRUE(s.game.sound.voice_owners.empty()) << c.name;
   }
 }
 
@@ -181,31 +181,31 @@ Voice voice_of(std::optional<InstanceId> owner, VoiceId id, float volume) {
 }
 
 TEST(RefreshVoiceVolumes, FollowsTheVolumeTableAndKeepsGoneOwnersGain) {
-  SoundStage s = make_sound_stage();
+  SoundGame s = make_sound_game();
   Mixer mixer;
   mixer.voices = {voice_of(s.inner, 1, 0.7f), voice_of(s.side, 2, 0.7f),
                   voice_of(std::nullopt, 3, 0.7f)};
-  set_sound_volume(s.stage, of(s.outer), 50);
-  set_sound_volume(s.stage, GLOBAL, 80);
-  refresh_voice_volumes(mixer, s.stage);
+  set_sound_volume(s.game, of(s.outer), 50);
+  set_sound_volume(s.game, GLOBAL, 80);
+  refresh_voice_volumes(mixer, s.game);
   EXPECT_EQ(mixer.voices[0].volume, 0.4f);
   EXPECT_EQ(mixer.voices[1].volume, 0.8f);
   EXPECT_EQ(mixer.voices[2].volume, 0.8f);  // no owner: the global volume alone
 
   // A global 0 silences every voice without stopping one; 100 brings them back.
-  set_sound_volume(s.stage, GLOBAL, 0);
-  refresh_voice_volumes(mixer, s.stage);
+  set_sound_volume(s.game, GLOBAL, 0);
+  refresh_voice_volumes(mixer, s.game);
   ASSERT_EQ(mixer.voices.size(), 3u);
   for (const Voice& voice : mixer.voices) EXPECT_EQ(voice.volume, 0.0f) << voice.id;
-  set_sound_volume(s.stage, GLOBAL, 100);
-  refresh_voice_volumes(mixer, s.stage);
+  set_sound_volume(s.game, GLOBAL, 100);
+  refresh_voice_volumes(mixer, s.game);
   EXPECT_EQ(mixer.voices[0].volume, 0.5f);
   EXPECT_EQ(mixer.voices[1].volume, 1.0f);
 
   // The owner's ancestor goes: that voice keeps its last gain, the others still follow.
-  remove_instance(s.stage.display_list, s.outer);
-  set_sound_volume(s.stage, GLOBAL, 20);
-  refresh_voice_volumes(mixer, s.stage);
+  remove_instance(s.game.display_list, s.outer);
+  set_sound_volume(s.game, GLOBAL, 20);
+  refresh_voice_volumes(mixer, s.game);
   EXPECT_EQ(mixer.voices[0].volume, 0.5f);
   EXPECT_EQ(mixer.voices[1].volume, 0.2f);
   EXPECT_TRUE(mixer.finished.empty());

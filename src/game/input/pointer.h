@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-struct Stage;
+struct GameState;
 
 // The visual states of a button instance, kept in its current_frame.
 inline constexpr uint16_t BUTTON_UP = 0;
@@ -19,22 +19,22 @@ inline constexpr uint16_t BUTTON_DOWN = 2;
 
 // What a release over the button the press began on runs: the button's character id and the
 // instance holding the button.
-using ButtonActionRunner = void (*)(Stage& stage, uint16_t button_character_id,
+using ButtonActionRunner = void (*)(GameState& game, uint16_t button_character_id,
                                     InstanceId parent);
 
 // The runner the game uses until button actions exist: it does nothing.
-void no_button_action(Stage& stage, uint16_t button_character_id, InstanceId parent);
+void no_button_action(GameState& game, uint16_t button_character_id, InstanceId parent);
 
 // The topmost pick target among the descendants of id under the stage point: a visible button,
 // or a visible mouse-enabled sprite as a whole, neither of them disabled. Masks and their
 // contents are never picked.
-std::optional<InstanceId> pick_instance(const Stage& stage, InstanceId id, float x, float y);
+std::optional<InstanceId> pick_instance(const GameState& game, InstanceId id, float x, float y);
 
 // The pointer is at the stage point (stage pixels).
-void pointer_moved(Stage& stage, float x, float y);
+void pointer_moved(GameState& game, float x, float y);
 // The button went down at the last pointer position.
-void pointer_pressed(Stage& stage);
+void pointer_pressed(GameState& game);
 // The button went up; a release over the target the press began on runs its button action.
-void pointer_released(Stage& stage, ButtonActionRunner run_button_action = no_button_action);
+void pointer_released(GameState& game, ButtonActionRunner run_button_action = no_button_action);
 
 }  // namespace velmora

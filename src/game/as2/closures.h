@@ -1,7 +1,7 @@
 #pragma once
-// The records the clip services keep in the Stage: boxed per-instance behaviours (event
-// handlers, mouse slots, the current task), the pause marks of pausable sprites and the keys of
-// text variables. Kept apart from the services so the Stage can hold them without a cycle.
+// The values the clip services keep per instance: boxed behaviours (event handlers, mouse
+// slots, the current task), the pause marks of pausable sprites and the keys of text variables.
+// Kept apart from the services so the game state can hold them without a cycle.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -10,20 +10,21 @@
 #include <type_traits>
 #include <utility>
 
-#include "display/display_list.h"
+#include "display/instance_id.h"
 
 namespace velmora {
 
-struct Stage;
+struct GameState;
 
 class InstanceClosure;
 
-// Any callable (Stage&, InstanceId) -> bool other than a closure itself.
+// Any callable (GameState&, InstanceId) -> bool other than a closure itself.
 template <typename F>
-concept ClosureBehaviour = !std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
-                           std::is_invocable_r_v<bool, std::remove_cvref_t<F>&, Stage&, InstanceId>;
+concept ClosureBehaviour =
+    !std::is_same_v<std::remove_cvref_t<F>, InstanceClosure> &&
+    std::is_invocable_r_v<bool, std::remove_cvref_t<F>&, GameState&, InstanceId>;
 
-// A boxed behaviour bound to an instance, called with the Stage it may change freely; the call
+// A boxed behaviour bound to an instance, called with the game state it may change freely; the call
 // returns true once the behaviour has finished. Empty closures do nothing and report finished.
 // Callers always take a closure out of its table before calling it, so it may install, replace
 // or remove any handler, its own included.
@@ -34,18 +35,18 @@ class InstanceClosure {
   InstanceClosure(F&& behaviour)  // NOLINT: implicit, so tables take lambdas directly
       : body_(std::make_unique<Body<std::remove_cvref_t<F>>>(std::forward<F>(behaviour))) {}
 
-  bool call(Stage& stage, InstanceId id) { return body_ ? body_->call(stage, id) : true; }
+  bool call(GameState& game, InstanceId id) { return body_ ? body_->call(game, id) : true; }
   explicit operator bool() const { return body_ != nullptr; }
 
  private:
   struct Callable {
     virtual ~Callable() = default;
-    virtual bool call(Stage& stage, InstanceId id) = 0;
+    virtual bool call(GameState& game, InstanceId id) = 0;
   };
   template <typename F>
   struct Body final : Callable {
     explicit Body(F f) : behaviour(std::move(f)) {}
-    bool call(Stage& stage, InstanceId id) override { return behaviour(stage, id); }
+    bool call(GameState& game, InstanceId id) override { return behaviour(game, id); }
     F behaviour;
   };
   std::unique_ptr<Callable> body_;

@@ -1,0 +1,10 @@
+#include "game/chara/chara_state.h"
+
+namespace velmora {
+
+void forget_instance(CharaState& chara, InstanceId id) {
+  chara.marker_positions.erase(id);
+  chara.clip_states.erase(id);
+}
+
+}  // namespace velmora

@@ -1,0 +1,20 @@
+#pragma once
+// The field characters' part of the game state.
+#include <unordered_map>
+#include <utility>
+
+#include "display/instance_id.h"
+#include "game/chara/clip_state.h"
+
+namespace velmora {
+
+struct CharaState {
+  std::unordered_map<InstanceId, ClipState> clip_states;  // field characters
+  // Each marker's place when it was created: its parent's x and 370 - y.
+  std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
+};
+
+// Drops everything kept for a removed instance.
+void forget_instance(CharaState& chara, InstanceId id);
+
+}  // namespace velmora
