@@ -104,102 +104,78 @@ uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
 }
 
 bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
-  auto flags = r.read_u8();
-  auto depth = r.read_u16();
-  if (!flags || !depth) return false;
+  const uint8_t flags = r.u8();
   PlaceRecord place;
-  place.depth = *depth;
-  if (*flags & 0x01) place.flags |= PLACE_MOVE;
-  if (*flags & 0x02) {
-    auto id = r.read_u16();
-    if (!id) return false;
-    place.character_id = *id;
+  place.depth = r.u16();
+  if (flags & 0x01) place.flags |= PLACE_MOVE;
+  if (flags & 0x02) {
+    place.character_id = r.u16();
     place.flags |= PLACE_HAS_CHARACTER;
   }
-  if (*flags & 0x04) {
-    auto matrix = read_matrix(r);
-    if (!matrix) return false;
-    place.matrix = static_cast<uint32_t>(sprite.matrices.size());
-    sprite.matrices.push_back(*matrix);
+  if (flags & 0x04) {
+    if (auto matrix = read_matrix(r)) {
+      place.matrix = static_cast<uint32_t>(sprite.matrices.size());
+      sprite.matrices.push_back(*matrix);
+    }
   }
-  if (*flags & 0x08) {
-    auto cxform = read_cxform_with_alpha(r);
-    if (!cxform) return false;
-    place.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
-    sprite.color_transforms.push_back(*cxform);
+  if (flags & 0x08) {
+    if (auto cxform = read_cxform_with_alpha(r)) {
+      place.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
+      sprite.color_transforms.push_back(*cxform);
+    }
   }
-  if (*flags & 0x10) {
-    auto ratio = r.read_u16();
-    if (!ratio) return false;
-    place.ratio = *ratio;
+  if (flags & 0x10) {
+    place.ratio = r.u16();
     place.flags |= PLACE_HAS_RATIO;
   }
-  if (*flags & 0x20) {
-    auto name = read_string(r);
-    if (!name) return false;
-    place.name = pool_name(sprite, std::move(*name));
+  if (flags & 0x20) {
+    if (auto name = read_string(r)) place.name = pool_name(sprite, std::move(*name));
   }
-  if (*flags & 0x40) {
-    auto clip_depth = r.read_u16();
-    if (!clip_depth) return false;
-    place.clip_depth = *clip_depth;
+  if (flags & 0x40) {
+    place.clip_depth = r.u16();
     place.flags |= PLACE_HAS_CLIP_DEPTH;
   }
   // Bit 7 announces clip actions: bytecode, which is never read.
+  if (r.failed) return false;
   sprite.tags.push_back(place);
   return true;
 }
 
 std::optional<SoundStart> read_start_sound(SwfReader& r) {
-  auto sound_id = r.read_u16();
-  auto flags = r.read_u8();
-  if (!sound_id || !flags) return std::nullopt;
   SoundStart start;
-  start.sound_id = *sound_id;
+  start.sound_id = r.u16();
+  const uint8_t flags = r.u8();
   SoundInfo& info = start.info;
-  info.sync_stop = (*flags & 0x20) != 0;
-  info.sync_no_multiple = (*flags & 0x10) != 0;
-  if (*flags & 0x01) {
-    info.in_point = r.read_u32();
-    if (!info.in_point) return std::nullopt;
-  }
-  if (*flags & 0x02) {
-    info.out_point = r.read_u32();
-    if (!info.out_point) return std::nullopt;
-  }
-  if (*flags & 0x04) {
-    auto loops = r.read_u16();
-    if (!loops) return std::nullopt;
-    info.loops = *loops;
-  }
-  if (*flags & 0x08) {
-    auto count = r.read_u8();
-    if (!count) return std::nullopt;
-    info.envelope.reserve(*count);
-    for (unsigned i = 0; i < *count; ++i) {
-      auto pos44 = r.read_u32();
-      auto left = r.read_u16();
-      auto right = r.read_u16();
-      if (!pos44 || !left || !right) return std::nullopt;
+  info.sync_stop = (flags & 0x20) != 0;
+  info.sync_no_multiple = (flags & 0x10) != 0;
+  if (flags & 0x01) info.in_point = r.u32();
+  if (flags & 0x02) info.out_point = r.u32();
+  if (flags & 0x04) info.loops = r.u16();
+  if (flags & 0x08) {
+    const uint8_t count = r.u8();
+    info.envelope.reserve(count);
+    for (unsigned i = 0; i < count && !r.failed; ++i) {
+      const uint32_t pos44 = r.u32();
+      const uint16_t left = r.u16();
+      const uint16_t right = r.u16();
       info.envelope.push_back(
-          {*pos44, static_cast<float>(*left) / 32768.0f, static_cast<float>(*right) / 32768.0f});
+          {pos44, static_cast<float>(left) / 32768.0f, static_cast<float>(right) / 32768.0f});
     }
   }
+  if (r.failed) return std::nullopt;
   return start;
 }
 
 // Registers each export as it is read, so a failure keeps the ones before it.
 bool read_export_assets(SwfReader& r, Movie& movie) {
-  auto count = r.read_u16();
-  if (!count) return false;
-  for (unsigned i = 0; i < *count; ++i) {
-    auto id = r.read_u16();
-    if (!id) return false;
+  const uint16_t count = r.u16();
+  for (unsigned i = 0; i < count && !r.failed; ++i) {
+    const uint16_t id = r.u16();
     auto name = read_string(r);
-    if (!name) return false;
-    movie.exports.insert_or_assign(std::move(*name), *id);
+    if (!name || r.failed) return false;
+    movie.exports.insert_or_assign(std::move(*name), id);
   }
-  return true;
+  return !r.failed;
 }
 
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
@@ -270,10 +246,9 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       if (!read_place_object2(r, sprite)) return unreadable_error("placement", code);
       return false;
     case TAG_REMOVE_OBJECT2: {
-      auto depth = r.read_u16();
-      if (!depth) return unreadable_error("removal", code);
       PlaceRecord remove;
-      remove.depth = *depth;
+      remove.depth = r.u16();
+      if (r.failed) return unreadable_error("removal", code);
       remove.flags = PLACE_REMOVE;
       sprite.tags.push_back(remove);
       return false;

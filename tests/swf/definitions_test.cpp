@@ -192,6 +192,41 @@ TEST(Definitions, ShapeKeepsOnePathGroupPerStyleGroup) {
   EXPECT_TRUE(groups[1].strokes.empty());
 }
 
+// A read past the end anywhere in a shape or text rejects the definition. Only the last byte
+// may hold nothing but the padding after the end record.
+TEST(Definitions, EveryCutOfAShapeOrTextGivesNothing) {
+  BitWriter shape;
+  shape.u16(3).rect(0, 400, 0, 200);
+  test::write_style_arrays(shape, 2, {SolidFillSpec{{255, 0, 0}}}, {LineSpec{40, {0, 0, 255}}});
+  ShapeRecordWriter(shape, 2, 1, 1)
+      .change({.move_to = std::pair{0, 0}, .fill0 = 1, .line = 1})
+      .line(200, 0)
+      .curve(10, 20, 30, -40)
+      .change({.new_styles = NewStylesSpec{{SolidFillSpec{{0, 255, 0}}}, {}, 1, 0}})
+      .line(-200, 0)
+      .end();
+  test::TextRecordFields record;
+  record.font = {{3, 240}};
+  record.color = {{255, 0, 0, 255}};
+  record.x = 100;
+  record.y = 200;
+  record.glyphs = {{4, 40}, {5, 60}, {6, -20}};
+  const struct {
+    uint16_t code;
+    Bytes body;
+  } cases[] = {
+      {22, shape.finish()},
+      {33, test::define_text_body(5, 2, {0, 400, 0, 300}, 4, 8, {record, record})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(parse(c.code, c.body));
+    for (size_t cut = 0; cut + 1 < c.body.size(); ++cut) {
+      EXPECT_FALSE(parse(c.code, Bytes(c.body.begin(), c.body.begin() + cut))) << cut;
+    }
+  }
+}
+
 TEST(Definitions, BrokenShapesGiveNothing) {
   const Bytes whole = test::solid_rect_shape_body(8, 1, 2000, 1000, {255, 0, 0});
   ASSERT_TRUE(parse(2, whole));

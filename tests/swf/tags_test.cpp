@@ -93,6 +93,52 @@ TEST(TagFraming, MalformedStreamsNameTheFailure) {
   }
 }
 
+// The body of a framed tag.
+Bytes body_of(const Bytes& framed) {
+  const size_t header = (framed[0] & 0x3F) == 0x3F ? 6 : 2;
+  return Bytes(framed.begin() + static_cast<std::ptrdiff_t>(header), framed.end());
+}
+
+// Each record with every optional part present, cut at every length: a read past the end of
+// any field fails the load with the record's own text.
+TEST(TagFraming, EveryCutOfARecordFailsWithItsText) {
+  test::PlaceObject2 place;
+  place.depth = 3;
+  place.move = true;
+  place.character_id = 9;
+  place.matrix = BitWriter{}.matrix({{65536, -65536}}, {{100, 200}}, 40, -40).finish();
+  place.color_transform = BitWriter{}.cxform({{256, 128, 64, 256}}, {{1, 2, 3, 4}}).finish();
+  place.ratio = 7;
+  place.name = "part";
+  place.clip_depth = 12;
+  test::StartSound start;
+  start.sound_id = 4;
+  start.in_point = 10;
+  start.out_point = 20;
+  start.loops = 3;
+  start.envelope = std::vector<test::EnvelopeLevel>{{0, 1, 2}, {5, 3, 4}};
+  struct Case {
+    uint16_t code;
+    Bytes body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {26, body_of(test::place_object2(place)), "unreadable placement (tag 26)"},
+      {15, body_of(test::start_sound(start)), "unreadable sound start (tag 15)"},
+      {28, body_of(test::remove_object2(5)), "unreadable removal (tag 28)"},
+      {43, body_of(test::frame_label("start")), "unreadable label (tag 43)"},
+      {56, body_of(test::export_assets({{1, "a"}, {2, "bc"}})), "unreadable exports (tag 56)"},
+      {9, body_of(test::set_background_color(1, 2, 3)), "unreadable background (tag 9)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(parse(tag(c.code, c.body)).ok()) << c.error;
+    for (size_t cut = 0; cut < c.body.size(); ++cut) {
+      const Bytes part(c.body.begin(), c.body.begin() + static_cast<std::ptrdiff_t>(cut));
+      EXPECT_EQ(parse(tag(c.code, part)).error(), c.error) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(TagFraming, LongFormWithSmallLengthIsReadAsLong) {
   // Length field 63 is always followed by a u32 length, here 2.
   const Bytes stream = concat({tag(43, BitWriter{}.string("a").finish(), true), place_at(3)});
