@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -37,6 +38,15 @@ void stop_instance_sounds(Mixer& mixer, InstanceId instance) {
 
 void stop_sound_id(Mixer& mixer, uint16_t sound_id) {
   remove_voices(mixer, [sound_id](const Voice& voice) { return voice.sound_id == sound_id; });
+}
+
+void stop_all_voices(Mixer& mixer) {
+  std::vector<Voice> dropped;
+  {
+    const std::lock_guard lock(mixer.mutex);
+    dropped.swap(mixer.voices);
+  }
+  // The voices' sounds are released here, outside the lock the audio thread waits on.
 }
 
 bool is_sound_playing(Mixer& mixer, uint16_t sound_id) {

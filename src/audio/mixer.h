@@ -27,6 +27,7 @@ void mix_output_buffer(Mixer& mixer, std::span<float> buffer);
 // Removed voices are not reported as finished.
 void stop_instance_sounds(Mixer& mixer, InstanceId instance);
 void stop_sound_id(Mixer& mixer, uint16_t sound_id);
+void stop_all_voices(Mixer& mixer);
 
 bool is_sound_playing(Mixer& mixer, uint16_t sound_id);
 

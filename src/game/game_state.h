@@ -3,6 +3,7 @@
 // the renderer and the frame clock. Each folder of the game owns one record here and purges its
 // own tables when an instance is removed.
 #include <memory>
+#include <optional>
 
 #include "audio/output.h"
 #include "display/display_list.h"
@@ -10,9 +11,13 @@
 #include "game/as2/clip_runtime.h"
 #include "game/as2/sound_state.h"
 #include "game/chara/chara_state.h"
+#include "game/flow/flow_state.h"
+#include "game/hud/hud_state.h"
 #include "game/input/pointer_state.h"
+#include "game/play/play_state.h"
 #include "game/random.h"
 #include "game/save/settings.h"
+#include "game/title/title_state.h"
 #include "swf/movie.h"
 
 namespace velmora {
@@ -26,7 +31,28 @@ struct GameState {
   Quality quality = Quality::Medium;  // kept in the settings as its text
   ClipRuntime clip_runtime;
   SoundState sound;
+  FlowState flow;
+  TitleState title;
+  HudState hud;
+  PlayState play;
   CharaState chara;
+
+  // Clips the scripts remember and other screens read.
+  std::optional<InstanceId> main_clip;   // the play screen, set by root frame 15
+  std::optional<InstanceId> flyer_clip;  // set by the play screen's scripts
+  std::optional<InstanceId> pell_clip;
+  std::optional<InstanceId> contact_clip;
+  std::optional<InstanceId> special_clip;
+  std::optional<InstanceId> aerial_clip;
+  std::optional<InstanceId> speed_clip;
+  std::optional<InstanceId> menu_clip;
+  std::optional<InstanceId> again_slot;  // the current members of the HUD's button pairs
+  std::optional<InstanceId> pause_slot;
+  std::optional<InstanceId> transition_clip;  // the root's "changer_mc", set by root frame 11
+
+  // A hand-edited file may hold any number here, infinities included: they stay doubles.
+  double record = 0;         // the best distance, m
+  double meter_setting = 0;  // the speed meter's mode, 0, 1 or 2
   GameRandom game_random;
   double clock_ms = 0;      // milliseconds since start
   bool borderless = false;  // the display mode

@@ -15,6 +15,8 @@
 #include "game/as2/clip_services.h"
 #include "game/as2/sound_objects.h"
 #include "game/chara/clip_state.h"
+#include "game/flow/inline_sprites.h"
+#include "game/flow/root_flow.h"
 #include "game/game_state.h"
 #include "game/sprite_ids.h"
 #include "swf/text.h"
@@ -25,13 +27,6 @@ namespace {
 // Each screen adds its handler here, in the order title, play, HUD, field characters; none is
 // written yet.
 constexpr std::array<FrameScriptHandler, 0> SCREEN_HANDLERS{};
-
-// The root timeline's game flow (frames 1 to 18) is not written yet.
-void run_root_frame_script(GameState& /*game*/, InstanceId /*instance*/, uint16_t /*frame*/) {}
-
-// The inline sprite scripts are not written yet.
-void run_inline_sprite_script(GameState& /*game*/, InstanceId /*instance*/,
-                              uint16_t /*character_id*/, uint16_t /*frame*/) {}
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;
@@ -140,6 +135,10 @@ void purge_removed_instance(GameState& game, InstanceId id) {
     stop_instance_sounds(*game.audio.mixer, id);
   }
   forget_instance(game.sound, id);
+  forget_instance(game.title, id);
+  forget_instance(game.flow, id);
+  forget_instance(game.hud, id);
+  forget_instance(game.play, id);
   forget_instance(game.chara, id);
   forget_instance(game.clip_runtime, id);
 }

@@ -18,6 +18,31 @@ inline constexpr std::array<uint16_t, 7> MARKER_SPRITE_IDS{469, 470, 471, 472, 4
 inline constexpr std::array<uint16_t, 8> INLINE_SCRIPT_SPRITE_IDS{22, 24,  39,  54,
                                                                   57, 135, 313, 315};
 
+// The inline sprites.
+inline constexpr uint16_t DIGIT_CLIP_ID = 22;
+inline constexpr uint16_t LOADER_BAR_ID = 24;
+inline constexpr uint16_t THREE_DIGITS_ID = 39;
+inline constexpr uint16_t ARROW_AREA_ID = 54;
+inline constexpr uint16_t TRANSITION_CLIP_ID = 57;
+inline constexpr uint16_t MUSIC_CLIP_ID = 135;
+inline constexpr uint16_t BOUNCE_SOUND_1_ID = 313;
+inline constexpr uint16_t BOUNCE_SOUND_2_ID = 315;
+
+// The buttons with an action.
+inline constexpr uint16_t TITLE_SOUND_BUTTON_ID = 80;
+inline constexpr uint16_t TITLE_QUALITY_BUTTON_ID = 108;
+inline constexpr uint16_t HOWTO_BUTTON_ID = 111;
+inline constexpr uint16_t START_BUTTON_ID = 114;
+inline constexpr uint16_t CLEAR_RECORD_BUTTON_ID = 118;
+inline constexpr uint16_t HOWTO_CLOSE_BUTTON_ID = 148;
+inline constexpr uint16_t MENU_BUTTON_ID = 441;
+inline constexpr uint16_t AGAIN_BUTTON_ID = 444;
+inline constexpr uint16_t PAUSE_BUTTON_ID = 448;
+inline constexpr uint16_t METER_BUTTON_ID = 452;
+inline constexpr uint16_t HUD_QUALITY_BUTTON_ID = 456;
+inline constexpr uint16_t HUD_SOUND_BUTTON_ID = 460;
+inline constexpr uint16_t BACK_TO_TITLE_BUTTON_ID = 463;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -109,5 +109,20 @@ TEST(MixerTest, StoppedVoicesAreNeverReportedFinished) {
   EXPECT_TRUE(take_finished_voices(*mixer).empty());
 }
 
+TEST(MixerTest, StopAllDropsEveryVoiceWithoutReportingIt) {
+  auto mixer = mixer_at(1, 44100);
+  mixer->voices.push_back(voice_of(1, {0.1f}, 5, 100));
+  std::vector<float> buffer(4, 0.0f);
+  mix_output_buffer(*mixer, buffer);  // voice 1 ends by itself
+  mixer->voices.push_back(voice_of(2, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, 5, 100));
+  mixer->voices.push_back(voice_of(3, {0.1f, 0.1f, 0.1f, 0.1f, 0.1f}, 6, 200));
+  stop_all_voices(*mixer);
+  EXPECT_TRUE(mixer->voices.empty());
+  mix_output_buffer(*mixer, buffer);
+  EXPECT_EQ(buffer, std::vector<float>(4, 0.0f));
+  // What had finished before stays reported; the dropped voices never are.
+  EXPECT_EQ(take_finished_voices(*mixer), std::vector<VoiceId>{1});
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,10 +5,12 @@
 
 #include "display/instance_id.h"
 #include "game/chara/clip_state.h"
+#include "game/chara/flight_state.h"
 
 namespace velmora {
 
 struct CharaState {
+  FlightState flight;
   std::unordered_map<InstanceId, ClipState> clip_states;  // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;

@@ -32,9 +32,6 @@ void run_event_table(GameState& game, EventTable table) {
 
 }  // namespace
 
-void no_button_action(GameState& /*game*/, uint16_t /*button_character_id*/,
-                      InstanceId /*parent*/) {}
-
 std::optional<InstanceId> pick_instance(const GameState& game, InstanceId id, float x, float y) {
   const std::vector<InstanceId> children = child_indices(game.display_list.slots, id);
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -106,7 +103,7 @@ void pointer_pressed(GameState& game) {
   run_pending_scripts(game);
 }
 
-void pointer_released(GameState& game, ButtonActionRunner run_button_action) {
+void pointer_released(GameState& game, ButtonActionRunner runner) {
   poll_current_task(game);
   game.pointer.mouse_down = false;
   run_event_table(game, EventTable::MouseUp);
@@ -117,7 +114,7 @@ void pointer_released(GameState& game, ButtonActionRunner run_button_action) {
       set_button_state(game, *pressed, BUTTON_OVER);
       if (const Instance* button = occupied_button(game, *pressed);
           button && button->parent && button->character_id) {
-        run_button_action(game, *button->character_id, *button->parent);
+        runner(game, *button->character_id, *button->parent);
       }
     } else {
       set_button_state(game, *pressed, BUTTON_UP);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "display/display_list.h"
+#include "game/flow/button_actions.h"
 
 namespace velmora {
 
@@ -22,9 +23,6 @@ inline constexpr uint16_t BUTTON_DOWN = 2;
 using ButtonActionRunner = void (*)(GameState& game, uint16_t button_character_id,
                                     InstanceId parent);
 
-// The runner the game uses until button actions exist: it does nothing.
-void no_button_action(GameState& game, uint16_t button_character_id, InstanceId parent);
-
 // The topmost pick target among the descendants of id under the stage point: a visible button,
 // or a visible mouse-enabled sprite as a whole, neither of them disabled. Masks and their
 // contents are never picked.
@@ -35,6 +33,6 @@ void pointer_moved(GameState& game, float x, float y);
 // The button went down at the last pointer position.
 void pointer_pressed(GameState& game);
 // The button went up; a release over the target the press began on runs its button action.
-void pointer_released(GameState& game, ButtonActionRunner run_button_action = no_button_action);
+void pointer_released(GameState& game, ButtonActionRunner runner = run_button_action);
 
 }  // namespace velmora

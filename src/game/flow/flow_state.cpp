@@ -1,0 +1,9 @@
+#include "game/flow/flow_state.h"
+
+namespace velmora {
+
+void forget_instance(FlowState& flow, InstanceId id) {
+  flow.loader_marks.erase(id);
+}
+
+}  // namespace velmora

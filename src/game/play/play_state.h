@@ -1,0 +1,13 @@
+#pragma once
+// The play screen's part of the game state.
+#include "display/instance_id.h"
+
+namespace velmora {
+
+struct PlayState {};
+
+// Drops everything kept for a removed instance; the play screen keeps no table per instance
+// yet.
+void forget_instance(PlayState& play, InstanceId id);
+
+}  // namespace velmora

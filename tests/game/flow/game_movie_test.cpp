@@ -1,0 +1,204 @@
+#include "support/game_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "display/bounds.h"
+#include "display/display_list.h"
+#include "display/timeline.h"
+#include "support/movie_fixture.h"
+
+namespace velmora {
+namespace {
+
+const Sprite& sprite_of(const Movie& movie, uint16_t id) {
+  static const Sprite none;
+  const Character* character = find_character(movie, id);
+  const Sprite* sprite = character ? std::get_if<Sprite>(character) : nullptr;
+  EXPECT_NE(sprite, nullptr) << "sprite " << id;
+  return sprite ? *sprite : none;
+}
+
+using Labels = std::unordered_map<std::string, uint16_t>;
+
+TEST(GameMovie, SpritesHaveTheGameFramesAndLabels) {
+  const test::GameMovie game = test::full_game_movie();
+  const Movie& movie = game.movie;
+  EXPECT_EQ(movie.stage_width, 700);
+  EXPECT_EQ(movie.stage_height, 400);
+  EXPECT_EQ(movie.frame_rate, 30);
+
+  struct Case {
+    uint16_t id;
+    size_t frames;
+    Labels labels;
+  };
+  const std::vector<Case> cases{
+      {22, 11, {}},
+      {57,
+       55,
+       {{"standby", 2},
+        {"start", 3},
+        {"startskip", 23},
+        {"gotitle", 24},
+        {"gotitleskip", 39},
+        {"again", 40},
+        {"againskip", 55}}},
+      {135, 3, {}},
+      {313, 3, {{"soundplay", 2}}},
+      {315, 3, {{"soundplay", 2}}},
+      {273, 15, {{"introend", 14}, {"start", 15}}},
+      {534, 3, {{"stop", 1}, {"standby", 2}, {"start", 3}}},
+  };
+  for (const Case& c : cases) {
+    const Sprite& sprite = sprite_of(movie, c.id);
+    EXPECT_EQ(sprite.frames.size(), c.frames) << c.id;
+    EXPECT_EQ(sprite.labels, c.labels) << c.id;
+  }
+  EXPECT_EQ(movie.main_timeline.frames.size(), 18u);
+  EXPECT_EQ(
+      movie.main_timeline.labels,
+      (Labels{
+          {"wait4", 5}, {"wait1", 9}, {"title", 11}, {"wait2", 13}, {"game", 15}, {"wait3", 17}}));
+}
+
+TEST(GameMovie, TheTunesAreExportedSoundsLongerThanTheirLoopPoints) {
+  const test::GameMovie game = test::full_game_movie();
+  for (const auto& [name, loop_point] :
+       std::vector<std::pair<std::string, double>>{{"bgm1", 24.0}, {"bgm2", 6.4}}) {
+    ASSERT_TRUE(game.movie.exports.contains(name)) << name;
+    const Character* character = find_character(game.movie, game.movie.exports.at(name));
+    const Sound* sound = character ? std::get_if<Sound>(character) : nullptr;
+    ASSERT_NE(sound, nullptr) << name;
+    EXPECT_GT(static_cast<double>(sound->sample_count) / sound->sample_rate, loop_point) << name;
+  }
+  EXPECT_EQ(game.movie.exports.at("bgm1"), game.fillers.bgm1);
+  EXPECT_EQ(game.movie.exports.at("bgm2"), game.fillers.bgm2);
+}
+
+// The named children of an instance with their character ids.
+std::map<std::string, uint16_t> named_children(const DisplayList& list, InstanceId id) {
+  std::map<std::string, uint16_t> names;
+  for (const InstanceId child : child_indices(list.slots, id)) {
+    const Instance* slot = occupied_slot(list.slots, child);
+    if (slot && !slot->name.empty() && slot->character_id) {
+      names[slot->name] = *slot->character_id;
+    }
+  }
+  return names;
+}
+
+TEST(GameMovie, TheRootHoldsEachScreenOnItsFrames) {
+  test::GameMovie game = test::full_game_movie();
+  const uint16_t load2 = game.fillers.load2;
+  DisplayList list = new_display_list(test::share(std::move(game.movie)));
+  for (uint16_t frame = 1; frame <= 18; ++frame) {
+    advance_frames(list, list.root);
+    ASSERT_EQ(occupied_slot(list.slots, list.root)->current_frame, frame);
+    std::map<std::string, uint16_t> expected{{"changer_mc", 57}};
+    if (frame <= 10) {
+      expected["load_mc"] = 24;
+      expected["load2_mc"] = load2;
+    }
+    if (frame >= 11 && frame <= 14) expected["title_mc"] = 273;
+    if (frame >= 15) expected["main_mc"] = 534;
+    EXPECT_EQ(named_children(list, list.root), expected) << "root frame " << frame;
+  }
+}
+
+TEST(GameMovie, TheLoaderHasItsMaskDigitsAndPieces) {
+  const test::GameMovie game = test::full_game_movie();
+  DisplayList list = new_display_list(test::share(game.movie));
+  advance_frames(list, list.root);
+  const std::optional<InstanceId> load = find_child(list.slots, list.root, "load_mc");
+  ASSERT_TRUE(load);
+  EXPECT_EQ(
+      named_children(list, *load),
+      (std::map<std::string, uint16_t>{
+          {"mask_mc", game.fillers.loader_mask}, {"n1_mc", 22}, {"n2_mc", 22}, {"n3_mc", 22}}));
+  const InstanceId mask = *find_child(list.slots, *load, "mask_mc");
+  const Instance& mask_slot = *occupied_slot(list.slots, mask);
+  EXPECT_EQ(mask_slot.matrix.ty, test::LOADER_MASK_Y);
+  const Rect bounds = instance_bounds(list, mask, mask_slot.matrix);
+  EXPECT_FLOAT_EQ(bounds.ymax - bounds.ymin, test::LOADER_MASK_HEIGHT);
+
+  const InstanceId load2 = *find_child(list.slots, list.root, "load2_mc");
+  EXPECT_EQ(occupied_slot(list.slots, load2)->matrix.tx, test::LOAD2_POSITION.x);
+  EXPECT_EQ(occupied_slot(list.slots, load2)->matrix.ty, test::LOAD2_POSITION.y);
+  std::vector<Point> pieces;
+  bool has_graphic = false;
+  for (const InstanceId child : child_indices(list.slots, load2)) {
+    const Instance& slot = *occupied_slot(list.slots, child);
+    if (std::holds_alternative<SpriteInstance>(slot.kind)) {
+      EXPECT_EQ(slot.character_id, game.fillers.loader_piece);
+      pieces.push_back({slot.matrix.tx, slot.matrix.ty});
+    } else {
+      has_graphic = true;
+    }
+  }
+  EXPECT_TRUE(has_graphic);  // not a piece: the loader must skip it
+  ASSERT_EQ(pieces.size(), test::LOADER_PIECE_POSITIONS.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].x, test::LOADER_PIECE_POSITIONS[i].x);
+    EXPECT_EQ(pieces[i].y, test::LOADER_PIECE_POSITIONS[i].y);
+  }
+}
+
+TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
+  const test::GameMovie game = test::full_game_movie();
+  for (const uint16_t id : {game.fillers.loader_mask, game.fillers.loader_piece, uint16_t{54}}) {
+    if (id != 54) {
+      EXPECT_GE(id, test::FIRST_FILLER_ID);
+    }
+    const Sprite& sprite = sprite_of(game.movie, id);
+    ASSERT_EQ(sprite.frames.size(), 1u) << id;
+    ASSERT_EQ(sprite.frames[0].display_tags.size(), 1u) << id;
+    const auto& tag = std::get<PlaceTag>(sprite.frames[0].display_tags[0]);
+    ASSERT_TRUE(tag.character_id);
+    EXPECT_GE(*tag.character_id, test::FIRST_FILLER_ID);
+    const Character* shape = find_character(game.movie, *tag.character_id);
+    ASSERT_NE(shape, nullptr);
+    EXPECT_TRUE(std::holds_alternative<Shape>(*shape)) << id;
+  }
+}
+
+TEST(GameMovie, TheThreeDigitNumberHoldsThreeDigitClips) {
+  DisplayList list = new_display_list(test::share(test::full_game_movie().movie));
+  const InstanceId number = test::place_named(list, list.root, 1, 39, "number_mc");
+  EXPECT_EQ(named_children(list, number),
+            (std::map<std::string, uint16_t>{{"n1_mc", 22}, {"n2_mc", 22}, {"n3_mc", 22}}));
+}
+
+TEST(GameMovie, TheSectionMovieRunsOnePlacedSubtreeAlone) {
+  test::GameMovie game = test::section_game_movie();
+  EXPECT_EQ(game.movie.main_timeline.frames.size(), 1u);
+  EXPECT_TRUE(game.movie.main_timeline.labels.empty());
+  EXPECT_TRUE(game.movie.characters.contains(57));
+  DisplayList list = new_display_list(test::share(std::move(game.movie)));
+  advance_frames(list, list.root);
+  EXPECT_TRUE(child_indices(list.slots, list.root).empty());
+  list.script_queue.clear();
+  list.created.clear();
+
+  const InstanceId clip = test::place_named(list, list.root, 7, 57, "changer_mc", 12, 34);
+  const Instance& slot = *occupied_slot(list.slots, clip);
+  EXPECT_EQ(slot.name, "changer_mc");
+  EXPECT_EQ(slot.depth, 7);
+  EXPECT_EQ(slot.matrix.tx, 12);
+  EXPECT_EQ(slot.matrix.ty, 34);
+  EXPECT_EQ(slot.current_frame, 1);
+  EXPECT_EQ(find_child(list.slots, list.root, "changer_mc"), clip);
+  EXPECT_EQ(list.created, std::vector<InstanceId>{clip});
+  ASSERT_EQ(list.script_queue.size(), 1u);
+  EXPECT_EQ(list.script_queue.front(), (FrameEvent{clip, 1}));
+}
+
+}  // namespace
+}  // namespace velmora
