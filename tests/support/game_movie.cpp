@@ -60,7 +60,7 @@ void add_filler_as(Movie& movie, uint16_t id, float width, float height) {
   movie.characters.emplace(id, empty_sprite(1));
   const uint16_t shape = next_free_id(movie);
   movie.characters.emplace(shape, filled_shape({{square(0, 0, width, height)}}));
-  std::get<Sprite>(movie.characters.at(id)).frames[0] = frame({place(1, shape)});
+  set_frame(std::get<Sprite>(movie.characters.at(id)), 0, frame({place(1, shape)}));
 }
 
 uint16_t add_filler(Movie& movie, float width, float height) {
@@ -109,7 +109,7 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   for (const Point& p : LOADER_PIECE_POSITIONS) {
     pieces.push_back(translated(place(depth++, fillers.loader_piece), p.x, p.y));
   }
-  std::get<Sprite>(movie.characters.at(fillers.load2)).frames[0] = frame(std::move(pieces));
+  set_frame(std::get<Sprite>(movie.characters.at(fillers.load2)), 0, frame(std::move(pieces)));
 }
 
 void add_title_placeholder(Movie& movie) {
@@ -127,15 +127,18 @@ void add_root_flow(Movie& movie, const GameFillers& fillers) {
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
   root.labels.clear();
   for (const auto& [label, frame_number] : ROOT_LABELS) root.labels[label] = frame_number;
-  root.frames[0] = frame({
-      translated(named(place(LOAD_DEPTH, 24), "load_mc"), LOAD_POSITION.x, LOAD_POSITION.y),
-      translated(named(place(LOAD2_DEPTH, fillers.load2), "load2_mc"), LOAD2_POSITION.x,
-                 LOAD2_POSITION.y),
-      named(place(CHANGER_DEPTH, 57), "changer_mc"),
-  });
-  root.frames[10] = frame(
-      {remove_at(LOAD_DEPTH), remove_at(LOAD2_DEPTH), named(place(TITLE_DEPTH, 273), "title_mc")});
-  root.frames[14] = frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")});
+  set_frame(
+      root, 0,
+      frame({
+          translated(named(place(LOAD_DEPTH, 24), "load_mc"), LOAD_POSITION.x, LOAD_POSITION.y),
+          translated(named(place(LOAD2_DEPTH, fillers.load2), "load2_mc"), LOAD2_POSITION.x,
+                     LOAD2_POSITION.y),
+          named(place(CHANGER_DEPTH, 57), "changer_mc"),
+      }));
+  set_frame(root, 10,
+            frame({remove_at(LOAD_DEPTH), remove_at(LOAD2_DEPTH),
+                   named(place(TITLE_DEPTH, 273), "title_mc")}));
+  set_frame(root, 14, frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")}));
 }
 
 namespace {

@@ -51,7 +51,10 @@ FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds) {
   return FrameSpec(std::move(tags), std::move(sounds));
 }
 
-void append_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
+namespace {
+
+// Writes the frame's tags and sounds after every other frame's; gives the frame's ranges.
+FrameRecord write_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
   FrameRecord record;
   record.first_tag = static_cast<uint32_t>(sprite.tags.size());
   record.first_sound = static_cast<uint32_t>(sprite.sounds.size());
@@ -59,7 +62,18 @@ void append_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
   sprite.sounds.insert(sprite.sounds.end(), frame.sounds.begin(), frame.sounds.end());
   record.tag_count = static_cast<uint32_t>(sprite.tags.size()) - record.first_tag;
   record.sound_count = static_cast<uint32_t>(sprite.sounds.size()) - record.first_sound;
-  sprite.frames.push_back(record);
+  return record;
+}
+
+}  // namespace
+
+void set_frame(SpriteDefinition& sprite, size_t k, const FrameSpec& frame) {
+  const FrameRecord record = write_frame(sprite, frame);
+  sprite.frames.at(k) = record;
+}
+
+void append_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
+  sprite.frames.push_back(write_frame(sprite, frame));
 }
 
 std::vector<DisplayTag> display_tags(const SpriteDefinition& sprite, size_t frame_index) {

@@ -43,6 +43,8 @@ FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds = {
 // A sprite of count frames without tags.
 Sprite empty_sprite(size_t count);
 Sprite sprite(std::vector<FrameSpec> frames);
+// Makes frame k (0-based, which must exist) hold the tags and sounds.
+void set_frame(SpriteDefinition& sprite, size_t k, const FrameSpec& frame);
 // Appends one frame with its tags and sounds to a timeline.
 void append_frame(SpriteDefinition& sprite, const FrameSpec& frame);
 // A frame's tags and sounds read back from the timeline's arrays.

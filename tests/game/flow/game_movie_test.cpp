@@ -159,8 +159,9 @@ TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
     }
     const Sprite& sprite = sprite_of(game.movie, id);
     ASSERT_EQ(sprite.frames.size(), 1u) << id;
-    ASSERT_EQ(sprite.frames[0].display_tags.size(), 1u) << id;
-    const auto& tag = std::get<PlaceTag>(sprite.frames[0].display_tags[0]);
+    const std::vector<DisplayTag> tags = test::display_tags(sprite, 0);
+    ASSERT_EQ(tags.size(), 1u) << id;
+    const auto& tag = std::get<PlaceTag>(tags[0]);
     ASSERT_TRUE(tag.character_id);
     EXPECT_GE(*tag.character_id, test::FIRST_FILLER_ID);
     const Character* shape = find_character(game.movie, *tag.character_id);
