@@ -54,17 +54,22 @@ uint32_t SwfReader::bits_near_end(unsigned n) {
     failed = true;
     return 0;
   }
-  // Drop the high part of a wide field first, then read the low 32 bits bit by bit.
-  uint32_t v = 0;
-  for (unsigned k = 0; k < n; ++k) {
-    if (bits_left == 0) {
-      ++pos;
-      bits_left = 8;
-    }
-    --bits_left;
-    v = (v << 1) | ((data[pos - 1] >> bits_left) & 1u);
+  // A wide field drops its high part first.
+  while (n > 32) {
+    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
+    bits_near_end(drop);
+    n -= drop;
   }
-  return v;
+  // The same window as away from the end, the bytes past it read as zeros.
+  const uint64_t byte = bits_left ? pos - 1 : pos;
+  uint64_t window = 0;
+  for (uint64_t k = byte; k < byte + 8; ++k)
+    window = (window << 8) | (k < data.size() ? data[k] : 0);
+  const unsigned skip = bits_left ? 8u - bits_left : 0u;
+  const unsigned end = skip + n;
+  pos = byte + (end + 7) / 8;
+  bits_left = static_cast<uint8_t>((8 - end % 8) % 8);
+  return static_cast<uint32_t>((window << skip) >> (64 - n));
 }
 
 std::optional<uint8_t> SwfReader::read_u8() {

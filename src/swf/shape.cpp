@@ -228,16 +228,42 @@ struct StyleGroupSink {
   }
 };
 
+// Edges are read into a store kept from shape to shape, so its vectors grow only for the
+// largest shape, then copied out at their exact size.
+EdgeStore& edge_scratch() {
+  thread_local EdgeStore scratch;
+  return scratch;
+}
+
 // Stores each edge once as it is read and groups a style group's runs when the next begins.
 struct PathGroupSink {
   std::vector<PathGroup> groups;
   std::vector<FillStyle> fill_styles;
   std::vector<LineStyle> line_styles;
+  EdgeStore& scratch = edge_scratch();
 
-  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
-    return append_edge(groups.back().edges, segment, fill0, fill1, line);
+  PathGroupSink() {
+    scratch.points.clear();
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
+    groups.emplace_back();
   }
-  void finish_group() { group_runs(groups.back(), fill_styles, line_styles); }
+  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    return append_edge(scratch, segment, fill0, fill1, line);
+  }
+  void finish_group() {
+    EdgeStore& edges = groups.back().edges;
+    edges.points.assign(scratch.points.begin(), scratch.points.end());
+    edges.curves.assign(scratch.curves.begin(), scratch.curves.end());
+    edges.runs.assign(scratch.runs.begin(), scratch.runs.end());
+    edges.edge_count = scratch.edge_count;
+    scratch.points.clear();
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
+    group_runs(groups.back(), fill_styles, line_styles);
+  }
   void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
     finish_group();
     fill_styles = std::move(fills);
@@ -261,7 +287,6 @@ std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int ve
                                                        std::vector<FillStyle> fill_styles,
                                                        std::vector<LineStyle> line_styles) {
   PathGroupSink sink;
-  sink.groups.emplace_back();
   sink.fill_styles = std::move(fill_styles);
   sink.line_styles = std::move(line_styles);
   if (!walk_shape_records(reader, version, sink)) return std::nullopt;

@@ -311,6 +311,13 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
     if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
     close_frame(sprite, frame);
   }
+  // The timeline stays for the whole run: it keeps no room to grow.
+  sprite.frames.shrink_to_fit();
+  sprite.tags.shrink_to_fit();
+  sprite.sounds.shrink_to_fit();
+  sprite.matrices.shrink_to_fit();
+  sprite.color_transforms.shrink_to_fit();
+  sprite.names.shrink_to_fit();
   return sprite;
 }
 
