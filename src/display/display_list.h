@@ -103,6 +103,9 @@ struct DisplayList {
   InstanceId root = 0;
   uint32_t auto_name_counter = 0;
   uint64_t live_instances = 0;  // occupied slots
+  // The children of every timeline being advanced, innermost last: kept from tick to tick so
+  // a warm tick allocates nothing.
+  std::vector<InstanceId> tick_stack;
 };
 
 // The slot when it exists and is occupied, else null. The pointer dies with the next append to
@@ -136,6 +139,9 @@ void remove_instance(DisplayList& list, InstanceId id);
 
 // The children in drawing order, as a fresh list the caller may outlive tree changes with.
 std::vector<InstanceId> child_indices(const std::vector<InstanceSlot>& slots, InstanceId id);
+// The same ids appended to out.
+void append_child_indices(const std::vector<InstanceSlot>& slots, InstanceId id,
+                          std::vector<InstanceId>& out);
 
 // The definition an instance plays; the root plays the main timeline.
 const SpriteDefinition* sprite_definition(const DisplayList& list, InstanceId id);

@@ -194,7 +194,10 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame) {
 }
 
 void advance_frames(DisplayList& list, InstanceId id) {
-  const std::vector<InstanceId> children = child_indices(list.slots, id);
+  // The children before the tick, read by index: the children's own ticks push theirs.
+  const size_t first = list.tick_stack.size();
+  append_child_indices(list.slots, id, list.tick_stack);
+  const size_t count = list.tick_stack.size() - first;
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot != nullptr && std::holds_alternative<SpriteInstance>(slot->kind)) {
     const uint32_t current = slot->current_frame;
@@ -208,9 +211,11 @@ void advance_frames(DisplayList& list, InstanceId id) {
       }
     }
   }
-  for (InstanceId child : children) {
+  for (size_t k = 0; k < count; ++k) {
+    const InstanceId child = list.tick_stack[first + k];
     if (occupied_slot(list.slots, child) != nullptr) advance_frames(list, child);
   }
+  list.tick_stack.resize(first);
 }
 
 void queue_frame_events(DisplayList& list, InstanceId id, uint16_t frame,
