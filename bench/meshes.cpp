@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "keep_heap.h"
 #include "render/mesh.h"
 #include "support/movie_fixture.h"
 #include "swf/shape.h"

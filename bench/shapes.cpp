@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "keep_heap.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "swf/shape.h"
