@@ -1,6 +1,8 @@
 #include "display/transform.h"
 
+#include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "base/geometry.h"
 
@@ -43,7 +45,44 @@ void change_triple(std::vector<InstanceSlot>& slots, InstanceId id, double value
   store_triple(*slot, triple);
 }
 
+// The value truncated to 1/20 pixel, when it is finite and fits a float.
+std::optional<float> position_value(double value) {
+  const double truncated = std::trunc(value * 20) / 20;
+  if (!std::isfinite(truncated) || std::fabs(truncated) > FLT_MAX) return std::nullopt;
+  return static_cast<float>(truncated);
+}
+
+double in_twips(float position) {
+  return std::round(static_cast<double>(position) * 20) / 20;
+}
+
 }  // namespace
+
+void set_x(std::vector<InstanceSlot>& slots, InstanceId id, double value) {
+  Instance* slot = occupied_slot(slots, id);
+  const std::optional<float> x = position_value(value);
+  if (slot == nullptr || !x) return;
+  slot->matrix.tx = *x;
+  slot->script_transform = true;
+}
+
+void set_y(std::vector<InstanceSlot>& slots, InstanceId id, double value) {
+  Instance* slot = occupied_slot(slots, id);
+  const std::optional<float> y = position_value(value);
+  if (slot == nullptr || !y) return;
+  slot->matrix.ty = *y;
+  slot->script_transform = true;
+}
+
+double x_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? in_twips(slot->matrix.tx) : 0;
+}
+
+double y_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? in_twips(slot->matrix.ty) : 0;
+}
 
 void set_xscale(std::vector<InstanceSlot>& slots, InstanceId id, double value) {
   change_triple(slots, id, value, [](ScaleRotation& t, double v) { t.xscale = v; });

@@ -19,14 +19,14 @@
 #include "game/flow/root_flow.h"
 #include "game/game_state.h"
 #include "game/sprite_ids.h"
+#include "game/title/title.h"
 #include "swf/text.h"
 
 namespace velmora {
 namespace {
 
-// Each screen adds its handler here, in the order title, play, HUD, field characters; none is
-// written yet.
-constexpr std::array<FrameScriptHandler, 0> SCREEN_HANDLERS{};
+// Each screen adds its handler here, in the order title, play, HUD, field characters.
+constexpr std::array<FrameScriptHandler, 1> SCREEN_HANDLERS{run_title_frame_script};
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;

@@ -43,6 +43,14 @@ inline constexpr uint16_t HUD_QUALITY_BUTTON_ID = 456;
 inline constexpr uint16_t HUD_SOUND_BUTTON_ID = 460;
 inline constexpr uint16_t BACK_TO_TITLE_BUTTON_ID = 463;
 
+// The title screen's sprites.
+inline constexpr uint16_t SOUND_INDICATOR_ID = 69;
+inline constexpr uint16_t QUALITY_INDICATOR_ID = 98;
+inline constexpr uint16_t BEST_RECORD_ID = 126;
+inline constexpr uint16_t PANEL_GROUP_ID = 269;
+inline constexpr uint16_t HOWTO_WINDOW_ID = 271;
+inline constexpr uint16_t TITLE_ID = 273;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

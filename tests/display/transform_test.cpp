@@ -124,6 +124,52 @@ TEST(Transform, SettersTakeTheMatrixFromTheTimeline) {
   EXPECT_EQ(list.slots[child]->matrix, owned);
 }
 
+TEST(Transform, PositionsAreTruncatedToATwentiethOfAPixel) {
+  struct Case {
+    double in;
+    float stored;
+  };
+  const Case cases[] = {
+      {7.0, 7.0f}, {6.66, 6.65f}, {-0.0999, -0.05f}, {-7.349, -7.3f}, {1e30, 1e30f}};
+  for (const Case& c : cases) {
+    DisplayList list = list_with_shape(Matrix{2, 0, 0, 2, 1, 1});
+    set_x(list.slots, 1, c.in);
+    set_y(list.slots, 1, -c.in);
+    const Instance& slot = *list.slots[1];
+    EXPECT_FLOAT_EQ(slot.matrix.tx, c.stored) << c.in;
+    EXPECT_FLOAT_EQ(slot.matrix.ty, -c.stored) << c.in;
+    EXPECT_FLOAT_EQ(slot.matrix.a, 2) << "the linear part stays";
+    EXPECT_TRUE(slot.script_transform);
+  }
+}
+
+TEST(Transform, PositionsThatAreNotFiniteOrPastAFloatAreIgnored) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(), -1e300}) {
+    DisplayList list = list_with_shape(Matrix{1, 0, 0, 1, 3, 4});
+    set_x(list.slots, 1, bad);
+    set_y(list.slots, 1, bad);
+    EXPECT_EQ(list.slots[1]->matrix.tx, 3) << bad;
+    EXPECT_EQ(list.slots[1]->matrix.ty, 4) << bad;
+    EXPECT_FALSE(list.slots[1]->script_transform) << bad;
+  }
+  DisplayList list = list_with_shape();
+  set_x(list.slots, 99, 5);  // past the slab: nothing happens
+  EXPECT_EQ(list.slots.size(), 2u);
+}
+
+TEST(Transform, PositionsReadInWholeTwips) {
+  DisplayList list = list_with_shape(Matrix{1, 0, 0, 1, 5.95f, -0.35f});
+  EXPECT_LT(list.slots[1]->matrix.tx, 5.95) << "the float lies below the twip";
+  EXPECT_DOUBLE_EQ(x_of(list.slots, 1), 5.95);
+  EXPECT_DOUBLE_EQ(y_of(list.slots, 1), -0.35);
+  EXPECT_EQ(x_of(list.slots, 99), 0) << "a missing instance reads 0";
+  // Twenty steps of -0.35 from 7: truncation only, no drift from the float storage.
+  list.slots[1]->matrix.ty = 7;
+  for (int i = 0; i < 20; ++i) set_y(list.slots, 1, y_of(list.slots, 1) - 0.35);
+  EXPECT_DOUBLE_EQ(y_of(list.slots, 1), -0.1);
+}
+
 TEST(Transform, WorldMatrixComposesTheAncestors) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);

@@ -112,11 +112,6 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   set_frame(std::get<Sprite>(movie.characters.at(fillers.load2)), 0, frame(std::move(pieces)));
 }
 
-void add_title_placeholder(Movie& movie) {
-  movie.characters.insert_or_assign(273,
-                                    labelled(empty_sprite(15), {{"introend", 14}, {"start", 15}}));
-}
-
 void add_main_placeholder(Movie& movie) {
   movie.characters.insert_or_assign(
       534, labelled(empty_sprite(3), {{"stop", 1}, {"standby", 2}, {"start", 3}}));
@@ -149,7 +144,7 @@ GameMovie game_dictionary() {
   game.movie.stage_height = GAME_STAGE_HEIGHT;
   game.movie.frame_rate = GAME_FRAME_RATE;
   add_flow_section(game.movie, game.fillers);
-  add_title_placeholder(game.movie);
+  game.title = add_title_section(game.movie);
   add_main_placeholder(game.movie);
   return game;
 }

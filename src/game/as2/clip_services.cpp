@@ -103,6 +103,17 @@ void stop_instance(GameState& game, InstanceId id) {
   set_sprite_playing(game, id, false);
 }
 
+void halt_instance(GameState& game, InstanceId id) {
+  set_sprite_playing(game, id, false);
+}
+
+void goto_label_and_halt(GameState& game, InstanceId id, const std::string& label) {
+  const std::optional<uint16_t> frame = label_frame(game, id, label);
+  if (!frame) return;
+  goto_frame(game.display_list, id, *frame);
+  set_sprite_playing(game, id, false);
+}
+
 void pause_timelines(GameState& game) {
   game.clip_runtime.paused = true;
   const std::vector<InstanceId> ids = game.clip_runtime.pausable;

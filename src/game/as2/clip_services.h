@@ -30,6 +30,11 @@ void play_instance(GameState& game, InstanceId id);
 // ActionScript stop(): the stop mark of a pausable sprite, and the sprite no longer plays. The
 // frame stays.
 void stop_instance(GameState& game, InstanceId id);
+// Halt: the sprite no longer plays, and no stop mark is set, so the end of a global pause would
+// start a pausable one again.
+void halt_instance(GameState& game, InstanceId id);
+// goto_frame to the frame of the instance's label, then halt; nothing for a missing label.
+void goto_label_and_halt(GameState& game, InstanceId id, const std::string& label);
 
 // The global pause of the pausable sprites on and off; clips a script stopped stay stopped.
 void pause_timelines(GameState& game);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "display/instance_id.h"
+#include "game/as2/sound_state.h"
 
 namespace velmora {
 
@@ -24,6 +25,8 @@ struct FlowState {
   // The first acts at root frames 4, 8, 12, 16, the second at 6, 10, 14, 18.
   std::array<RootSelector, 2> root_selectors{RootSelector::None, RootSelector::None};
   std::unordered_map<InstanceId, double> loader_marks;  // loader bar -> its mask's y
+  // The sound each transition clip fades; an entry stays until it is replaced.
+  std::unordered_map<InstanceId, SoundTarget> fade_targets;
 };
 
 // Drops everything kept for a removed instance.

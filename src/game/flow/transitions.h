@@ -1,6 +1,7 @@
 #pragma once
-// Screen changes through the transition clip: a labelled run that fades one clip's sound out
-// and that a press skips to its end.
+// Screen changes through the transition clip: it plays a label's run while the sound of a chosen
+// instance fades out, a press skips to the run's end, and the clip's own finishing frame sends
+// its parent on and parks the clip.
 #include <string>
 
 #include "display/instance_id.h"
@@ -9,11 +10,12 @@ namespace velmora {
 
 struct GameState;
 
-// Plays the transition clip from label while fade_target's volume fades out.
+// Plays the clip from the label, fades the fade target's sound from now on and arms the skip.
 void start_transition(GameState& game, InstanceId clip, const std::string& label,
                       InstanceId fade_target);
-// The end of a run (the clip's own frame scripts): the faded sound silent, the clip's handlers
-// gone, its parent playing from label and the clip parked at "standby".
+
+// Silences the faded sound, drops the clip's handlers, plays the parent from the label and parks
+// the clip at "standby". A clip that never started a transition leaves every volume alone.
 void finish_transition(GameState& game, InstanceId clip, const std::string& label);
 
 }  // namespace velmora
