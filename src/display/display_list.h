@@ -13,7 +13,7 @@
 #include "display/instance_id.h"
 #include "swf/movie.h"
 #include "swf/records.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/display_list.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 

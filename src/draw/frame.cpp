@@ -5,7 +5,7 @@
 #include "base/geometry.h"
 #include "base/letterbox.h"
 #include "draw/edit_text.h"
-#include "render/character.h"
+#include "render/draw_character.h"
 
 namespace velmora {
 
@@ -23,8 +23,7 @@ struct StackedIds {
 
 template <typename Ids>
 void draw_id_list(Renderer& renderer, const DisplayList& list, const Movie& movie, const Ids& ids,
-                  const Matrix& parent_matrix, const ColorTransform& parent_cxform,
-                  DrawMode mode);
+                  const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode);
 
 void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, const Matrix& world,
                   const ColorTransform& cxform) {
@@ -139,8 +138,7 @@ namespace {
 
 template <typename Ids>
 void draw_id_list(Renderer& renderer, const DisplayList& list, const Movie& movie, const Ids& ids,
-                  const Matrix& parent_matrix, const ColorTransform& parent_cxform,
-                  DrawMode mode) {
+                  const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode) {
   if (mode == DrawMode::MaskContent) {
     // Inside a mask everything is mask content: nested clip depths and visibility ignored.
     for (size_t k = 0; k < ids.size(); ++k) {

@@ -11,7 +11,7 @@
 #include "swf/character.h"
 #include "swf/movie.h"
 #include "swf/reader.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include "swf/character.h"
 #include "swf/movie.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora::test {
 

@@ -1,4 +1,4 @@
-#include "render/character.h"
+#include "render/draw_character.h"
 
 #include <algorithm>
 #include <cmath>
