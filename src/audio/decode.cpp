@@ -3,6 +3,8 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "audio/adpcm.h"
@@ -37,6 +39,17 @@ Mpg123Handle new_float_decoder() {
   return handle;
 }
 
+// Reported decoder errors a stream may have before the rest of it is given up.
+constexpr uint32_t MAX_MP3_ERRORS = 64;
+
+// The most samples that many bytes of MP3 frames can decode to.
+size_t mp3_sample_bound(size_t bytes) {
+  if (bytes > std::numeric_limits<size_t>::max() / MP3_MAX_SAMPLES_PER_BYTE) {
+    return std::numeric_limits<size_t>::max();
+  }
+  return bytes * MP3_MAX_SAMPLES_PER_BYTE;
+}
+
 }  // namespace
 
 std::vector<float> decode_pcm(std::span<const uint8_t> data, bool is_16bit) {
@@ -65,16 +78,26 @@ std::optional<std::vector<float>> decode_mp3(std::span<const uint8_t> data, size
   if (!frames.empty() && mpg123_feed(handle.get(), frames.data(), frames.size()) != MPG123_OK) {
     return std::nullopt;
   }
-  while (samples.size() < max_samples) {
+  // What these bytes can hold bounds the output whatever the header claims, and one reservation
+  // of that size keeps the vector from doubling past it.
+  const size_t limit = std::min(max_samples, mp3_sample_bound(frames.size()));
+  samples.reserve(limit);
+  uint32_t errors = 0;
+  while (samples.size() < limit) {
     off_t frame_number = 0;
     unsigned char* audio = nullptr;
     size_t bytes = 0;
     const int result = mpg123_decode_frame(handle.get(), &frame_number, &audio, &bytes);
     if (result == MPG123_NEW_FORMAT) continue;
-    // The whole stream was fed at once: needing more means it has ended. The decoder skips
-    // frames it cannot decode by itself; a hard error ends the sound where it is.
-    if (result != MPG123_OK) break;
-    const size_t count = std::min(bytes / sizeof(float), max_samples - samples.size());
+    // The whole stream was fed at once: needing more means it has ended.
+    if (result == MPG123_NEED_MORE || result == MPG123_DONE) break;
+    // The decoder skips damaged frames by itself; what it cannot get past (a stretch of junk
+    // longer than its resync limit) is reported here and skipped too, a bounded number of times.
+    if (result != MPG123_OK) {
+      if (++errors > MAX_MP3_ERRORS) break;
+      continue;
+    }
+    const size_t count = std::min(bytes / sizeof(float), limit - samples.size());
     const auto* decoded = reinterpret_cast<const float*>(audio);
     samples.insert(samples.end(), decoded, decoded + count);
   }
@@ -103,6 +126,11 @@ std::optional<DecodedSound> decode_sound(const Sound& sound) {
   }
   if (!samples) return std::nullopt;
   if (samples->size() > valid) samples->resize(valid);
+  // A NaN or infinite sample would spoil every sound mixed with it (and the frames around it);
+  // damaged data decodes to silence there instead.
+  for (float& sample : *samples) {
+    if (!std::isfinite(sample)) sample = 0.0f;
+  }
   samples->shrink_to_fit();
   return DecodedSound{std::move(*samples), sound.sample_rate, sound.stereo};
 }

@@ -1,6 +1,8 @@
 #include "audio/mixer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -20,12 +22,22 @@ void mix_output_buffer(Mixer& mixer, std::span<float> buffer) {
   std::fill(buffer.begin(), buffer.end(), 0.0f);
   const double output_rate = static_cast<double>(mixer.sample_rate);
   const uint64_t channels = mixer.channels == 0 ? 1 : mixer.channels;
-  // One in-place pass: ended voices go, the others keep their order.
-  std::erase_if(mixer.voices, [&](Voice& voice) {
-    return !mix_voice(voice, buffer, output_rate, channels, mixer.finished);
-  });
+  // One in-place pass: ended voices go, the others move up and keep their order. Written out
+  // because mixing changes the voices, which a removal predicate must not do.
+  std::vector<Voice>& voices = mixer.voices;
+  size_t kept = 0;
+  for (size_t i = 0; i < voices.size(); ++i) {
+    if (!mix_voice(voices[i], buffer, output_rate, channels, mixer.finished)) continue;
+    if (kept != i) voices[kept] = std::move(voices[i]);
+    ++kept;
+  }
+  voices.erase(voices.begin() + static_cast<std::ptrdiff_t>(kept), voices.end());
+  // A NaN (one bad volume makes the whole buffer NaN) would reach the device as full-scale
+  // clicks once it is converted to integers; it plays as silence instead.
   for (float& sample : buffer) {
-    if (sample > 1.0f)
+    if (std::isnan(sample))
+      sample = 0.0f;
+    else if (sample > 1.0f)
       sample = 1.0f;
     else if (sample < -1.0f)
       sample = -1.0f;

@@ -21,7 +21,7 @@ struct Mixer {
   uint32_t sample_rate = 0;
 };
 
-// The output stream's data callback: the mix of every voice, clamped to -1..1.
+// The output stream's data callback: the mix of every voice, clamped to -1..1 (NaN gives 0).
 void mix_output_buffer(Mixer& mixer, std::span<float> buffer);
 
 // Removed voices are not reported as finished.

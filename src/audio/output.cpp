@@ -7,6 +7,9 @@
 namespace velmora {
 namespace {
 
+// About 21 ms at 48 kHz.
+constexpr uint32_t OUTPUT_BUFFER_FRAMES = 1024;
+
 std::optional<std::shared_ptr<const DecodedSound>> decode_character(const Movie& movie,
                                                                     uint16_t id) {
   const auto found = movie.characters.find(id);
@@ -24,22 +27,34 @@ AudioOutput open_audio_output(AudioHost& host) {
   AudioOutput output;
   const std::unique_ptr<AudioDevice> device = host.default_output_device();
   if (!device) return output;
-  const std::optional<AudioFormat> format = device->default_output_format();
-  if (!format) return output;
-  {
-    // In place before the stream exists, so the first callback already sees it.
-    const std::lock_guard lock(output.mixer->mutex);
-    output.mixer->channels = format->channels;
-    output.mixer->sample_rate = format->sample_rate;
-  }
+  std::optional<AudioFormat> wanted = device->default_output_format();
+  if (!wanted) return output;
+  // The driver's default buffer can hold up to 85 ms: every sound effect would lag that much.
+  wanted->buffer_frames = OUTPUT_BUFFER_FRAMES;
   std::unique_ptr<AudioStream> stream = device->build_output_stream(
-      *format,
+      *wanted,
       [mixer = output.mixer](std::span<float> buffer) { mix_output_buffer(*mixer, buffer); },
       ignore_stream_error);
   if (!stream) return output;
+  {
+    // What the device really plays, in place before the first callback can run.
+    const AudioFormat format = stream->format();
+    const std::lock_guard lock(output.mixer->mutex);
+    output.mixer->channels = format.channels;
+    output.mixer->sample_rate = format.sample_rate;
+  }
   if (!stream->start()) return output;  // dropping the stream stops its thread
   output.stream = std::move(stream);
   return output;
+}
+
+bool close_lost_output(AudioOutput& output) {
+  if (!output.stream || !output.stream->lost()) return false;
+  output.stream.reset();  // joins the audio thread
+  const std::lock_guard lock(output.mixer->mutex);
+  output.mixer->voices.clear();
+  output.mixer->finished.clear();
+  return true;
 }
 
 void ignore_stream_error(AudioStreamError) {}

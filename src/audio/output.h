@@ -21,13 +21,20 @@ struct AudioOutput {
   std::unordered_map<uint16_t, std::optional<std::shared_ptr<const DecodedSound>>> decoded;
   VoiceId next_voice_id = 0;  // the last id issued
   // Declared last so that it goes first: the audio thread is joined before the rest is freed.
-  // Absent when any step of opening failed; the game is then silent.
+  // Absent when any step of opening failed, or once the device has gone away; the game is then
+  // silent.
   std::unique_ptr<AudioStream> stream;
 };
 
-// Opens and starts the default output device's stream. Never fails for the caller: any failure
-// gives a silent output.
+// Opens and starts the default output device's stream, in the device's own rate and channel
+// count with buffers of 1,024 frames; the mixer holds the format the device gives. Never fails
+// for the caller: any failure gives a silent output.
 AudioOutput open_audio_output(AudioHost& host = system_audio_host());
+
+// When the output device has gone away: drops the stream (joining the audio thread) and every
+// voice, finished ones included, and reports true. The output is then silent as if no device had
+// opened. Called once per update.
+bool close_lost_output(AudioOutput& output);
 
 // The stream's error callback: a stream that stops working is left as it is.
 void ignore_stream_error(AudioStreamError error);

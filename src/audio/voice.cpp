@@ -1,6 +1,7 @@
 #include "audio/voice.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/saturate.h"
 
@@ -42,6 +43,13 @@ bool mix_voice(Voice& voice, std::span<float> buffer, double output_rate, uint64
   const double step = static_cast<double>(sound.sample_rate) / output_rate;
   const uint64_t output_frames = buffer.size() / channels;
 
+  if (output_frames == 0) return true;
+  // A rate of 0 on either side, or a NaN, would hold the voice in place for ever or jump it to
+  // nowhere: it can never play, so it ends at its first frame as a sound without frames does.
+  if (!(step > 0) || !std::isfinite(step)) {
+    finished.push_back(voice.id);
+    return false;
+  }
   for (uint64_t frame = 0; frame < output_frames; ++frame) {
     if (voice.position >= voice.end) {
       const uint32_t before = voice.loops_left;

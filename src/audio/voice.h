@@ -40,7 +40,8 @@ std::pair<float, float> frame_at(const DecodedSound& sound, size_t i);
 std::pair<float, float> envelope_gains(std::span<const VoiceEnvelopePoint> envelope, double p);
 
 // Adds the voice into the interleaved buffer, resampled to output_rate; false once it has ended
-// (its id is then appended to finished).
+// (its id is then appended to finished). A voice whose step (source rate over output rate) is
+// not finite and positive ends at its first output frame.
 bool mix_voice(Voice& voice, std::span<float> buffer, double output_rate, uint64_t channels,
                std::vector<VoiceId>& finished);
 

@@ -18,6 +18,7 @@
 #include "game/flow/inline_sprites.h"
 #include "game/flow/root_flow.h"
 #include "game/game_state.h"
+#include "game/hud/hud.h"
 #include "game/sprite_ids.h"
 #include "game/title/title.h"
 #include "swf/text.h"
@@ -26,7 +27,10 @@ namespace velmora {
 namespace {
 
 // Each screen adds its handler here, in the order title, play, HUD, field characters.
-constexpr std::array<FrameScriptHandler, 1> SCREEN_HANDLERS{run_title_frame_script};
+constexpr std::array SCREEN_HANDLERS{
+    FrameScriptHandler{run_title_frame_script},
+    FrameScriptHandler{run_hud_frame_script},
+};
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {
   const SoundInfo& info = sound.start.info;

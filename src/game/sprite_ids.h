@@ -51,6 +51,15 @@ inline constexpr uint16_t PANEL_GROUP_ID = 269;
 inline constexpr uint16_t HOWTO_WINDOW_ID = 271;
 inline constexpr uint16_t TITLE_ID = 273;
 
+// The HUD's sprites.
+inline constexpr uint16_t OUT_INSET_ID = 433;
+inline constexpr uint16_t HUD_MENU_ID = 465;
+inline constexpr uint16_t HUD_STILL_ID = 476;
+inline constexpr uint16_t FIELD_PANEL_ID = 489;
+inline constexpr uint16_t HIGH_SCORE_ID = 493;
+inline constexpr uint16_t SCORE_DISPLAY_ID = 497;
+inline constexpr uint16_t SPEED_METER_ID = 506;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "game/input/pointer.h"
 #include "main/stage.h"
 
 namespace velmora {
@@ -21,19 +22,21 @@ void add_buttons(PadButtons& buttons, const GamepadState& pad) {
   buttons.back = buttons.back || (pad.buttons & PAD_BACK) != 0;
 }
 
-// The focus navigation and the pointer release the pad drives are not part of the game yet;
-// until they are, only quitting has an effect.
-void act_on(Stage& /*stage*/, PadAction action) {
+// The focus navigation the pad drives is not part of the game yet; until it is, quitting and
+// the release of a have an effect.
+void act_on(Stage& stage, PadAction action) {
   switch (action) {
     case PadAction::Quit:
-      request_quit();
+      stage.quit_loop();
+      break;
+    case PadAction::ConfirmRelease:
+      pointer_released(stage.game);
       break;
     case PadAction::FocusUp:
     case PadAction::FocusDown:
     case PadAction::FocusLeft:
     case PadAction::FocusRight:
     case PadAction::Confirm:
-    case PadAction::ConfirmRelease:
     case PadAction::Back:
     case PadAction::Pause:
       break;
@@ -44,6 +47,7 @@ void act_on(Stage& /*stage*/, PadAction action) {
 
 PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader) {
   PadButtons buttons;
+  reader.refresh();
   for (uint32_t index = 0; index < GAMEPAD_SLOTS; ++index) {
     GamepadSlot& slot = slots[index];
     if (slot.absent != 0 && slot.retry_countdown != 0) {

@@ -36,7 +36,8 @@ struct PadButtons {
 
 using GamepadSlots = std::array<GamepadSlot, GAMEPAD_SLOTS>;
 
-// Reads every pad that is due, in index order, and ORs their buttons together.
+// Refreshes the reader once, then reads every pad that is due, in index order, and ORs their
+// buttons together.
 PadButtons poll_gamepads(GamepadSlots& slots, GamepadReader& reader);
 
 enum class PadAction : uint8_t {

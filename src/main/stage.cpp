@@ -11,7 +11,6 @@
 #include "game/script_pump.h"
 #include "main/frame_clock.h"
 #include "main/window_icons.h"
-#include "platform/files.h"
 
 namespace velmora {
 namespace {
@@ -36,7 +35,8 @@ bool saved_mode_is_borderless(const SettingsStore& settings) {
 }  // namespace
 
 void Stage::update() {
-  const double now = unix_seconds_from_file_time(system_time());
+  close_lost_output(game.audio);  // the game goes on, silent
+  const double now = clock->seconds();
   const FrameClockAdvance advance =
       advance_frame_clock({last_time, time_accumulator}, now, shell_movie->frame_rate);
   last_time = advance.clock.last_time;
@@ -54,12 +54,12 @@ void Stage::draw() {
 void Stage::on_mouse_move(float x, float y) {
   game.pointer.focused.reset();  // the mouse takes over from the pad focus
   const DrawableSize window = gfx->drawable_size();
+  // A minimised window has no stage to point at: the mapping would divide by zero.
+  if (window.width <= 0 || window.height <= 0) return;
   const Point point = window_to_stage({x, y}, window.width, window.height, game.movie->stage_width,
                                       game.movie->stage_height);
   pointer_moved(game, point.x, point.y);
-  const std::optional<InstanceId>& hovered = game.pointer.hovered;
-  set_cursor(hovered && !game.clip_runtime.arrow_cursor.contains(*hovered) ? Cursor::Hand
-                                                                           : Cursor::Arrow);
+  set_cursor(cursor_over(game.pointer.hovered, game.clip_runtime.arrow_cursor));
 }
 
 void Stage::on_mouse_down(int32_t button, float x, float y) {
@@ -117,7 +117,7 @@ int start_app(const WindowConfig& config, SettingsStore settings,
               std::shared_ptr<const Movie> movie, AppShell& shell) {
   return shell.run(config, [&]() -> std::unique_ptr<WindowEventHandler> {
     AudioOutput audio = open_audio_output(shell.audio_host());
-    const double start = unix_seconds_from_file_time(system_time());
+    const double start = system_monotonic_clock().seconds();
     std::unique_ptr<GfxBackend> gfx = shell.make_rendering_context();
     Renderer renderer = create_renderer(*gfx);
 
@@ -126,6 +126,7 @@ int start_app(const WindowConfig& config, SettingsStore settings,
     stage->gfx = std::move(gfx);
     stage->renderer = std::move(renderer);
     stage->shell_movie = movie;
+    stage->clock = &system_monotonic_clock();
     stage->start_time = start;
     stage->last_time = start;
     stage->time_accumulator = 0;
@@ -143,6 +144,11 @@ int start_app(const WindowConfig& config, SettingsStore settings,
     }
     return stage;
   });
+}
+
+Cursor cursor_over(const std::optional<InstanceId>& hovered,
+                   const std::unordered_set<InstanceId>& arrow_cursor) {
+  return hovered && !arrow_cursor.contains(*hovered) ? Cursor::Hand : Cursor::Arrow;
 }
 
 WindowConfig stage_window_config(const Movie& movie) {

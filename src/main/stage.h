@@ -3,6 +3,8 @@
 // The game part comes first and is built by new_stage; start_app appends the shell part.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <unordered_set>
 
 #include "audio/output.h"
 #include "game/game_state.h"
@@ -10,6 +12,7 @@
 #include "main/display_mode.h"
 #include "main/pad_input.h"
 #include "platform/audio_stream.h"
+#include "platform/clock.h"
 #include "platform/gamepad.h"
 #include "platform/window_shell.h"
 #include "render/gfx.h"
@@ -26,13 +29,18 @@ struct Stage final : WindowEventHandler {
   std::unique_ptr<GfxBackend> gfx;
   Renderer renderer;
   std::shared_ptr<const Movie> shell_movie;  // the frame rate for the frame clock
-  double start_time = 0;                     // seconds since 1970
-  double last_time = 0;
+  // Frame pacing and clock_ms run on a monotonic clock: setting the system clock moves neither.
+  MonotonicClock* clock = &system_monotonic_clock();
+  double start_time = 0;  // seconds on `clock` when the game started
+  double last_time = 0;   // seconds on `clock` at the previous update
   double time_accumulator = 0;
   GamepadSlots gamepads{};                  // XInput-style user indices 0 to 3
   PadButtons pad_buttons;                   // as the previous update left them
   GamepadReader* gamepad_reader = nullptr;  // no pads without one
+  void (*quit_loop)() = &request_quit;      // start and back held together end the window loop
 
+  // Closes a lost audio output, then: the time since the previous update, the pads, clock_ms,
+  // the current task and as many game steps as the time holds.
   void update() override;
   void draw() override;
   void on_mouse_move(float x, float y) override;
@@ -67,6 +75,10 @@ AppShell& system_app_shell();
 // closes; the Stage is gone when it returns. The process exit status.
 int start_app(const WindowConfig& config, SettingsStore settings,
               std::shared_ptr<const Movie> movie, AppShell& shell = system_app_shell());
+
+// The cursor over the pointer's target: the hand over a target, unless it keeps the arrow.
+Cursor cursor_over(const std::optional<InstanceId>& hovered,
+                   const std::unordered_set<InstanceId>& arrow_cursor);
 
 // The window of the movie: title, stage size, 4x multisampling, the icons.
 WindowConfig stage_window_config(const Movie& movie);

@@ -12,7 +12,8 @@ namespace velmora {
 
 struct AudioFormat {
   uint64_t channels = 0;
-  uint32_t sample_rate = 0;  // Hz
+  uint32_t sample_rate = 0;    // Hz
+  uint32_t buffer_frames = 0;  // frames per device buffer; 0 asks for the driver's default
 };
 
 struct AudioStreamError {
@@ -28,6 +29,12 @@ class AudioStream {
   virtual ~AudioStream() = default;
   // Starts the callbacks; false when the device refuses.
   virtual bool start() = 0;
+  // What the device actually plays: the rate and channel count may differ from those asked
+  // for. The buffers the callback gets are interleaved in this channel count.
+  virtual AudioFormat format() const = 0;
+  // The device went away (unplugged, its server gone) after the stream opened; the callback is
+  // no longer called and the stream can only be dropped.
+  virtual bool lost() const = 0;
 };
 
 class AudioDevice {
@@ -35,8 +42,9 @@ class AudioDevice {
   virtual ~AudioDevice() = default;
   // The channel count and rate the device mixes in; none when it cannot be described.
   virtual std::optional<AudioFormat> default_output_format() = 0;
-  // A stopped stream of exactly that format with the device's default buffer size; none when
-  // refused (a channel count or rate of 0 always is).
+  // A stopped stream of 32-bit floats, as near that format as the device allows (its rate and
+  // channel count may change; the stream's format() tells); none when refused (a channel count
+  // or rate of 0 always is).
   virtual std::unique_ptr<AudioStream> build_output_stream(AudioFormat format,
                                                            AudioDataCallback data,
                                                            AudioErrorCallback error) = 0;
@@ -49,7 +57,12 @@ class AudioHost {
   virtual std::unique_ptr<AudioDevice> default_output_device() = 0;
 };
 
-// SDL's audio: the driver SDL picks (SDL_AUDIODRIVER chooses another, e.g. "disk").
+// SDL's audio: the driver SDL picks (SDL_AUDIODRIVER chooses another, e.g. "disk"). Where the
+// driver cannot tell its format, the default is 48,000 Hz stereo.
 AudioHost& system_audio_host();
+
+// For the window shell's event loop, which receives SDL's device events: the output device
+// with that SDL id is gone, and the stream playing on it is lost. Main thread only.
+void audio_output_device_removed(uint32_t sdl_device);
 
 }  // namespace velmora

@@ -14,9 +14,12 @@ int16_t flipped_axis(Sint16 value) {
 
 class SdlGamepadReader final : public GamepadReader {
  public:
+  void refresh() override {
+    if (ready()) SDL_GameControllerUpdate();
+  }
+
   std::optional<GamepadState> read(uint32_t index) override {
     if (!ready()) return std::nullopt;
-    SDL_GameControllerUpdate();
     SDL_GameController* pad = SDL_GameControllerFromPlayerIndex(static_cast<int>(index));
     if (pad == nullptr) {
       open_new_controllers();

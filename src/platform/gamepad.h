@@ -27,6 +27,8 @@ struct GamepadState {
 class GamepadReader {
  public:
   virtual ~GamepadReader() = default;
+  // Brings the state of every pad up to date; once per poll, before its reads.
+  virtual void refresh() = 0;
   // The pad of player index 0..3, or nothing when none is connected there.
   virtual std::optional<GamepadState> read(uint32_t index) = 0;
 };

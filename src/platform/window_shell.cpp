@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio_stream.h"
+
 namespace velmora {
 namespace {
 
@@ -130,6 +132,10 @@ PointScale point_scale(SDL_Window* window) {
 
 void dispatch(ShellState& shell, WindowEventHandler& handler, const SDL_Event& event) {
   switch (event.type) {
+    case SDL_AUDIODEVICEREMOVED:
+      // The audio output drops its stream at the next update.
+      if (event.adevice.iscapture == 0) audio_output_device_removed(event.adevice.which);
+      break;
     case SDL_QUIT:
       handler.on_quit_requested();
       shell.quit = true;

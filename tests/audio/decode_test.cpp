@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <vector>
 
+#include "audio/nellymoser.h"
 #include "audio_fixture.h"
 
 namespace velmora {
@@ -55,6 +58,37 @@ TEST(DecodeTest, Mp3StopsAtTheCap) {
   EXPECT_EQ(samples->size(), 1000u);
 }
 
+TEST(DecodeTest, Mp3IsReservedOnceForWhatItsBytesCanHold) {
+  const std::vector<uint8_t> data = swf_mp3_tone();
+  const size_t bound = (data.size() - 2) * MP3_MAX_SAMPLES_PER_BYTE;
+  // Without the bound a claim of the whole cap would be reserved; without the one reservation
+  // the vector would have doubled to some power of two.
+  const std::optional<std::vector<float>> samples = decode_mp3(data, MAX_DECODED_SAMPLES);
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(samples->capacity(), bound);
+  EXPECT_GE(samples->size(), 10000u);
+  const std::optional<std::vector<float>> capped = decode_mp3(data, 5000);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->capacity(), 5000u);
+  EXPECT_EQ(capped->size(), 5000u);
+}
+
+TEST(DecodeTest, Mp3GoesOnAfterJunkTheDecoderCannotResyncOver) {
+  const std::vector<uint8_t> data = swf_mp3_tone();
+  const std::optional<std::vector<float>> whole = decode_mp3(data);
+  ASSERT_TRUE(whole);
+  // A stretch of zeros longer than the decoder's resync limit, a third of the way in, is
+  // reported as an error for every kilobyte or so.
+  std::vector<uint8_t> damaged = data;
+  damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(data.size() / 3), 5000, 0);
+  const std::optional<std::vector<float>> samples = decode_mp3(damaged);
+  ASSERT_TRUE(samples);
+  // Only the frames the junk broke into are lost (576 samples each).
+  EXPECT_GE(samples->size() + 3 * 576, whole->size());
+  EXPECT_EQ(std::vector<float>(samples->end() - 2000, samples->end()),
+            std::vector<float>(whole->end() - 2000, whole->end()));
+}
+
 TEST(DecodeTest, Mp3WithoutFramesIsEmptyAndTooShortIsNone) {
   const std::optional<std::vector<float>> garbage = decode_mp3(std::vector<uint8_t>{0, 0, 1, 2, 3});
   ASSERT_TRUE(garbage);
@@ -96,6 +130,25 @@ TEST(DecodeTest, SoundIsCutToTheAnnouncedLength) {
     EXPECT_EQ(decoded->sample_rate, 11025u);
     EXPECT_EQ(decoded->stereo, c.sound.stereo);
   }
+}
+
+TEST(DecodeTest, SamplesThatAreNotFiniteBecomeSilence) {
+  // The band gains of an all-ones Nellymoser block overflow: every sample is NaN.
+  const std::vector<uint8_t> hostile(64, 0xFF);
+  const std::vector<float> raw = decode_nellymoser(hostile);
+  ASSERT_EQ(raw.size(), 256u);
+  ASSERT_TRUE(std::none_of(raw.begin(), raw.end(), [](float v) { return std::isfinite(v); }));
+
+  std::vector<uint8_t> data(128, 0x11);
+  data.insert(data.end(), hostile.begin(), hostile.end());
+  const std::optional<DecodedSound> decoded =
+      decode_sound(sound_of(SoundFormat::Nellymoser, data, 768));
+  ASSERT_TRUE(decoded);
+  ASSERT_EQ(decoded->samples.size(), 768u);
+  const std::vector<float> good = decode_nellymoser(std::span(data).first(128));
+  EXPECT_EQ(std::vector<float>(decoded->samples.begin(), decoded->samples.begin() + 512), good);
+  EXPECT_EQ(std::vector<float>(decoded->samples.begin() + 512, decoded->samples.end()),
+            std::vector<float>(256, 0.0f));
 }
 
 TEST(DecodeTest, UndecodableSounds) {

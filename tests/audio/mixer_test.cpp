@@ -38,12 +38,45 @@ TEST(MixerTest, ClearsTheBufferAndSumsVoicesWithClipping) {
   EXPECT_EQ(buffer, (std::vector<float>{1.0f, -1.0f, 0.5f, 0.2f}));
 }
 
-TEST(MixerTest, NanSampleStaysNan) {
-  auto mixer = mixer_at(1, 44100);
-  mixer->voices.push_back(voice_of(1, {std::numeric_limits<float>::quiet_NaN(), 0.0f}));
-  std::vector<float> buffer(1, 0.0f);
+TEST(MixerTest, NanNeverReachesTheDevice) {
+  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<float> samples;
+    float volume;
+    std::vector<float> expected;
+  };
+  // A bad sample spoils the two frames whose cubic reads it as a tap; the rest play.
+  const Case cases[] = {
+      {"NaN sample", {NaN, 0.5f, 0.5f, 0.5f, 0.5f}, 1.0f, {0.0f, 0.0f, 0.5f, 0.5f, 0.5f}},
+      {"infinite sample", {-INF, 0.5f, 0.5f, 0.5f, 0.5f}, 1.0f, {0.0f, 0.0f, 0.5f, 0.5f, 0.5f}},
+      {"NaN volume", {0.25f, 0.5f, 0.5f, 0.5f, 0.5f}, NaN, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}},
+      // Infinity times a silent sample is NaN; times a sounding one it is clipped.
+      {"infinite volume", {0.0f, 0.0f, 0.0f, 0.0f, -0.5f}, INF, {0.0f, 0.0f, 0.0f, 0.0f, -1.0f}},
+  };
+  for (const Case& c : cases) {
+    auto mixer = mixer_at(1, 44100);
+    Voice voice = voice_of(1, c.samples);
+    voice.volume = c.volume;
+    mixer->voices.push_back(voice);
+    // A well-behaved voice mixed with it.
+    mixer->voices.push_back(voice_of(2, std::vector<float>(5, 0.0f)));
+    std::vector<float> buffer(5, 9.0f);
+    mix_output_buffer(*mixer, buffer);
+    EXPECT_EQ(buffer, c.expected) << c.what;
+  }
+}
+
+TEST(MixerTest, AnOutputRateOfZeroEndsEveryVoiceAtOnce) {
+  auto mixer = mixer_at(2, 0);
+  mixer->voices.push_back(voice_of(1, {0.5f, 0.5f}));
+  mixer->voices.push_back(voice_of(2, {0.5f, 0.5f}));
+  std::vector<float> buffer(4, 9.0f);
   mix_output_buffer(*mixer, buffer);
-  EXPECT_TRUE(std::isnan(buffer[0]));
+  EXPECT_EQ(buffer, std::vector<float>(4, 0.0f));
+  EXPECT_TRUE(mixer->voices.empty());
+  EXPECT_EQ(take_finished_voices(*mixer), (std::vector<VoiceId>{1, 2}));
 }
 
 TEST(MixerTest, MoreThanTwoChannelsGetSoundInTheFirstTwoOnly) {

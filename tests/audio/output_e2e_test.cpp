@@ -31,12 +31,13 @@ TEST(AudioOutputEndToEnd, DiskDriverReceivesTheMix) {
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
   ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1), 0);
 
-  // A mono 16-bit ramp whose every sample is exact in 32-bit floats.
-  constexpr int FRAMES = 4410;
+  // A mono 16-bit ramp whose every sample is exact in 32-bit floats, at the output's rate so
+  // that every output frame is one source frame.
+  constexpr int FRAMES = 4800;
   Sound sound;
   sound.format = SoundFormat::Pcm;
   sound.is_16bit = true;
-  sound.sample_rate = 44100;
+  sound.sample_rate = 48000;
   sound.sample_count = FRAMES;
   for (int i = 0; i < FRAMES; ++i) {
     const auto value = static_cast<uint16_t>(i * 4 + 1);
@@ -50,9 +51,14 @@ TEST(AudioOutputEndToEnd, DiskDriverReceivesTheMix) {
   {
     AudioOutput output = open_audio_output();
     ASSERT_TRUE(output.stream);
-    // The disk driver cannot tell a format of its own.
+    // The disk driver cannot tell a format of its own: 48 kHz stereo, in buffers of 1,024
+    // frames.
     EXPECT_EQ(output.mixer->channels, 2u);
-    EXPECT_EQ(output.mixer->sample_rate, 44100u);
+    EXPECT_EQ(output.mixer->sample_rate, 48000u);
+    const AudioFormat format = output.stream->format();
+    EXPECT_EQ(format.channels, 2u);
+    EXPECT_EQ(format.sample_rate, 48000u);
+    EXPECT_EQ(format.buffer_frames, 1024u);
     id = start_sound(output, movie, 3, 1, 0, 1, nullptr, 1.0f);
     ASSERT_TRUE(id);
     // Waits for the audio thread to play the sound out; the bound only keeps a broken driver

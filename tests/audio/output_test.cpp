@@ -16,8 +16,11 @@ namespace {
 struct Script {
   bool has_device = true;
   std::optional<AudioFormat> format = AudioFormat{2, 48000};
+  // What the device gives instead of what it was asked for; none gives what was asked.
+  std::optional<AudioFormat> given;
   bool build_ok = true;
   bool start_ok = true;
+  bool lost = false;
 
   std::optional<AudioFormat> built_with;
   class FakeStream* stream = nullptr;  // while it lives
@@ -34,6 +37,10 @@ class FakeStream final : public AudioStream {
     script_.stream_dropped = true;
   }
   bool start() override { return script_.start_ok; }
+  AudioFormat format() const override {
+    return script_.given ? *script_.given : *script_.built_with;
+  }
+  bool lost() const override { return script_.lost; }
 
   AudioDataCallback data;
 
@@ -87,36 +94,75 @@ TEST(OpenAudioOutputTest, EveryFailingStepLeavesItSilent) {
     EXPECT_TRUE(output.decoded.empty());
     EXPECT_EQ(output.next_voice_id, 0u);
   }
-  EXPECT_EQ(no_device.format->channels, 2u);
   EXPECT_FALSE(no_device.built_with);
+  EXPECT_FALSE(no_format.built_with);
   EXPECT_TRUE(not_started.stream_dropped);
 }
 
-TEST(OpenAudioOutputTest, StartedStreamMixesIntoTheDeviceFormat) {
+TEST(OpenAudioOutputTest, AsksForTheDeviceFormatAndMixesIntoWhatTheDeviceGives) {
   Script script;
   script.format = AudioFormat{1, 22050};
+  script.given = AudioFormat{2, 44100, 1024};
   FakeHost host(script);
   AudioOutput output = open_audio_output(host);
   ASSERT_TRUE(output.stream);
   ASSERT_TRUE(script.built_with);
   EXPECT_EQ(script.built_with->channels, 1u);
   EXPECT_EQ(script.built_with->sample_rate, 22050u);
-  EXPECT_EQ(output.mixer->channels, 1u);
-  EXPECT_EQ(output.mixer->sample_rate, 22050u);
+  EXPECT_EQ(script.built_with->buffer_frames, 1024u);
+  EXPECT_EQ(output.mixer->channels, 2u);
+  EXPECT_EQ(output.mixer->sample_rate, 44100u);
   EXPECT_EQ(output.mixer.use_count(), 2);
 
-  // The callback mixes the shared mixer's voices.
+  // The callback mixes the shared mixer's voices in the given format: a 22050 Hz sound steps
+  // half a frame per output frame, into both channels.
   Voice voice;
-  voice.sound = std::make_shared<const DecodedSound>(DecodedSound{{0.25f, 0.5f}, 22050, false});
+  voice.sound = std::make_shared<const DecodedSound>(DecodedSound{{0.25f, 0.25f}, 22050, false});
   voice.end = 2;
   output.mixer->voices.push_back(voice);
-  std::vector<float> buffer(3, 9.0f);
+  std::vector<float> buffer(5, 9.0f);
   ASSERT_TRUE(script.stream);
   script.stream->data(buffer);
-  EXPECT_EQ(buffer, (std::vector<float>{0.25f, 0.5f, 0.0f}));
+  EXPECT_EQ(buffer, (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.0f}));
+  EXPECT_DOUBLE_EQ(output.mixer->voices[0].position, 1.0);
 
   output = AudioOutput{};
   EXPECT_TRUE(script.stream_dropped);
+}
+
+TEST(CloseLostOutputTest, ALostDeviceLeavesTheOutputSilentAsIfItNeverOpened) {
+  Movie movie;
+  movie.characters.emplace(1, test::pcm8_sound(44100, 100));
+  movie.characters.emplace(2, test::pcm8_sound(44100, 1));
+  Script script;
+  FakeHost host(script);
+  AudioOutput output = open_audio_output(host);
+  ASSERT_TRUE(output.stream);
+  ASSERT_TRUE(start_sound(output, movie, 1, 9, 0, 1, nullptr, 1.0f));
+  ASSERT_TRUE(start_sound(output, movie, 2, 9, 0, 1, nullptr, 1.0f));
+  std::vector<float> buffer(8, 0.0f);
+  script.stream->data(buffer);  // the short sound ends and waits to be collected
+
+  // Still there: nothing is closed.
+  EXPECT_FALSE(close_lost_output(output));
+  EXPECT_TRUE(output.stream);
+  EXPECT_EQ(output.mixer->voices.size(), 1u);
+  EXPECT_EQ(output.mixer->finished.size(), 1u);
+
+  script.lost = true;
+  EXPECT_TRUE(close_lost_output(output));
+  EXPECT_TRUE(script.stream_dropped);
+  EXPECT_FALSE(output.stream);
+  EXPECT_EQ(output.mixer.use_count(), 1);  // the callback's share went with the stream
+  EXPECT_TRUE(output.mixer->voices.empty());
+  EXPECT_FALSE(is_sound_playing(*output.mixer, 1));
+  EXPECT_TRUE(take_finished_voices(*output.mixer).empty());
+  EXPECT_FALSE(start_sound(output, movie, 1, 9, 0, 1, nullptr, 1.0f));
+  EXPECT_TRUE(output.mixer->voices.empty());
+  // The other operations go on working on the empty mixer.
+  stop_instance_sounds(*output.mixer, 9);
+  stop_sound_id(*output.mixer, 1);
+  EXPECT_FALSE(close_lost_output(output));
 }
 
 Movie movie_with_sounds() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -173,6 +174,30 @@ TEST(VoiceTest, EmptySoundOrStartAtEndEndsAtFirstFrameWhateverTheLoops) {
     EXPECT_FALSE(mix_voice(voice, buffer, 44100, 2, finished));
     EXPECT_EQ(buffer, std::vector<float>(4, 0.0f));
     EXPECT_EQ(finished, std::vector<VoiceId>{7});
+  }
+}
+
+TEST(VoiceTest, AStepThatIsNotFiniteAndPositiveEndsTheVoiceAtItsFirstFrame) {
+  struct Case {
+    uint32_t sound_rate;
+    double output_rate;
+  };
+  const Case cases[] = {{0, 44100},
+                        {44100, 0},
+                        {0, 0},
+                        {44100, -44100},
+                        {44100, std::numeric_limits<double>::quiet_NaN()},
+                        {44100, std::numeric_limits<double>::denorm_min()}};
+  for (const Case& c : cases) {
+    Voice voice = voice_of(sound_of({0.5f, 0.5f, 0.5f}, c.sound_rate));
+    voice.loops_left = 3;
+    std::vector<float> buffer(4, 0.0f);
+    std::vector<VoiceId> finished;
+    EXPECT_FALSE(mix_voice(voice, buffer, c.output_rate, 2, finished))
+        << c.sound_rate << " " << c.output_rate;
+    EXPECT_EQ(buffer, std::vector<float>(4, 0.0f));
+    EXPECT_EQ(finished, std::vector<VoiceId>{7});
+    EXPECT_EQ(voice.position, 0.0);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "game/as2/sound_objects.h"
 #include "game/game_state.h"
 #include "game/script_pump.h"
+#include "game/sprite_ids.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 #include "support/sound_fixture.h"
@@ -69,6 +70,68 @@ TEST(PumpSounds, FrameSoundsPlayAtTheInstancesVolumeAndFollowTheSyncOptions) {
   queue_sound(game, clip, BEEP, stop);
   run_pending_scripts(game);
   EXPECT_TRUE(voices.empty());
+}
+
+TEST(PumpSounds, ANormalFrameSoundStartsWhileTheSameSoundPlays) {
+  GameState game = sound_game();
+  const InstanceId clip = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  queue_sound(game, clip, BEEP);
+  run_pending_scripts(game);
+  ASSERT_TRUE(is_sound_playing(*game.audio.mixer, BEEP));
+  queue_sound(game, clip, BEEP);
+  queue_sound(game, clip, BEEP);  // twice in one pass as well
+  run_pending_scripts(game);
+  const std::vector<Voice>& voices = game.audio.mixer->voices;
+  ASSERT_EQ(voices.size(), 3u);
+  EXPECT_NE(voices[0].id, voices[1].id);
+  EXPECT_NE(voices[1].id, voices[2].id);
+  for (const Voice& voice : voices) EXPECT_EQ(voice.sound_id, BEEP);
+}
+
+TEST(PumpSounds, OnlyPausableClipsSoundClipsAndSoundObjectsLoseTheirVoicesWhenRemoved) {
+  constexpr uint16_t PAUSABLE = PAUSABLE_SPRITE_IDS[0];
+  struct Case {
+    const char* what;
+    uint16_t character_id;
+    bool sound_clip;
+    bool sound_object;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {"plain clip", CLIP, false, false, false},
+      {"pausable clip", PAUSABLE, false, false, true},
+      {"sound clip", CLIP, true, false, true},
+      {"clip with a sound object", CLIP, false, true, true},
+  };
+  for (const Case& c : cases) {
+    Movie movie = test::game_movie();
+    movie.characters.emplace(CLIP, test::empty_sprite(1));
+    movie.characters.emplace(PAUSABLE, test::empty_sprite(1));
+    movie.characters.emplace(BEEP, test::pcm8_sound(44100, 100));
+    GameState game = test::game_state(std::move(movie), test::playing_audio_output());
+    const InstanceId clip = place_at_depth(game.display_list, 0, 1, c.character_id, "");
+    // Another clip's voice of the same sound plays on whatever happens.
+    const InstanceId bystander = place_at_depth(game.display_list, 0, 2, CLIP, "");
+    if (c.sound_clip) game.sound.sound_clips.insert(clip);
+    if (c.sound_object) game.sound.sound_objects[clip] = SoundObject{};
+    queue_sound(game, clip, BEEP);
+    queue_sound(game, clip, BEEP);
+    queue_sound(game, bystander, BEEP);
+    run_pending_scripts(game);  // sets the pausable clip up as well
+    ASSERT_EQ(game.clip_runtime.pause_states.contains(clip), c.character_id == PAUSABLE) << c.what;
+    ASSERT_EQ(game.audio.mixer->voices.size(), 3u) << c.what;
+
+    remove_instance(game.display_list, clip);
+    run_pending_scripts(game);
+    const std::vector<Voice>& voices = game.audio.mixer->voices;
+    ASSERT_EQ(voices.size(), c.stopped ? 1u : 3u) << c.what;
+    EXPECT_EQ(voices.back().owner, bystander) << c.what;
+    if (!c.stopped) {
+      EXPECT_EQ(voices.front().owner, clip) << c.what;
+    }
+    // Stopped, not ended: nothing reports them finished.
+    EXPECT_TRUE(take_finished_voices(*game.audio.mixer).empty()) << c.what;
+  }
 }
 
 TEST(PumpSounds, ARemovedInstancesQueuedSoundPlaysSilent) {

@@ -9,12 +9,14 @@
 namespace velmora {
 namespace {
 
-// Four scripted pads; a pad without a state is not connected. Records every read.
+// Four scripted pads; a pad without a state is not connected. Records every refresh and read,
+// refreshes as the index -1.
 struct ScriptedPads final : GamepadReader {
   std::array<std::optional<GamepadState>, GAMEPAD_SLOTS> pads;
-  std::vector<uint32_t> reads;
+  std::vector<int32_t> reads;
+  void refresh() override { reads.push_back(-1); }
   std::optional<GamepadState> read(uint32_t index) override {
-    reads.push_back(index);
+    reads.push_back(static_cast<int32_t>(index));
     return pads[index];
   }
 };
@@ -60,7 +62,10 @@ TEST(PollGamepads, ConnectedPadsActAsOne) {
   reader.pads[3] = GamepadState{PAD_B, 0, 20000};
   GamepadSlots slots = all_present();
   EXPECT_EQ(poll_gamepads(slots, reader), (PadButtons{.up = true, .a = true, .b = true}));
-  EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0, 1, 2, 3}));
+  // One refresh for the whole poll, before the reads (the next poll skips the absent pads).
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3}));
+  poll_gamepads(slots, reader);
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3, -1, 0, 3}));
 }
 
 TEST(PollGamepads, AnAbsentPadIsSkippedFor120UpdatesAndPolledInThe121st) {
@@ -75,13 +80,13 @@ TEST(PollGamepads, AnAbsentPadIsSkippedFor120UpdatesAndPolledInThe121st) {
   for (uint32_t update = 1; update <= PAD_RETRY_UPDATES; ++update) {
     reader.reads.clear();
     EXPECT_FALSE(poll_gamepads(slots, reader).a) << update;
-    EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0})) << update;
+    EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0})) << update;
   }
   EXPECT_EQ(slots[1], (GamepadSlot{1, 0}));
   reader.reads.clear();
   EXPECT_TRUE(poll_gamepads(slots, reader).a);
   EXPECT_EQ(slots[1], (GamepadSlot{0, 0}));
-  EXPECT_EQ(reader.reads, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(reader.reads, (std::vector<int32_t>{-1, 0, 1, 2, 3}));
   EXPECT_EQ(slots[2], (GamepadSlot{1, PAD_RETRY_UPDATES}));  // still absent: waits again
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,41 @@ TEST_F(WindowPointerTest, MouseMoveEndsThePadFocusAndMapsTheWindowOntoTheStage) 
   stage.on_mouse_move(5, 5);  // on the bar left of the stage
   EXPECT_EQ(stage.game.pointer.position, (Point{-45, 5}));
   EXPECT_EQ(stage.game.pointer.hovered, std::nullopt);
+}
+
+TEST_F(WindowPointerTest, AZeroSizedDrawableMovesNoPointer) {
+  stage.on_mouse_move(55, 5);
+  ASSERT_EQ(stage.game.pointer.hovered, button);
+  for (const DrawableSize minimised :
+       {DrawableSize{0, 0}, DrawableSize{0, 100}, DrawableSize{200, 0}}) {
+    static_cast<test::FakeBackend&>(*stage.gfx).drawable = minimised;
+    stage.on_mouse_move(150, 50);
+    EXPECT_EQ(stage.game.pointer.position, (Point{5, 5}));
+    EXPECT_EQ(stage.game.pointer.hovered, button);
+    EXPECT_EQ(state(button), BUTTON_OVER);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"a over"}));
+}
+
+TEST(CursorOver, TheHandOverATargetUnlessItKeepsTheArrow) {
+  struct Case {
+    std::optional<InstanceId> hovered;
+    std::unordered_set<InstanceId> arrow_cursor;
+    Cursor expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, {}, Cursor::Arrow},
+      {std::nullopt, {0, 3}, Cursor::Arrow},
+      {3, {}, Cursor::Hand},
+      {3, {4}, Cursor::Hand},
+      {3, {3}, Cursor::Arrow},
+      {0, {0}, Cursor::Arrow},
+      {0, {3}, Cursor::Hand},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cursor_over(c.hovered, c.arrow_cursor), c.expected)
+        << c.hovered.value_or(999) << " " << c.arrow_cursor.size();
+  }
 }
 
 TEST_F(WindowPointerTest, OnlyTheLeftButtonPressesAndReleases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/random.h"
+#include "platform/clock.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -36,6 +37,8 @@ struct RecordingStream final : AudioStream {
     events.push_back("audio stream started");
     return true;
   }
+  AudioFormat format() const override { return {2, 44100, 1024}; }
+  bool lost() const override { return false; }
 };
 
 struct RecordingDevice final : AudioDevice {
@@ -118,6 +121,7 @@ struct StartAppTest : ::testing::Test {
 
 TEST_F(StartAppTest, BuildsTheRendererFirstThenTheStageWithThreeMovieReferences) {
   long refs_while_running = -1;
+  const double before = system_monotonic_clock().seconds();
   shell.while_running = [&](Stage& stage) {
     refs_while_running = movie.use_count();
     EXPECT_EQ(stage.game.movie, movie);
@@ -129,7 +133,10 @@ TEST_F(StartAppTest, BuildsTheRendererFirstThenTheStageWithThreeMovieReferences)
     EXPECT_FALSE(stage.game.borderless);
     EXPECT_EQ(stage.renderer.backend, stage.gfx.get());
     EXPECT_NE(stage.renderer.shader.id, 0u);
-    EXPECT_GT(stage.start_time, 1.6e9);  // read from the wall clock, after 2020
+    // Read from the monotonic clock during the start, never from the wall clock.
+    EXPECT_EQ(stage.clock, &system_monotonic_clock());
+    EXPECT_GE(stage.start_time, before);
+    EXPECT_LE(stage.start_time, system_monotonic_clock().seconds());
     EXPECT_EQ(stage.last_time, stage.start_time);
     EXPECT_EQ(stage.time_accumulator, 0);
     EXPECT_EQ(stage.display_window, &shell);

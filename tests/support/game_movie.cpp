@@ -6,6 +6,7 @@
 
 #include "support/movie_fixture.h"
 #include "support/sound_fixture.h"
+#include "swf/text.h"
 
 namespace velmora::test {
 namespace {
@@ -138,6 +139,106 @@ void add_root_flow(Movie& movie, const GameFillers& fillers) {
 
 namespace {
 
+// An edit text for a text variable (empty name: shown by scripts only); the character's id.
+uint16_t add_edit_text(Movie& movie, const std::string& variable = "") {
+  const uint16_t id = next_free_id(movie);
+  EditText text;
+  text.bounds = Rect{0, 0, 100, 20};
+  text.variable_name = variable;
+  movie.characters.emplace(id, std::move(text));
+  return id;
+}
+
+// Named children of one new one-frame sprite, each its own filler or a given character.
+struct Child {
+  std::string name;
+  uint16_t character_id = 0;  // 0: a new filler
+};
+
+std::vector<DisplayTag> place_children(Movie& movie, const std::vector<Child>& children) {
+  std::vector<DisplayTag> tags;
+  uint16_t depth = 1;
+  for (const Child& child : children) {
+    const uint16_t id = child.character_id != 0 ? child.character_id : add_filler(movie);
+    tags.push_back(translated(named(place(depth, id), child.name), 0, 25.0f * (depth - 1)));
+    ++depth;
+  }
+  return tags;
+}
+
+}  // namespace
+
+Point menu_button_centre(size_t index) {
+  return {MENU_BUTTON_SPACING * static_cast<float>(index) + FILLER_SIZE / 2, FILLER_SIZE / 2};
+}
+
+void add_hud_section(Movie& movie) {
+  // 465: the menu. Each button hits its own square, apart from the others.
+  const uint16_t square = next_free_id(movie);
+  movie.characters.emplace(square, filled_shape({{test::square(0, 0, FILLER_SIZE, FILLER_SIZE)}}));
+  const std::array<uint16_t, 9> button_ids{441, 448, 0, 463, 452, 444, 0, 456, 460};
+  std::vector<DisplayTag> menu;
+  for (size_t i = 0; i < MENU_BUTTON_NAMES.size(); ++i) {
+    const uint16_t id = button_ids[i] != 0 ? button_ids[i] : next_free_id(movie);
+    movie.characters.emplace(id, button({button_record(square, 1, 0xF)}));
+    menu.push_back(translated(named(place(static_cast<uint16_t>(i + 1), id), MENU_BUTTON_NAMES[i]),
+                              MENU_BUTTON_SPACING * static_cast<float>(i), 0));
+  }
+  menu.push_back(translated(place(20, add_edit_text(movie, "stxt")), 0, 40));
+  menu.push_back(translated(place(21, add_edit_text(movie, "qtxt")), 0, 60));
+  Sprite menu_sprite = empty_sprite(3);
+  menu_sprite.frames[0] = frame(std::move(menu));
+  menu_sprite.labels = {{"normal", 2}, {"pause", 3}};
+  movie.characters.insert_or_assign(465, std::move(menu_sprite));
+
+  // 433: the out-of-screen height inset.
+  movie.characters.insert_or_assign(
+      433, sprite({frame(
+               place_children(movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
+  // 493: the high-score text; 497: the score display.
+  movie.characters.insert_or_assign(
+      493, sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
+  Sprite score = empty_sprite(2);
+  score.frames[0] = frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}));
+  movie.characters.insert_or_assign(497, std::move(score));
+  // 506: the speed meter.
+  movie.characters.insert_or_assign(
+      506, sprite({frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
+                                                {"score_txt", add_edit_text(movie)},
+                                                {"hscore_txt", add_edit_text(movie)},
+                                                {"vscore_txt", add_edit_text(movie)},
+                                                {"rightarrow_mc", 0},
+                                                {"uparrow_mc", 0},
+                                                {"movearrow_mc", 0}}))}));
+  // 489: the panel of field characters.
+  std::vector<Child> panel;
+  for (const char* name : {"base_mc", "dova_mc", "kesra_mc", "tamsi_mc", "vorn_mc", "lisk_mc",
+                           "pell_mc", "kesrad_mc", "tamsid_mc", "vornd_mc", "liskd_mc"}) {
+    panel.push_back({name, 0});
+  }
+  movie.characters.insert_or_assign(489, sprite({frame(place_children(movie, panel))}));
+  movie.characters.insert_or_assign(476, empty_sprite(1));
+}
+
+void add_flyer_section(Movie& movie) {
+  Sprite flyer = empty_sprite(136);
+  flyer.frames[0] = frame(place_children(movie, {{"garro_mc", 0},
+                                                 {"boost_mc", 0},
+                                                 {"light1_mc", 0},
+                                                 {"light2_mc", 0},
+                                                 {"light3_mc", 0},
+                                                 {"se1_mc", 313},
+                                                 {"se2_mc", 315},
+                                                 {"count_txt", add_edit_text(movie)},
+                                                 {"r_txt", add_edit_text(movie)},
+                                                 {"c_txt", add_edit_text(movie)}}));
+  flyer.labels = {{"normal", 2}, {"cffbd", 34}, {"cffd", 34}, {"cffc", 79},
+                  {"cffa", 80},  {"cffbc", 80}, {"cff", 95}};
+  movie.characters.insert_or_assign(328, std::move(flyer));
+}
+
+namespace {
+
 GameMovie game_dictionary() {
   GameMovie game;
   game.movie.stage_width = GAME_STAGE_WIDTH;
@@ -146,6 +247,8 @@ GameMovie game_dictionary() {
   add_flow_section(game.movie, game.fillers);
   game.title = add_title_section(game.movie);
   add_main_placeholder(game.movie);
+  add_hud_section(game.movie);
+  add_flyer_section(game.movie);
   return game;
 }
 

@@ -76,6 +76,22 @@ void add_main_placeholder(Movie& movie);
 // The root's 18 frames: the state labels and what sits on which frames.
 void add_root_flow(Movie& movie, const GameFillers& fillers);
 
+// The HUD's menu buttons in menu_mc (465), in this order, each a 20 x 20 hit square at
+// (MENU_BUTTON_SPACING x index, 0); "paused_btn" and "againd_btn" take filler ids.
+inline constexpr std::array<const char*, 9> MENU_BUTTON_NAMES{
+    "menu_btn",  "pause_btn",  "paused_btn",  "title_btn", "meter_btn",
+    "again_btn", "againd_btn", "quality_btn", "sound_btn"};
+inline constexpr float MENU_BUTTON_SPACING = 40;
+// The menu_mc's buttons: the centre of button index in the menu's own space.
+Point menu_button_centre(size_t index);
+
+// The HUD's sprites: the menu (465) with its buttons and label texts, the height inset (433),
+// the panel of field characters (489), the high-score text (493), the score display (497), the
+// speed meter (506) and 476.
+void add_hud_section(Movie& movie);
+// The flyer (328) with its image, boost, lights, bounce sound clips and texts.
+void add_flyer_section(Movie& movie);
+
 // The whole game-shaped movie, 700 x 400 at 30 frames per second.
 GameMovie full_game_movie();
 // The same dictionary under a root of one empty frame without labels.

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/saturate.h"
 #include "display/timeline.h"
 
 namespace velmora {
@@ -52,7 +53,7 @@ std::optional<InstanceClosure>& slot_field(MouseSlots& slots, MouseSlot slot) {
 
 // A script's component: present and finite values replace it, divided in double precision.
 void apply_component(float& component, const std::optional<double>& value, double divisor) {
-  if (value && std::isfinite(*value)) component = static_cast<float>(*value / divisor);
+  if (value && std::isfinite(*value)) component = saturate_to_float(*value / divisor);
 }
 
 }  // namespace
@@ -170,10 +171,13 @@ void invoke_mouse_slot(GameState& game, InstanceId id, MouseSlot slot) {
   if (!field) return;
   InstanceClosure taken = std::move(*field);
   field.reset();
+  ++entry->second.calls_running;
   taken.call(game, id);
-  // The entry may have been erased or re-created during the call: look it up again.
+  // The entry may have been erased, or erased and made anew, during the call: look it up
+  // again. A new entry is not the closure's home; it is dropped with it gone.
   const auto after = game.clip_runtime.mouse_slots.find(id);
-  if (after == game.clip_runtime.mouse_slots.end()) return;
+  if (after == game.clip_runtime.mouse_slots.end() || after->second.calls_running == 0) return;
+  --after->second.calls_running;
   std::optional<InstanceClosure>& field_after = slot_field(after->second, slot);
   if (!field_after) field_after = std::move(taken);
 }

@@ -3,6 +3,7 @@
 // slots, the current task), the pause marks of pausable sprites and the keys of text variables.
 // Kept apart from the services so the game state can hold them without a cycle.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ struct MouseSlots {
   std::optional<InstanceClosure> rollover;      // the pointer or the pad focus arrives
   std::optional<InstanceClosure> rollout;       // the pointer or the pad focus leaves
   std::optional<InstanceClosure> release_away;  // a press begun here is released elsewhere
+  // Slot closures of this very entry being called now; an entry re-created during a call
+  // starts at 0, which tells it from the one the closure came from.
+  uint32_t calls_running = 0;
 };
 
 // The task bound to one instance, polled every update and on every press and release.

@@ -1,6 +1,7 @@
 #include "game/as2/sound_objects.h"
 
 #include "audio/output.h"
+#include "base/saturate.h"
 #include "game/game_state.h"
 
 namespace velmora {
@@ -22,7 +23,7 @@ std::optional<float> effective_volume(const std::vector<InstanceSlot>& slots,
                                       const VolumeTable& volumes, SoundTarget target) {
   double gain = percent_of(volumes, SoundTarget{SoundTarget::Global{}}) / 100.0;
   const auto* start = std::get_if<SoundTarget::Instance>(&target.target);
-  if (!start) return static_cast<float>(gain);
+  if (!start) return saturate_to_float(gain);
   std::optional<InstanceId> id = start->id;
   while (id) {
     const Instance* slot = occupied_slot(slots, *id);
@@ -30,7 +31,7 @@ std::optional<float> effective_volume(const std::vector<InstanceSlot>& slots,
     gain *= percent_of(volumes, SoundTarget{SoundTarget::Instance{*id}}) / 100.0;
     id = slot->parent;
   }
-  return static_cast<float>(gain);
+  return saturate_to_float(gain);
 }
 
 void start_sound_object(GameState& game, InstanceId instance, double position) {

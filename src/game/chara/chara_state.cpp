@@ -5,6 +5,8 @@ namespace velmora {
 void forget_instance(CharaState& chara, InstanceId id) {
   chara.marker_positions.erase(id);
   chara.clip_states.erase(id);
+  chara.kicker_states.erase(id);
+  chara.flyer_states.erase(id);
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "display/instance_id.h"
 #include "game/chara/clip_state.h"
 #include "game/chara/flight_state.h"
+#include "game/chara/kicker_flyer.h"
 
 namespace velmora {
 
@@ -14,6 +15,8 @@ struct CharaState {
   std::unordered_map<InstanceId, ClipState> clip_states;  // field characters
   // Each marker's place when it was created: its parent's x and 370 - y.
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
+  std::unordered_map<InstanceId, KickerState> kicker_states;
+  std::unordered_map<InstanceId, FlyerState> flyer_states;
 };
 
 // Drops everything kept for a removed instance.

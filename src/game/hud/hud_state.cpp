@@ -2,6 +2,11 @@
 
 namespace velmora {
 
-void forget_instance(HudState& /*hud*/, InstanceId /*id*/) {}
+void forget_instance(HudState& hud, InstanceId id) {
+  hud.number_displays.erase(id);
+  hud.out_heights.erase(id);
+  hud.score_texts.erase(id);
+  hud.menu_hover.erase(id);
+}
 
 }  // namespace velmora

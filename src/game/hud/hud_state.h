@@ -1,15 +1,33 @@
 #pragma once
-// The HUD's part of the game state.
+// The HUD's part of the game state: the menu's hover marks and whether it is open, and what each
+// display showed last.
+#include <optional>
+#include <string>
+#include <unordered_map>
+
 #include "display/instance_id.h"
 
 namespace velmora {
 
+// What a score display shows.
+struct NumberDisplay {
+  bool first_done = false;     // the first record of the run has turned it red
+  std::optional<double> last;  // the value shown last
+};
+
 struct HudState {
   bool menu_shown = false;        // the collapsible menu buttons are shown
   bool menu_any_hovered = false;  // one of the menu's hover-set buttons is under the pointer
+  bool menu_auto_hide = false;    // leaving the buttons hides them
+  std::unordered_map<InstanceId, bool> menu_hover;  // true while the pointer is over the button
+  std::unordered_map<InstanceId, NumberDisplay> number_displays;
+  std::unordered_map<InstanceId, double> out_heights;       // the height in the inset's text
+  std::unordered_map<InstanceId, std::string> score_texts;  // what a high-score text shows
+  std::optional<double> meter_last_vy;                      // the speeds the meter shows
+  std::optional<double> meter_last_vx;
 };
 
-// Drops everything kept for a removed instance; the HUD keeps no table per instance yet.
+// Drops everything kept for a removed instance.
 void forget_instance(HudState& hud, InstanceId id);
 
 }  // namespace velmora

@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-struct PlayState {};
+struct PlayState {
+  double tween_counter = 0;  // frames of the crash intro and of the score zoom
+};
 
 // Drops everything kept for a removed instance; the play screen keeps no table per instance
 // yet.

@@ -338,6 +338,52 @@ TEST(MouseSlots, RefillingTheSlotKeepsTheNewClosureAndErasingTheEntryDropsTheOld
   EXPECT_FALSE(s.game.clip_runtime.mouse_slots.contains(s.other));
 }
 
+TEST(MouseSlots, AnEntryErasedAndMadeAnewDuringTheCallDoesNotTakeTheOldClosure) {
+  ClipGame s = make_clip_game();
+  Probe recreating;
+  Probe other_slot;
+  mouse_slots_of(s.game, s.clip).rollover = [token = std::exchange(recreating.token, nullptr)](
+                                                GameState& game, InstanceId id) {
+    game.clip_runtime.mouse_slots.erase(id);
+    mouse_slots_of(game, id);  // a new, empty entry
+    return false;
+  };
+  invoke_mouse_slot(s.game, s.clip, MouseSlot::Rollover);
+  EXPECT_TRUE(recreating.dropped());
+  ASSERT_TRUE(s.game.clip_runtime.mouse_slots.contains(s.clip));
+  EXPECT_FALSE(s.game.clip_runtime.mouse_slots.at(s.clip).rollover.has_value());
+
+  // The same when a closure of another slot of the new entry runs inside the call, and an
+  // entry that survives a nested call still takes its closure back.
+  Probe nested;
+  Probe inner;
+  mouse_slots_of(s.game, s.other).rollout = counting(other_slot, false);
+  mouse_slots_of(s.game, s.other).rollover = [token = std::exchange(nested.token, nullptr)](
+                                                 GameState& game, InstanceId id) {
+    game.clip_runtime.mouse_slots.erase(id);
+    mouse_slots_of(game, id).rollout =
+        InstanceClosure([](GameState&, InstanceId) { return false; });
+    invoke_mouse_slot(game, id, MouseSlot::Rollout);
+    return false;
+  };
+  invoke_mouse_slot(s.game, s.other, MouseSlot::Rollover);
+  EXPECT_TRUE(nested.dropped());
+  EXPECT_TRUE(other_slot.dropped());
+  EXPECT_FALSE(s.game.clip_runtime.mouse_slots.at(s.other).rollover.has_value());
+  EXPECT_TRUE(s.game.clip_runtime.mouse_slots.at(s.other).rollout.has_value());
+
+  mouse_slots_of(s.game, s.button).rollover = counting(inner, false);
+  mouse_slots_of(s.game, s.button).rollout = [](GameState& game, InstanceId id) {
+    invoke_mouse_slot(game, id, MouseSlot::Rollover);
+    return false;
+  };
+  invoke_mouse_slot(s.game, s.button, MouseSlot::Rollout);
+  EXPECT_EQ(inner.calls(), 1);
+  EXPECT_TRUE(s.game.clip_runtime.mouse_slots.at(s.button).rollover.has_value());
+  EXPECT_TRUE(s.game.clip_runtime.mouse_slots.at(s.button).rollout.has_value());
+  EXPECT_EQ(s.game.clip_runtime.mouse_slots.at(s.button).calls_running, 0u);
+}
+
 TEST(MouseSlots, MakeEveryNonButtonAPickTarget) {
   ClipGame s = make_clip_game();
   remove_instance(s.game.display_list, s.other);
@@ -433,6 +479,19 @@ TEST(ColorTransform, SetsPresentFiniteComponentsOnly) {
   EXPECT_EQ(ct.add.b, static_cast<float>(33.0 / 255.0));
   EXPECT_EQ(ct.mult.a, 2.5f);
   EXPECT_EQ(ct.add.a, 0.0f);  // absent
+}
+
+TEST(ColorTransform, FiniteValuesPastTheFloatRangeClampToIt) {
+  ClipGame s = make_clip_game();
+  AsColorTransform values;
+  values.ra = 1e300;
+  values.rb = -1e300;
+  values.ga = std::numeric_limits<double>::max();
+  set_color_transform(s.game.display_list.slots, s.clip, values);
+  const ColorTransform& ct = slot(s.game, s.clip).color_transform;
+  EXPECT_EQ(ct.mult.r, std::numeric_limits<float>::max());
+  EXPECT_EQ(ct.add.r, std::numeric_limits<float>::lowest());
+  EXPECT_EQ(ct.mult.g, std::numeric_limits<float>::max());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,19 @@ TEST(EffectiveVolume, MultipliesGlobalInstanceAndEveryAncestor) {
     EXPECT_EQ(volume_of(s.game, GLOBAL), static_cast<float>(c.global.value_or(100) / 100))
         << c.name;
   }
+}
+
+TEST(EffectiveVolume, GainsPastTheFloatRangeClampToIt) {
+  constexpr float FMAX = std::numeric_limits<float>::max();
+  SoundGame s = make_sound_game();
+  set_sound_volume(s.game, GLOBAL, 1e300);
+  EXPECT_EQ(volume_of(s.game, GLOBAL), FMAX);
+  EXPECT_EQ(volume_of(s.game, of(s.side)), FMAX);
+  set_sound_volume(s.game, of(s.outer), -1e10);
+  EXPECT_EQ(volume_of(s.game, of(s.inner)), -FMAX);
+  // A product past the double range is infinite, and stays so.
+  set_sound_volume(s.game, of(s.inner), 1e300);
+  EXPECT_EQ(volume_of(s.game, of(s.inner)), -std::numeric_limits<float>::infinity());
 }
 
 TEST(EffectiveVolume, LaterSettingReplacesTheEntry) {

@@ -25,6 +25,10 @@ const CharaTable CHARA_TABLES[] = {
        c.marker_positions[id] = {1, 2};
      },
      [](const CharaState& c, InstanceId id) { return c.marker_positions.contains(id); }},
+    {"kicker_states", [](CharaState& c, InstanceId id) { c.kicker_states[id].world_x = 1; },
+     [](const CharaState& c, InstanceId id) { return c.kicker_states.contains(id); }},
+    {"flyer_states", [](CharaState& c, InstanceId id) { c.flyer_states[id].counter = 1; },
+     [](const CharaState& c, InstanceId id) { return c.flyer_states.contains(id); }},
 };
 
 TEST(CharaStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {

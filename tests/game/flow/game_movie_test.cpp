@@ -201,5 +201,76 @@ TEST(GameMovie, TheSectionMovieRunsOnePlacedSubtreeAlone) {
   EXPECT_EQ(list.script_queue.front(), (FrameEvent{clip, 1}));
 }
 
+// The children of a sprite placed alone under the root, with their character ids.
+std::map<std::string, uint16_t> section_children(uint16_t character_id) {
+  DisplayList list = new_display_list(test::share(test::section_game_movie().movie));
+  return named_children(list, test::place_named(list, list.root, 1, character_id, "clip"));
+}
+
+TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
+  const test::GameMovie game = test::section_game_movie();
+  const Movie& movie = game.movie;
+  EXPECT_EQ(sprite_of(movie, 465).labels, (Labels{{"normal", 2}, {"pause", 3}}));
+  EXPECT_EQ(sprite_of(movie, 465).frames.size(), 3u);
+  EXPECT_EQ(sprite_of(movie, 497).frames.size(), 2u);
+  EXPECT_EQ(sprite_of(movie, 476).frames.size(), 1u);
+  EXPECT_EQ(sprite_of(movie, 328).frames.size(), 136u);
+  EXPECT_EQ(sprite_of(movie, 328).labels, (Labels{{"normal", 2},
+                                                  {"cffbd", 34},
+                                                  {"cffd", 34},
+                                                  {"cffc", 79},
+                                                  {"cffa", 80},
+                                                  {"cffbc", 80},
+                                                  {"cff", 95}}));
+
+  const std::map<std::string, uint16_t> menu = section_children(465);
+  const std::map<std::string, uint16_t> game_buttons{
+      {"menu_btn", 441},  {"pause_btn", 448},   {"title_btn", 463}, {"meter_btn", 452},
+      {"again_btn", 444}, {"quality_btn", 456}, {"sound_btn", 460}};
+  for (const char* name : test::MENU_BUTTON_NAMES) {
+    ASSERT_TRUE(menu.contains(name)) << name;
+    const Character* button = find_character(movie, menu.at(name));
+    EXPECT_TRUE(button && std::holds_alternative<Button>(*button)) << name;
+    if (game_buttons.contains(name)) {
+      EXPECT_EQ(menu.at(name), game_buttons.at(name));
+    } else {
+      EXPECT_GE(menu.at(name), test::FIRST_FILLER_ID) << name;
+    }
+  }
+  // The labels' texts are bound straight in the menu.
+  std::vector<std::string> variables;
+  for (const DisplayTag& tag : sprite_of(movie, 465).frames[0].display_tags) {
+    const auto* place = std::get_if<PlaceTag>(&tag);
+    const Character* character =
+        place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
+    if (const auto* text = character ? std::get_if<EditText>(character) : nullptr) {
+      variables.push_back(text->variable_name);
+    }
+  }
+  EXPECT_EQ(variables, (std::vector<std::string>{"stxt", "qtxt"}));
+
+  const auto names = [](const std::map<std::string, uint16_t>& children) {
+    std::vector<std::string> list;
+    for (const auto& [name, id] : children) list.push_back(name);
+    return list;
+  };
+  EXPECT_EQ(names(section_children(433)), (std::vector<std::string>{"garro_mc", "height_txt"}));
+  EXPECT_EQ(names(section_children(493)), std::vector<std::string>{"score_txt"});
+  EXPECT_EQ(names(section_children(497)), std::vector<std::string>{"score_txt"});
+  EXPECT_EQ(names(section_children(506)),
+            (std::vector<std::string>{"blind_txt", "hscore_txt", "movearrow_mc", "rightarrow_mc",
+                                      "score_txt", "uparrow_mc", "vscore_txt"}));
+  EXPECT_EQ(names(section_children(489)),
+            (std::vector<std::string>{"base_mc", "dova_mc", "kesra_mc", "kesrad_mc", "lisk_mc",
+                                      "liskd_mc", "pell_mc", "tamsi_mc", "tamsid_mc", "vorn_mc",
+                                      "vornd_mc"}));
+  const std::map<std::string, uint16_t> flyer = section_children(328);
+  EXPECT_EQ(names(flyer),
+            (std::vector<std::string>{"boost_mc", "c_txt", "count_txt", "garro_mc", "light1_mc",
+                                      "light2_mc", "light3_mc", "r_txt", "se1_mc", "se2_mc"}));
+  EXPECT_EQ(flyer.at("se1_mc"), 313);
+  EXPECT_EQ(flyer.at("se2_mc"), 315);
+}
+
 }  // namespace
 }  // namespace velmora
