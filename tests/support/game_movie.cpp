@@ -187,7 +187,7 @@ void add_hud_section(Movie& movie) {
   menu.push_back(translated(place(20, add_edit_text(movie, "stxt")), 0, 40));
   menu.push_back(translated(place(21, add_edit_text(movie, "qtxt")), 0, 60));
   Sprite menu_sprite = empty_sprite(3);
-  menu_sprite.frames[0] = frame(std::move(menu));
+  set_frame(menu_sprite, 0, frame(std::move(menu)));
   menu_sprite.labels = {{"normal", 2}, {"pause", 3}};
   movie.characters.insert_or_assign(465, std::move(menu_sprite));
 
@@ -199,7 +199,7 @@ void add_hud_section(Movie& movie) {
   movie.characters.insert_or_assign(
       493, sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
   Sprite score = empty_sprite(2);
-  score.frames[0] = frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}));
+  set_frame(score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
   movie.characters.insert_or_assign(497, std::move(score));
   // 506: the speed meter.
   movie.characters.insert_or_assign(
@@ -222,16 +222,17 @@ void add_hud_section(Movie& movie) {
 
 void add_flyer_section(Movie& movie) {
   Sprite flyer = empty_sprite(136);
-  flyer.frames[0] = frame(place_children(movie, {{"garro_mc", 0},
-                                                 {"boost_mc", 0},
-                                                 {"light1_mc", 0},
-                                                 {"light2_mc", 0},
-                                                 {"light3_mc", 0},
-                                                 {"se1_mc", 313},
-                                                 {"se2_mc", 315},
-                                                 {"count_txt", add_edit_text(movie)},
-                                                 {"r_txt", add_edit_text(movie)},
-                                                 {"c_txt", add_edit_text(movie)}}));
+  set_frame(flyer, 0,
+            frame(place_children(movie, {{"garro_mc", 0},
+                                         {"boost_mc", 0},
+                                         {"light1_mc", 0},
+                                         {"light2_mc", 0},
+                                         {"light3_mc", 0},
+                                         {"se1_mc", 313},
+                                         {"se2_mc", 315},
+                                         {"count_txt", add_edit_text(movie)},
+                                         {"r_txt", add_edit_text(movie)},
+                                         {"c_txt", add_edit_text(movie)}})));
   flyer.labels = {{"normal", 2}, {"cffbd", 34}, {"cffd", 34}, {"cffc", 79},
                   {"cffa", 80},  {"cffbc", 80}, {"cff", 95}};
   movie.characters.insert_or_assign(328, std::move(flyer));

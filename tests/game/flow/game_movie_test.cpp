@@ -239,7 +239,7 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
   }
   // The labels' texts are bound straight in the menu.
   std::vector<std::string> variables;
-  for (const DisplayTag& tag : sprite_of(movie, 465).frames[0].display_tags) {
+  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 465), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
     const Character* character =
         place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
