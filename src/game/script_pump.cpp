@@ -19,6 +19,7 @@
 #include "game/flow/root_flow.h"
 #include "game/game_state.h"
 #include "game/hud/hud.h"
+#include "game/play/play.h"
 #include "game/sprite_ids.h"
 #include "game/title/title.h"
 #include "swf/text.h"
@@ -29,6 +30,7 @@ namespace {
 // Each screen adds its handler here, in the order title, play, HUD, field characters.
 constexpr std::array SCREEN_HANDLERS{
     FrameScriptHandler{run_title_frame_script},
+    FrameScriptHandler{run_play_frame_script},
     FrameScriptHandler{run_hud_frame_script},
 };
 

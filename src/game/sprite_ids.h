@@ -51,6 +51,17 @@ inline constexpr uint16_t PANEL_GROUP_ID = 269;
 inline constexpr uint16_t HOWTO_WINDOW_ID = 271;
 inline constexpr uint16_t TITLE_ID = 273;
 
+// The play screen's sprites.
+inline constexpr uint16_t CLOUD1_LAYER_ID = 277;
+inline constexpr uint16_t CLOUD2_LAYER_ID = 279;  // the far cloud, drifting slower
+inline constexpr uint16_t MOUNT_LAYER_ID = 282;
+inline constexpr uint16_t TREE_LAYER_ID = 283;
+inline constexpr uint16_t RAIL_LAYER_ID = 287;
+inline constexpr uint16_t SCENERY_STAGE_ID = 288;  // back_mc
+inline constexpr uint16_t CHARA_LAYER_ID = 429;    // chara_mc
+inline constexpr uint16_t TYPE_INDICATOR_ID = 533;
+inline constexpr uint16_t PLAY_SCREEN_ID = 534;  // main_mc
+
 // The HUD's sprites.
 inline constexpr uint16_t OUT_INSET_ID = 433;
 inline constexpr uint16_t HUD_MENU_ID = 465;

@@ -113,11 +113,6 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   set_frame(std::get<Sprite>(movie.characters.at(fillers.load2)), 0, frame(std::move(pieces)));
 }
 
-void add_main_placeholder(Movie& movie) {
-  movie.characters.insert_or_assign(
-      534, labelled(empty_sprite(3), {{"stop", 1}, {"standby", 2}, {"start", 3}}));
-}
-
 void add_root_flow(Movie& movie, const GameFillers& fillers) {
   SpriteDefinition& root = movie.main_timeline;
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
@@ -247,9 +242,9 @@ GameMovie game_dictionary() {
   game.movie.frame_rate = GAME_FRAME_RATE;
   add_flow_section(game.movie, game.fillers);
   game.title = add_title_section(game.movie);
-  add_main_placeholder(game.movie);
   add_hud_section(game.movie);
   add_flyer_section(game.movie);
+  game.play = add_play_section(game.movie);
   return game;
 }
 

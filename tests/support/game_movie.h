@@ -11,6 +11,7 @@
 #include <string>
 
 #include "display/display_list.h"
+#include "support/play_section.h"
 #include "support/title_section.h"
 #include "swf/movie.h"
 #include "swf/records.h"
@@ -54,6 +55,7 @@ struct GameFillers {
 struct GameMovie {
   Movie movie;
   GameFillers fillers;
+  PlayFillers play;
   TitleFillers title;
 };
 
@@ -70,9 +72,8 @@ void add_filler_as(Movie& movie, uint16_t id, float width = FILLER_SIZE,
 // The preloader's and the root flow's own sprites: 22, 24, 39, 54, 57, 135 (with the exported
 // tunes), 313, 315 and "load2_mc".
 void add_flow_section(Movie& movie, GameFillers& fillers);
-// The title screen (273 and what it holds) is add_title_section, in title_section.h.
-// A stand-in for the play screen (534) until it is built.
-void add_main_placeholder(Movie& movie);
+// The title screen (273 and what it holds) is add_title_section, in title_section.h; the
+// play screen (534 and what it holds) is add_play_section, in play_section.h.
 // The root's 18 frames: the state labels and what sits on which frames.
 void add_root_flow(Movie& movie, const GameFillers& fillers);
 

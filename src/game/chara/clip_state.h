@@ -16,6 +16,9 @@ struct ClipState {
   bool parity = false;
   std::optional<double> local_xmin;  // horizontal extent in the clip's own space
   std::optional<double> local_xmax;
+  std::optional<double> number;     // kesra 1, tamsi 2, vorn 3, lisk 4, dova 5, odrell 6, bruhn 7
+  std::optional<InstanceId> flyer;  // the flyer's picture, "garro_mc" inside the flyer
+  std::optional<InstanceId> indicator;  // the character's marker in contact_mc
 };
 
 // The instance's record, created with every number unset and every flag false when absent. The

@@ -2,6 +2,10 @@
 
 namespace velmora {
 
-void forget_instance(PlayState& /*play*/, InstanceId /*id*/) {}
+void forget_instance(PlayState& play, InstanceId id) {
+  play.stage_scales.erase(id);
+  play.layer_records.erase(id);
+  play.type_numbers.erase(id);
+}
 
 }  // namespace velmora

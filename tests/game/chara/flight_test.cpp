@@ -36,8 +36,9 @@ Movie flight_movie() {
   return std::move(game.movie);
 }
 
-// main_mc › chara_mc › garro_mc as the play screen will set them up, with the references set,
-// and the menu, score and speed meter in main_mc; every frame 1 has run.
+// main_mc › chara_mc › garro_mc as the play screen sets them up, with the references set, and
+// the menu, score and speed meter in main_mc; every frame 1 has run. main_mc is a plain holder,
+// so the play screen's own timeline and scripts stay out of the flight's way.
 struct FlightFixture {
   GameState game = test::game_state(flight_movie());
   InstanceId main = 0;
@@ -51,7 +52,7 @@ struct FlightFixture {
 
   FlightFixture() {
     DisplayList& list = game.display_list;
-    main = test::place_named(list, list.root, 1, 534, "main_mc");
+    main = test::place_named(list, list.root, 1, flight_holder, "main_mc");
     chara = test::place_named(list, main, 1, flight_holder, "chara_mc");
     flyer = test::place_named(list, chara, 2, 328, "garro_mc");
     kicker = test::place_named(list, chara, 3, flight_holder, "pell_mc");
@@ -514,6 +515,8 @@ TEST(FlightSpecial, VornGlideEndsWhenTheGaugeIsSpent) {
   update_flight(f.game);
   update_flight(f.game);
   flight.special_gauge = 0.05;
+  // A tick whose parity skips the HUD refresh, so the meter shows what the glide's end wrote.
+  flight.hud_parity = true;
   update_flight(f.game);
   EXPECT_FALSE(flight.special_active);
   EXPECT_EQ(flight.special_gauge, 0);

@@ -55,7 +55,16 @@ TEST(GameMovie, SpritesHaveTheGameFramesAndLabels) {
       {313, 3, {{"soundplay", 2}}},
       {315, 3, {{"soundplay", 2}}},
       {273, 15, {{"introend", 14}, {"start", 15}}},
-      {534, 3, {{"stop", 1}, {"standby", 2}, {"start", 3}}},
+      {534,
+       207,
+       {{"stop", 1},
+        {"standby", 2},
+        {"start", 3},
+        {"combo", 46},
+        {"kesra", 89},
+        {"white", 104},
+        {"metu", 114},
+        {"cff", 140}}},
   };
   for (const Case& c : cases) {
     const Sprite& sprite = sprite_of(movie, c.id);
