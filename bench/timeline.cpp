@@ -57,7 +57,7 @@ void BM_TickTenThousandInstances(benchmark::State& state) {
   advance_frames(list, list.root);
   clear_queues(list);
   size_t occupied = 0;
-  for (const InstanceSlot& slot : list.slots) occupied += slot.has_value();
+  for (const InstanceSlot& slot : list.slots) occupied += slot != nullptr;
   for (auto _ : state) {
     advance_frames(list, list.root);
     clear_queues(list);

@@ -28,11 +28,14 @@ void build_button_parts(DisplayList& list, InstanceId id, const Button& button) 
   std::stable_sort(records.begin(), records.end(),
                    [](const ButtonRecord& l, const ButtonRecord& r) { return l.depth < r.depth; });
   for (const ButtonRecord& record : records) {
+    // Each part is checked against the bounds as it is made: a button showing itself must not
+    // add a whole row of parts past them at every level.
     const InstanceId part =
         create_instance(list, id, int32_t{record.depth} - 16384, record.character_id, "");
-    Instance& slot = *list.slots[part];
-    slot.matrix = record.matrix;
-    slot.color_transform = record.color_transform;
+    Instance* slot = occupied_slot(list.slots, part);
+    if (slot == nullptr) break;
+    slot->matrix = record.matrix;
+    slot->color_transform = record.color_transform;
     if (Instance* owner = occupied_slot(list.slots, id)) {
       if (auto* payload = std::get_if<ButtonInstance>(&owner->kind)) {
         payload->parts.push_back({record.states, part});
@@ -72,15 +75,19 @@ const Character* find_character(const Movie& movie, uint16_t character_id) {
 DisplayList new_display_list(std::shared_ptr<const Movie> movie) {
   DisplayList list;
   list.movie = std::move(movie);
-  Instance root;
-  root.kind = SpriteInstance{};
-  list.slots.emplace_back(std::move(root));
+  auto root = std::make_unique<Instance>();
+  root->kind = SpriteInstance{};
+  list.slots.push_back(std::move(root));
   list.live_instances = 1;
   return list;
 }
 
 InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
                            uint16_t character_id, const std::string& name) {
+  if (list.live_instances >= MAX_LIVE_INSTANCES ||
+      list.created_this_tick >= MAX_CREATIONS_PER_TICK || list.slots.size() >= MAX_SLAB_SLOTS) {
+    return REFUSED_INSTANCE;
+  }
   Instance slot;
   slot.kind = kind_for(find_character(*list.movie, character_id));
   slot.name = name;
@@ -91,8 +98,9 @@ InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
   slot.parent = parent;
   slot.character_id = character_id;
   slot.depth = depth;
-  list.slots.emplace_back(std::move(slot));
+  list.slots.push_back(std::make_unique<Instance>(std::move(slot)));
   ++list.live_instances;
+  ++list.created_this_tick;
   return list.slots.size() - 1;
 }
 
@@ -103,6 +111,7 @@ InstanceId place_at_depth(DisplayList& list, InstanceId parent, int32_t depth,
     if (it != sprite->children.end()) remove_instance(list, it->second);
   }
   const InstanceId id = create_instance(list, parent, depth, character_id, name);
+  if (id == REFUSED_INSTANCE) return id;
   if (SpriteInstance* sprite = sprite_payload(list.slots, parent)) sprite->children[depth] = id;
   init_placed_instance(list, id);
   return id;
@@ -176,8 +185,7 @@ std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, Ins
 }
 
 bool may_initialise(const DisplayList& list, InstanceId id) {
-  return list.live_instances <= MAX_LIVE_INSTANCES &&
-         nesting_of(list.slots, id) < MAX_INSTANCE_NESTING;
+  return nesting_of(list.slots, id) < MAX_INSTANCE_NESTING;
 }
 
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id) {

@@ -3,6 +3,7 @@
 // with the tree (parent ids, children by depth, button parts) kept inside the slots.
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,10 +22,22 @@ namespace velmora {
 // a sprite that places itself, or a cycle of sprites, would otherwise nest without end.
 inline constexpr unsigned MAX_INSTANCE_NESTING = 64;
 
-// Past this many live instances a new sprite or button is created but not initialised: a sprite
-// that places itself twice on its first frame would otherwise double at every level of nesting.
-// Real movies stay far below it.
+// Past this many live instances no new instance is created: a sprite that places itself twice
+// on its first frame would otherwise double at every level of nesting. What exists keeps
+// playing and removing. Real movies stay far below it.
 inline constexpr uint64_t MAX_LIVE_INSTANCES = 100000;
+
+// At most this many instances are created from one tick of the root to the next: a large
+// self-nesting button placed again and again at one depth would otherwise cost seconds a frame.
+inline constexpr uint64_t MAX_CREATIONS_PER_TICK = 20000;
+
+// Ids are never reused, so the slab keeps a slot for every instance ever created; a vacant slot
+// costs one pointer. Past this length no instance is created any more (128 MiB of slots).
+inline constexpr uint64_t MAX_SLAB_SLOTS = uint64_t{1} << 24;
+
+// What create_instance and place_at_depth return when a bound refuses the instance: an id past
+// every slab, which every operation treats as naming no instance.
+inline constexpr InstanceId REFUSED_INSTANCE = std::numeric_limits<InstanceId>::max();
 
 // The triple last written through the property setters: percent, percent, degrees.
 struct ScaleRotation {
@@ -78,8 +91,9 @@ struct Instance {
   bool script_transform = false;  // scripts own matrix and colour transform
 };
 
-// Empty once the instance is removed; stays empty for the rest of the run.
-using InstanceSlot = std::optional<Instance>;
+// Empty once the instance is removed; stays empty for the rest of the run. Held by pointer so
+// that a vacant slot gives its memory back.
+using InstanceSlot = std::unique_ptr<Instance>;
 
 struct FrameEvent {
   InstanceId instance = 0;
@@ -102,7 +116,8 @@ struct DisplayList {
   std::shared_ptr<const Movie> movie;
   InstanceId root = 0;
   uint32_t auto_name_counter = 0;
-  uint64_t live_instances = 0;  // occupied slots
+  uint64_t live_instances = 0;     // occupied slots
+  uint64_t created_this_tick = 0;  // instances created since the root last advanced
   // The children of every timeline being advanced, innermost last: kept from tick to tick so
   // a warm tick allocates nothing.
   std::vector<InstanceId> tick_stack;
@@ -123,11 +138,13 @@ const Character* find_character(const Movie& movie, uint16_t character_id);
 // A list holding only the root, which enters frame 1 on the first tick, not here.
 DisplayList new_display_list(std::shared_ptr<const Movie> movie);
 
-// Appends one slot; the caller inserts it into the parent and initialises it.
+// Appends one slot; the caller inserts it into the parent and initialises it. REFUSED_INSTANCE,
+// and no slot, past MAX_LIVE_INSTANCES, MAX_CREATIONS_PER_TICK or MAX_SLAB_SLOTS.
 InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
                            uint16_t character_id, const std::string& name);
 
-// Replaces the parent sprite's child at depth (with its subtree) by a new initialised instance.
+// Replaces the parent sprite's child at depth (with its subtree) by a new initialised instance;
+// when create_instance refuses it, the depth is left empty and REFUSED_INSTANCE returned.
 InstanceId place_at_depth(DisplayList& list, InstanceId parent, int32_t depth,
                           uint16_t character_id, const std::string& name);
 
@@ -153,8 +170,8 @@ std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, Ins
 // How many ancestors the instance has, counting no further than MAX_INSTANCE_NESTING.
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id);
 
-// Whether a sprite or button may enter frames and build parts: within the nesting bound and
-// the live-instance bound.
+// Whether a sprite or button may enter frames and build parts: within the nesting bound. The
+// live-instance bound stops only creations, so existing timelines never freeze.
 bool may_initialise(const DisplayList& list, InstanceId id);
 
 }  // namespace velmora

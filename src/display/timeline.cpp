@@ -49,6 +49,7 @@ void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
   const std::string* name = place_name(definition, tag);
   const InstanceId child =
       create_instance(list, sprite_id, depth, tag.character_id, name ? *name : std::string());
+  if (child == REFUSED_INSTANCE) return;
   if (SpriteInstance* sprite = sprite_payload(list.slots, sprite_id)) {
     sprite->children[depth] = child;
   }
@@ -157,7 +158,9 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
         if (const std::string* tag_name = place_name(*definition, *tag)) name = *tag_name;
       }
       target_child = place_at_depth(list, id, depth, entry.character_id, name);
-      if (Instance* slot = occupied_slot(list.slots, target_child)) slot->placed_by_timeline = true;
+      Instance* slot = occupied_slot(list.slots, target_child);
+      if (slot == nullptr) continue;
+      slot->placed_by_timeline = true;
     }
     for (const PlaceRecord* tag : entry.tags) {
       apply_place_properties(list, target_child, *definition, *tag);
@@ -194,6 +197,7 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame) {
 }
 
 void advance_frames(DisplayList& list, InstanceId id) {
+  if (id == list.root) list.created_this_tick = 0;
   // The children before the tick, read by index: the children's own ticks push theirs.
   const size_t first = list.tick_stack.size();
   append_child_indices(list.slots, id, list.tick_stack);

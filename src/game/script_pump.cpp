@@ -14,6 +14,7 @@
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
 #include "game/as2/sound_objects.h"
+#include "game/chara/chara.h"
 #include "game/chara/clip_state.h"
 #include "game/flow/inline_sprites.h"
 #include "game/flow/root_flow.h"
@@ -32,6 +33,7 @@ constexpr std::array SCREEN_HANDLERS{
     FrameScriptHandler{run_title_frame_script},
     FrameScriptHandler{run_play_frame_script},
     FrameScriptHandler{run_hud_frame_script},
+    FrameScriptHandler{run_chara_frame_script},
 };
 
 void start_frame_sound(GameState& game, const QueuedSound& sound) {

@@ -71,6 +71,13 @@ inline constexpr uint16_t HIGH_SCORE_ID = 493;
 inline constexpr uint16_t SCORE_DISPLAY_ID = 497;
 inline constexpr uint16_t SPEED_METER_ID = 506;
 
+// The launch, aerial and prompt controls, the kicker and the flyer.
+inline constexpr uint16_t KICKER_ID = 310;  // pell_mc
+inline constexpr uint16_t FLYER_ID = 328;   // garro_mc
+inline constexpr uint16_t AERIAL_CONTROL_ID = 438;
+inline constexpr uint16_t SPECIAL_PROMPT_ID = 479;
+inline constexpr uint16_t LAUNCH_CONTROL_ID = 514;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "game/input/pad_focus.h"
 #include "game/input/pointer.h"
 #include "main/stage.h"
 
@@ -22,23 +23,34 @@ void add_buttons(PadButtons& buttons, const GamepadState& pad) {
   buttons.back = buttons.back || (pad.buttons & PAD_BACK) != 0;
 }
 
-// The focus navigation the pad drives is not part of the game yet; until it is, quitting and
-// the release of a have an effect.
 void act_on(Stage& stage, PadAction action) {
   switch (action) {
     case PadAction::Quit:
       stage.quit_loop();
       break;
+    case PadAction::FocusUp:
+      move_focus(stage.game, FOCUS_UP);
+      break;
+    case PadAction::FocusDown:
+      move_focus(stage.game, FOCUS_DOWN);
+      break;
+    case PadAction::FocusLeft:
+      move_focus(stage.game, FOCUS_LEFT);
+      break;
+    case PadAction::FocusRight:
+      move_focus(stage.game, FOCUS_RIGHT);
+      break;
+    case PadAction::Confirm:
+      gamepad_confirm(stage.game, true);
+      break;
     case PadAction::ConfirmRelease:
       pointer_released(stage.game);
       break;
-    case PadAction::FocusUp:
-    case PadAction::FocusDown:
-    case PadAction::FocusLeft:
-    case PadAction::FocusRight:
-    case PadAction::Confirm:
     case PadAction::Back:
+      gamepad_back(stage.game);
+      break;
     case PadAction::Pause:
+      gamepad_pause(stage.game);
       break;
   }
 }

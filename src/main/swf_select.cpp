@@ -158,9 +158,11 @@ std::variant<AcceptedSwf, std::string> select_swf(
     auto bytes = read_file(path);
     if (!bytes) continue;
     std::string stamp = swf_stamp(path);
-    // The stamp spares every later start the checksum over the whole file.
-    const bool accepted =
-        (checked && *checked == stamp) || (!bytes->empty() && crc32_of(*bytes) == expected_crc);
+    // The stamp spares every later start the checksum over the whole file. A build without
+    // the release's checksum (0) accepts by stamp alone: four appended bytes give any file a
+    // CRC-32 of 0.
+    const bool accepted = (checked && *checked == stamp) || (expected_crc != 0 && !bytes->empty() &&
+                                                             crc32_of(*bytes) == expected_crc);
     if (accepted) return AcceptedSwf{path, std::move(*bytes), std::move(stamp)};
   }
   const std::string first =

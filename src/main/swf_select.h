@@ -51,7 +51,7 @@ struct AcceptedSwf {
   std::string stamp;
 };
 
-// The first candidate whose stamp equals "assets" > "checked" or whose CRC-32 equals
+// The first candidate whose stamp equals "assets" > "checked" or whose CRC-32 equals a non-zero
 // expected_crc; otherwise the message to show (with the path hint).
 std::variant<AcceptedSwf, std::string> select_swf(
     const std::vector<std::filesystem::path>& candidates, const SettingsStore& store,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <system_error>
 
@@ -27,6 +28,33 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// The file a chain of symbolic links ends at (the path itself when it is no link); a relative
+// link is taken from its own folder. A loop stops after as many steps as the system allows.
+std::filesystem::path resolve_links(std::filesystem::path path) {
+  for (int steps = 0; steps < 40; ++steps) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) break;
+    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) break;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+// What open(..., 0644) gives a new file: 0644 less the process umask, read without changing it.
+mode_t new_file_mode() {
+  mode_t mask = 022;
+  if (auto status = read_file("/proc/self/status")) {
+    const std::string_view text(reinterpret_cast<const char*>(status->data()), status->size());
+    const size_t at = text.find("Umask:");
+    if (at != std::string_view::npos) {
+      mask = static_cast<mode_t>(
+          std::strtoul(std::string(text.substr(at + 6, 16)).c_str(), nullptr, 8));
+    }
+  }
+  return 0644 & ~mask;
 }
 
 }  // namespace
@@ -163,15 +191,30 @@ std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path)
 }
 
 bool replace_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A settings file the user linked elsewhere is written where the link points, so the link
+  // stays and the target gets the new text.
+  const std::filesystem::path target = resolve_links(path);
+  std::string temp = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = write_all(fd, bytes);
-  ok = ::fsync(fd) == 0 && ok;
+  struct stat old {};
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 0777) : new_file_mode();
+  bool ok = ::fchmod(fd, mode) == 0;
+  ok = ok && write_all(fd, bytes);
+  ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself lives in the folder: without this a crash could bring the old file back.
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  ok = ::fsync(dir) == 0;
+  ok = ::close(dir) == 0 && ok;
   return ok;
 }
 

@@ -39,8 +39,10 @@ std::optional<FileStat> file_stat(const std::filesystem::path& path);
 int64_t system_time();
 
 std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path);
-// Writes the bytes to a temporary file beside path and renames it over path, so a failed
-// write never leaves a half-written file behind. False on any failure.
+// Writes the bytes to a fresh temporary file beside path (beside a symlink's target, which is
+// what gets replaced) and renames it over the file, keeping the old file's permission bits, then
+// syncs the folder. A failed write leaves the old file whole and no temporary behind. False on
+// any failure.
 bool replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace velmora

@@ -67,7 +67,7 @@ void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
   }
 }
 
-std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg) {
+std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t decoded_bytes) {
   if (jpeg.empty()) return std::nullopt;
   TjHandle tj;
   if (!tj.handle) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg) {
   if (width <= 0 || height <= 0) return std::nullopt;
   // Both output formats take 4 bytes a pixel; refuse before allocating anything.
   const uint64_t size = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4;
-  if (size > JPEG_DECODE_LIMIT) return std::nullopt;
+  if (size > JPEG_DECODE_LIMIT || size > BITMAP_BUDGET - decoded_bytes) return std::nullopt;
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   Bitmap bitmap;
   bitmap.width = static_cast<uint32_t>(width);
@@ -104,7 +104,7 @@ constexpr uint8_t JPEG_STRAY_MARKER[4] = {0xFF, 0xD9, 0xFF, 0xD8};
 
 }  // namespace
 
-std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader) {
+std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decoded_bytes) {
   auto alpha_offset = reader.read_u32();
   if (!alpha_offset) return std::nullopt;
   auto jpeg_data = reader.read_bytes(*alpha_offset);
@@ -119,8 +119,9 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader) {
                            std::end(JPEG_STRAY_MARKER));
   if (stray != jpeg.end()) jpeg.erase(stray, stray + 4);
 
-  auto bitmap = decode_jpeg(jpeg);
+  auto bitmap = decode_jpeg(jpeg, decoded_bytes);
   if (!bitmap) return std::nullopt;
+  decoded_bytes += bitmap->rgba.size();
 
   const uint64_t pixels = uint64_t{bitmap->width} * bitmap->height;
   auto alpha = inflate_bounded(alpha_data, pixels);
@@ -137,7 +138,7 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader) {
   return bitmap;
 }
 
-std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
+std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& decoded_bytes) {
   auto format = reader.read_u8();
   auto width = reader.read_u16();
   auto height = reader.read_u16();
@@ -147,7 +148,9 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
   bitmap.height = *height;
   const uint64_t pixels = uint64_t{*width} * *height;
   // The same ceiling as for JPEGs: a few MB of compressed data could otherwise ask for 16 GiB.
-  if (pixels * 4 > JPEG_DECODE_LIMIT) return std::nullopt;
+  if (pixels * 4 > JPEG_DECODE_LIMIT || pixels * 4 > BITMAP_BUDGET - decoded_bytes) {
+    return std::nullopt;
+  }
 
   if (*format == 5) {
     auto data = inflate_bounded(reader.rest(), pixels * 4);
@@ -161,6 +164,7 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
       bitmap.rgba[i + 2] = (*data)[i + 3];
       bitmap.rgba[i + 3] = (*data)[i + 0];
     }
+    decoded_bytes += bitmap.rgba.size();
     return bitmap;
   }
 
@@ -184,6 +188,7 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader) {
         out += 4;
       }
     }
+    decoded_bytes += bitmap.rgba.size();
     return bitmap;
   }
 

@@ -17,8 +17,14 @@ struct Bitmap {
 
 inline constexpr uint64_t JPEG_DECODE_LIMIT = 536870912;  // 512 MiB
 
-// Both read the body after the character id.
-std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader);
-std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader);
+// All decoded bitmaps of one movie together: each is bounded by JPEG_DECODE_LIMIT, but a few KB
+// of file could declare many of them. Far above any real game.
+inline constexpr uint64_t BITMAP_BUDGET = 536870912;  // 512 MiB
+
+// Both read the body after the character id. decoded_bytes counts the pixel bytes of the
+// movie's bitmaps decoded so far: a bitmap that would take it past BITMAP_BUDGET gives nothing,
+// judged from its header before any pixel is decoded; one that is returned is added to it.
+std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decoded_bytes);
+std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& decoded_bytes);
 
 }  // namespace velmora

@@ -62,6 +62,10 @@ using Character =
     std::variant<Shape, MorphShape, Bitmap, Font, StaticText, EditText, Button, Sound, Sprite>;
 
 // Reads one definition tag body; nothing for codes it does not define or for any malformed body.
+// bitmap_bytes is the movie's count of decoded bitmap bytes (see BITMAP_BUDGET).
+std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader,
+                                                               uint64_t& bitmap_bytes);
+// The same for a definition read on its own, with the whole budget.
 std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader);
 
 // The twelve definition codes whose failure fails the load.

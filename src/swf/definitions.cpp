@@ -163,6 +163,12 @@ bool is_definition_code(uint16_t code) {
 }
 
 std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader) {
+  uint64_t bitmap_bytes = 0;
+  return parse_definition(code, reader, bitmap_bytes);
+}
+
+std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader,
+                                                               uint64_t& bitmap_bytes) {
   reader.align();
   auto id = reader.read_u16();
   if (!id) return std::nullopt;
@@ -186,9 +192,9 @@ std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, Sw
     case 34:
       return with_id(*id, read_define_button2(reader));
     case 35:
-      return with_id(*id, read_define_bits_jpeg3(reader));
+      return with_id(*id, read_define_bits_jpeg3(reader, bitmap_bytes));
     case 36:
-      return with_id(*id, read_define_bits_lossless2(reader));
+      return with_id(*id, read_define_bits_lossless2(reader, bitmap_bytes));
     case 37:
       return with_id(*id, read_define_edit_text(reader));
     default:

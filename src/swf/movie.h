@@ -20,6 +20,7 @@ struct Movie {
   float stage_height = 0;
   Rgba background{1, 1, 1, 1};
   float frame_rate = 0;
+  uint64_t bitmap_bytes = 0;  // decoded pixel bytes of its bitmaps, held within BITMAP_BUDGET
 };
 
 // Walks a tag stream into a timeline, registering definitions, exports and the background in

@@ -269,7 +269,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       if (!read_export_assets(r, movie)) return unreadable_error("exports", code);
       return false;
     default: {
-      auto definition = parse_definition(code, r);
+      auto definition = parse_definition(code, r, movie.bitmap_bytes);
       if (definition) {
         movie.characters.insert_or_assign(definition->first, std::move(definition->second));
       } else if (is_definition_code(code)) {

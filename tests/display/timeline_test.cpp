@@ -437,22 +437,114 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
   }
 }
 
-// A sprite placing itself twice doubles at every level; the live bound stops it long before
-// the nesting bound would (2^64 instances).
+// A sprite placing itself twice doubles at every level; the creation bounds stop it long
+// before the nesting bound would (2^64 instances), and what exists keeps playing.
 TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
   Movie movie = base_movie();
   movie.characters[10] = sprite({frame({place(1, 10), place(2, 10)}), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
   place_at_depth(list, 0, 1, 10, "");
-  EXPECT_GT(list.live_instances, MAX_LIVE_INSTANCES);
-  // Each instance initialised while the bound held can add at most its two children.
-  EXPECT_LE(list.slots.size(), MAX_LIVE_INSTANCES + 2 * MAX_INSTANCE_NESTING + 2);
-  const size_t after_load = list.slots.size();
-  for (int tick = 0; tick < 3; ++tick) advance_frames(list, 0);
-  // Sprites left uninitialised stay so while the movie is over the bound.
-  EXPECT_LE(list.slots.size(), after_load + 2 * MAX_INSTANCE_NESTING * 3);
+  EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
+  // Each wrap to frame 1 rebuilds the children refused before, until the live bound holds:
+  // every other tick adds one budget, so ten ticks reach it.
+  for (int tick = 0; tick < 10; ++tick) {
+    const size_t before = list.slots.size();
+    advance_frames(list, 0);
+    EXPECT_LE(list.slots.size() - before, MAX_CREATIONS_PER_TICK);
+    EXPECT_LE(list.live_instances, MAX_LIVE_INSTANCES);
+    // What the script pump would take, so the queues stay small.
+    list.script_queue.clear();
+    list.created.clear();
+  }
+  EXPECT_EQ(list.live_instances, MAX_LIVE_INSTANCES);
+  const size_t full = list.slots.size();
+  const uint16_t frame = slot(list, 1).current_frame;
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 1).current_frame, 3 - frame);
+  EXPECT_EQ(list.slots.size(), full);
   remove_instance(list, 1);
   EXPECT_EQ(list.live_instances, 1u);
+}
+
+constexpr uint16_t SELF_BUTTON = 40;  // a button whose two records show the button itself
+
+Movie self_showing_button_movie(std::vector<test::FrameSpec> root_frames) {
+  Movie movie = base_movie();
+  movie.characters[SELF_BUTTON] =
+      button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)});
+  movie.main_timeline = sprite(std::move(root_frames));
+  return movie;
+}
+
+// The button fills the list up to a bound on its first frame; the root still moves on and
+// removes it on the next.
+TEST(Timeline, ASelfShowingButtonNeverFreezesTheRoot) {
+  DisplayList list = new_display_list(share(self_showing_button_movie(
+      {frame({place(1, SELF_BUTTON)}), frame({remove_at(1)}), frame({place(2, SHAPE)})})));
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 0).current_frame, 1);
+  ASSERT_TRUE(child_at(list, 0, 1));
+  EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 0).current_frame, 2);
+  EXPECT_FALSE(child_at(list, 0, 1));
+  EXPECT_EQ(list.live_instances, 1u);
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 0).current_frame, 3);
+  EXPECT_TRUE(child_at(list, 0, 2));
+}
+
+// Twenty placements of the button at one depth in each of two frames: each tick creates at most
+// its budget, the live count stays under its bound, and the root keeps alternating.
+TEST(Timeline, PlacingTheSelfShowingButtonEveryFrameStaysBounded) {
+  const test::FrameSpec places = frame(std::vector<DisplayTag>(20, place(1, SELF_BUTTON)));
+  DisplayList list = new_display_list(share(self_showing_button_movie({places, places})));
+  for (int tick = 0; tick < 6; ++tick) {
+    const size_t before = list.slots.size();
+    advance_frames(list, 0);
+    EXPECT_LE(list.slots.size() - before, MAX_CREATIONS_PER_TICK) << tick;
+    EXPECT_LE(list.live_instances, MAX_LIVE_INSTANCES) << tick;
+    EXPECT_EQ(slot(list, 0).current_frame, tick % 2 + 1) << tick;
+  }
+}
+
+// Ids are never reused, so the slab only grows; once it is full nothing new is created, and
+// the timelines that exist go on playing and removing.
+TEST(Timeline, AFullSlabRefusesCreationsButKeepsPlaying) {
+  DisplayList list = new_display_list(share(self_showing_button_movie(
+      {frame({place(1, SELF_BUTTON)}), frame({remove_at(1)}), frame({place(2, SHAPE)})})));
+  list.slots.reserve(MAX_SLAB_SLOTS);
+  list.slots.resize(MAX_SLAB_SLOTS - 10);  // vacant slots of instances created and removed
+  advance_frames(list, 0);
+  EXPECT_EQ(list.slots.size(), MAX_SLAB_SLOTS);
+  ASSERT_TRUE(child_at(list, 0, 1));
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 0).current_frame, 2);
+  EXPECT_EQ(list.live_instances, 1u);
+  advance_frames(list, 0);
+  EXPECT_EQ(slot(list, 0).current_frame, 3);
+  EXPECT_FALSE(child_at(list, 0, 2));
+  EXPECT_EQ(list.slots.size(), MAX_SLAB_SLOTS);
+  EXPECT_EQ(place_at_depth(list, 0, 5, SHAPE, ""), REFUSED_INSTANCE);
+}
+
+// Button parts are checked one by one: a refusal part-way keeps the parts made so far.
+TEST(Timeline, ButtonPartsStopAtTheBoundPartByPart) {
+  Movie movie = base_movie();
+  movie.characters[50] = button({button_record(SHAPE, 1, 0x1), button_record(SHAPE, 2, 0x1),
+                                 button_record(SHAPE, 3, 0x1), button_record(SHAPE, 4, 0x1)});
+  DisplayList list = new_display_list(share(std::move(movie)));
+  list.created_this_tick = MAX_CREATIONS_PER_TICK - 3;
+  const InstanceId id = place_at_depth(list, 0, 1, 50, "");
+  ASSERT_NE(occupied_slot(list.slots, id), nullptr);
+  EXPECT_EQ(child_indices(list.slots, id), (std::vector<InstanceId>{id + 1, id + 2}));
+  EXPECT_EQ(list.slots.size(), 4u);
+  // The next placement is refused whole and leaves its depth empty.
+  EXPECT_EQ(place_at_depth(list, 0, 2, SHAPE, ""), REFUSED_INSTANCE);
+  EXPECT_EQ(sprite_payload(list.slots, 0)->children.count(2), 0u);
+  // The root's next tick brings a new budget.
+  advance_frames(list, 0);
+  EXPECT_EQ(place_at_depth(list, 0, 2, SHAPE, ""), 4u);
 }
 
 }  // namespace

@@ -3,8 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "game/as2/clip_services.h"
+#include "game/input/pointer.h"
+#include "game/sprite_ids.h"
+#include "main/stage.h"
+#include "support/fake_backend.h"
+#include "support/game_fixture.h"
+#include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
@@ -144,6 +155,140 @@ TEST(PadActions, TwoPadsHoldingAGiveOnePressAndNoReleaseUntilBothLetGo) {
   old = now;
   now = poll_gamepads(slots, reader);
   EXPECT_EQ(pad_actions(old, now), (std::vector<PadAction>{PadAction::ConfirmRelease}));
+}
+
+constexpr uint16_t SQUARE = 700;  // a filled 0..10 square
+constexpr uint16_t BUTTON = 701;  // shows and hits the square in every state; no action
+constexpr uint16_t HOLDER = 702;  // an empty one-frame sprite
+constexpr uint16_t MENU = 703;    // "normal" 1, "pause" 2
+constexpr uint16_t HOWTO = 704;   // "hide" 3
+
+int g_quits = 0;
+
+// A Stage whose pads are scripted, with the title's how-to window open, the HUD's menu holding
+// its pause button at the top left and a plain button lower right; the window shows the stage
+// one to one.
+class PadStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Movie movie = test::game_movie();
+    movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+    movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    movie.characters.emplace(PAUSE_BUTTON_ID, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    movie.characters.emplace(HOLDER, test::empty_sprite(1));
+    Sprite menu_sprite = test::empty_sprite(3);
+    menu_sprite.labels = {{"normal", 1}, {"pause", 2}};
+    movie.characters.emplace(MENU, std::move(menu_sprite));
+    Sprite howto_sprite = test::empty_sprite(3);
+    howto_sprite.labels = {{"hide", 3}};
+    movie.characters.emplace(HOWTO, std::move(howto_sprite));
+    stage = new_stage(test::share(std::move(movie)), SettingsStore{});
+    auto backend = std::make_unique<test::FakeBackend>();
+    backend->drawable = {100, 100};
+    stage.gfx = std::move(backend);
+    stage.gamepad_reader = &pads;
+    pads.pads[0] = GamepadState{};
+    g_quits = 0;
+    stage.quit_loop = [] { ++g_quits; };
+
+    GameState& game = stage.game;
+    const InstanceId title = test::place(game, 0, 1, HOLDER, "title_mc");
+    howto = test::place(game, title, 1, HOWTO, "howto_mc");
+    test::place(game, howto, 1, HOLDER, "panel_mc");
+    menu = test::place(game, 0, 2, MENU, "menu_mc");
+    pause = test::place(game, menu, 1, PAUSE_BUTTON_ID, "pause_btn");
+    game.display_list.slots[pause]->matrix = Matrix{1, 0, 0, 1, 10, 10};
+    game.menu_clip = menu;
+    game.pause_slot = pause;
+    other = test::place(game, 0, 3, BUTTON);
+    game.display_list.slots[other]->matrix = Matrix{1, 0, 0, 1, 50, 50};
+    MouseSlots& slots = mouse_slots_of(game, other);
+    slots.rollover = InstanceClosure([this](GameState&, InstanceId) {
+      log.push_back("other over");
+      return false;
+    });
+    slots.rollout = InstanceClosure([this](GameState&, InstanceId) {
+      log.push_back("other out");
+      return false;
+    });
+  }
+  // One poll with pad 0 holding these buttons.
+  void hold(uint16_t buttons) {
+    pads.pads[0]->buttons = buttons;
+    poll_and_act_on_gamepads(stage);
+  }
+  const Instance& slot(InstanceId id) const { return *stage.game.display_list.slots[id]; }
+
+  ScriptedPads pads;
+  Stage stage;
+  InstanceId howto = 0;
+  InstanceId menu = 0;
+  InstanceId pause = 0;
+  InstanceId other = 0;
+  std::vector<std::string> log;
+};
+
+TEST_F(PadStageTest, ThePadAloneFocusesClicksClosesAndPauses) {
+  hold(PAD_DPAD_DOWN);
+  EXPECT_EQ(stage.game.pointer.focused, pause);  // the top-left candidate
+  EXPECT_EQ(stage.game.pointer.hovered, pause);
+  EXPECT_EQ(slot(pause).current_frame, BUTTON_OVER);
+
+  hold(PAD_A);
+  EXPECT_EQ(stage.game.pointer.pressed, pause);
+  EXPECT_EQ(slot(pause).current_frame, BUTTON_DOWN);
+  EXPECT_FALSE(stage.game.clip_runtime.paused);
+  hold(0);
+  // The click ran the pause button's action once.
+  EXPECT_TRUE(stage.game.clip_runtime.paused);
+  EXPECT_EQ(slot(menu).current_frame, 2);
+  EXPECT_EQ(stage.game.pointer.hovered, pause);
+  EXPECT_EQ(slot(pause).current_frame, BUTTON_OVER);
+
+  hold(PAD_B);
+  EXPECT_EQ(slot(howto).current_frame, 3);  // closed through the close button's action
+  hold(0);
+
+  hold(PAD_START);
+  EXPECT_TRUE(stage.game.clip_runtime.paused);  // pause waits for the release
+  hold(0);
+  EXPECT_FALSE(stage.game.clip_runtime.paused);
+  EXPECT_EQ(slot(menu).current_frame, 1);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(g_quits, 0);
+}
+
+TEST_F(PadStageTest, StartAndBackTogetherActOnNothingElse) {
+  hold(PAD_DPAD_DOWN);
+  hold(0);
+  hold(PAD_START | PAD_BACK | PAD_DPAD_DOWN | PAD_A);
+  EXPECT_EQ(g_quits, 1);
+  EXPECT_EQ(stage.game.pointer.focused, pause);  // down would have moved it to the other button
+  EXPECT_EQ(stage.game.pointer.pressed, std::nullopt);
+  hold(PAD_START | PAD_BACK | PAD_DPAD_DOWN | PAD_A);  // still held: no second quit
+  hold(PAD_BACK);                                      // start let go while back was held: no pause
+  hold(0);
+  EXPECT_EQ(g_quits, 1);
+  EXPECT_FALSE(stage.game.clip_runtime.paused);
+  EXPECT_EQ(stage.game.pointer.focused, pause);
+}
+
+TEST_F(PadStageTest, AMouseMoveEndsTheFocusAndTheNextReleaseReHoversFromThePointer) {
+  hold(PAD_DPAD_DOWN);
+  hold(0);
+  stage.on_mouse_move(55, 55);
+  EXPECT_EQ(stage.game.pointer.focused, std::nullopt);
+  EXPECT_EQ(stage.game.pointer.hovered, other);
+  // Without a focus, A presses nothing the mouse rests on; its release hovers again from the
+  // pointer, and the pause button's action does not run.
+  hold(PAD_A);
+  EXPECT_EQ(stage.game.pointer.hovered, std::nullopt);
+  EXPECT_EQ(stage.game.pointer.pressed, std::nullopt);
+  hold(0);
+  EXPECT_EQ(stage.game.pointer.hovered, other);
+  EXPECT_EQ(slot(other).current_frame, BUTTON_OVER);
+  EXPECT_FALSE(stage.game.clip_runtime.paused);
+  EXPECT_EQ(log, (std::vector<std::string>{"other over", "other out", "other over"}));
 }
 
 }  // namespace

@@ -106,9 +106,17 @@ TEST_F(StageUpdateTest, PadsThenTheClockThenTheTaskThenTheSteps) {
   EXPECT_NEAR(stage.game.clock_ms, 110.0, 1e-6);
 }
 
-TEST_F(StageUpdateTest, ReleasingAReleasesThePointerWithThePadStep) {
+TEST_F(StageUpdateTest, PressingAndReleasingAGoThroughThePointerWithThePadStep) {
+  const InstanceId root = stage.game.display_list.root;
+  stage.game.clip_runtime.mouse_down_handlers[root] = [this](GameState& game, InstanceId) {
+    log.push_back({"press", game.clock_ms});
+    return false;
+  };
   pad.buttons = PAD_A;
-  EXPECT_EQ(update_at(0.01), (std::vector<std::string>{"pads", "task"}));
+  // The press polls the task first too, as every pointer press does, at the old clock.
+  EXPECT_EQ(update_at(0.01), (std::vector<std::string>{"pads", "task", "press", "task"}));
+  EXPECT_NEAR(log[1].clock_ms, 0.0, 1e-6);
+  EXPECT_NEAR(log[3].clock_ms, 10.0, 1e-6);
   pad.buttons = 0;
   // The release polls the task first, as every pointer release does, still at the old clock.
   EXPECT_EQ(update_at(0.05), (std::vector<std::string>{"pads", "task", "release", "task", "tick"}));

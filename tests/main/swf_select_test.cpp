@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include "support/temp_dir.h"
 
@@ -206,6 +207,61 @@ TEST(SelectSwf, StampThenChecksumAcrossRuns) {
   ASSERT_TRUE(std::holds_alternative<AcceptedSwf>(result));
   EXPECT_TRUE(write_back_accepted(store, std::get<AcceptedSwf>(result).stamp));
   EXPECT_EQ(get_setting_string(load_settings(settings_path), "assets", "checked"), "9:1700000100");
+}
+
+// Four bytes that, appended to text, give the whole the CRC-32 target: the CRC is affine in the
+// appended bits, so one solve of 32 equations over GF(2) finds them.
+std::string with_forced_crc(std::string text, uint32_t target) {
+  const auto crc_with = [&](uint32_t tail) {
+    std::string whole = text;
+    for (int i = 0; i < 4; ++i) whole += static_cast<char>((tail >> (8 * i)) & 0xFF);
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(whole.data()), static_cast<uInt>(whole.size())));
+  };
+  const uint32_t base = crc_with(0);
+  // Row i: which tail bits flip CRC bit i, and (bit 32) whether bit i must flip.
+  uint64_t rows[32] = {};
+  for (int j = 0; j < 32; ++j) {
+    const uint32_t column = crc_with(uint32_t{1} << j) ^ base;
+    for (int i = 0; i < 32; ++i) rows[i] |= uint64_t{(column >> i) & 1} << j;
+  }
+  for (int i = 0; i < 32; ++i) rows[i] |= uint64_t{((base ^ target) >> i) & 1} << 32;
+  for (int j = 0; j < 32; ++j) {
+    int pivot = j;
+    while (pivot < 32 && ((rows[pivot] >> j) & 1) == 0) ++pivot;
+    EXPECT_LT(pivot, 32);
+    if (pivot == 32) return text;
+    std::swap(rows[j], rows[pivot]);
+    for (int i = 0; i < 32; ++i) {
+      if (i != j && ((rows[i] >> j) & 1)) rows[i] ^= rows[j];
+    }
+  }
+  uint32_t tail = 0;
+  for (int j = 0; j < 32; ++j) tail |= static_cast<uint32_t>((rows[j] >> 32) & 1) << j;
+  for (int i = 0; i < 4; ++i) text += static_cast<char>((tail >> (8 * i)) & 0xFF);
+  return text;
+}
+
+// Without the release's checksum in the build (0, the default) a file forced to CRC-32 0 is
+// still refused; only the stored stamp accepts it.
+TEST(SelectSwf, ZeroChecksumAcceptsOnlyByStamp) {
+  TempDir dir;
+  const fs::path swf = dir.path / "forged.swf";
+  const std::string forged = with_forced_crc("FWS not the release", 0);
+  ASSERT_EQ(
+      crc32(0, reinterpret_cast<const Bytef*>(forged.data()), static_cast<uInt>(forged.size())),
+      0u);
+  write_file(swf, forged);
+  SettingsStore store;
+  EXPECT_TRUE(std::holds_alternative<std::string>(select_swf({swf}, store, 0)));
+  set_setting(store, "assets", "checked", swf_stamp(swf));
+  const auto result = select_swf({swf}, store, 0);
+  ASSERT_TRUE(std::holds_alternative<AcceptedSwf>(result));
+  EXPECT_EQ(std::get<AcceptedSwf>(result).path, swf);
+  // A non-zero checksum still accepts by itself.
+  const std::string other = with_forced_crc("FWS another", 0x0BADF00D);
+  write_file(swf, other);
+  EXPECT_TRUE(std::holds_alternative<AcceptedSwf>(select_swf({swf}, SettingsStore{}, 0x0BADF00D)));
 }
 
 TEST(WriteBack, KeepsThePathValueOrStoresTheEmptyString) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 #include <ctime>
 
 #include "support/temp_dir.h"
@@ -78,6 +83,90 @@ TEST(Files, StatsListingAndContents) {
   EXPECT_TRUE(replace_file(dir.path / "b.txt", "new"));
   EXPECT_EQ(test::read_text(dir.path / "b.txt"), "new");
   EXPECT_FALSE(replace_file(dir.path / "missing" / "x.txt", "new"));
+}
+
+// The names in a folder, sorted: a save must leave no temporary file behind.
+std::vector<std::string> names_in(const fs::path& folder) {
+  auto names = list_folder(folder);
+  EXPECT_TRUE(names);
+  if (!names) return {};
+  std::sort(names->begin(), names->end());
+  return *names;
+}
+
+TEST(ReplaceFile, WritesThroughASymlinkAndKeepsTheLink) {
+  TempDir dir;
+  fs::create_directory(dir.path / "real");
+  write_file(dir.path / "real" / "settings.json", "old");
+  fs::create_symlink("real/settings.json", dir.path / "link.json");
+  EXPECT_TRUE(replace_file(dir.path / "link.json", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "link.json"));
+  EXPECT_EQ(test::read_text(dir.path / "real" / "settings.json"), "new");
+  EXPECT_EQ(names_in(dir.path / "real"), (std::vector<std::string>{"settings.json"}));
+  // A chain of links ends at the same file; a dangling link gets its target created.
+  fs::create_symlink(dir.path / "link.json", dir.path / "chain.json");
+  EXPECT_TRUE(replace_file(dir.path / "chain.json", "newer"));
+  EXPECT_EQ(test::read_text(dir.path / "real" / "settings.json"), "newer");
+  fs::create_symlink("real/later.json", dir.path / "dangling.json");
+  EXPECT_TRUE(replace_file(dir.path / "dangling.json", "made"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "dangling.json"));
+  EXPECT_EQ(test::read_text(dir.path / "real" / "later.json"), "made");
+}
+
+TEST(ReplaceFile, KeepsThePermissionBits) {
+  TempDir dir;
+  const fs::path file = dir.path / "settings.json";
+  for (const fs::perms mode : {fs::perms::owner_read | fs::perms::group_read,
+                               fs::perms::owner_read | fs::perms::owner_write,
+                               fs::perms::owner_all | fs::perms::others_read}) {
+    write_file(file, "old");
+    fs::permissions(file, mode);
+    EXPECT_TRUE(replace_file(file, "new"));
+    EXPECT_EQ(fs::status(file).permissions(), mode);
+    EXPECT_EQ(test::read_text(file), "new");
+    fs::permissions(file, fs::perms::owner_all);
+  }
+  // A new file gets what the umask leaves of 0644.
+  const mode_t mask = ::umask(027);
+  EXPECT_TRUE(replace_file(dir.path / "fresh.json", "x"));
+  ::umask(mask);
+  EXPECT_EQ(fs::status(dir.path / "fresh.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(ReplaceFile, ADirectoryNamedLikeAnOldTemporaryIsNoObstacle) {
+  TempDir dir;
+  const fs::path file = dir.path / "settings.json";
+  write_file(file, "old");
+  fs::create_directory(dir.path / "settings.json.tmp");
+  fs::create_directory(dir.path / "settings.json.XXXXXX");
+  EXPECT_TRUE(replace_file(file, "new"));
+  EXPECT_TRUE(replace_file(file, "newer"));
+  EXPECT_EQ(test::read_text(file), "newer");
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"settings.json", "settings.json.XXXXXX",
+                                                          "settings.json.tmp"}));
+}
+
+// A file size limit makes the write fail part-way, as a full disk does.
+TEST(ReplaceFile, AFailedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  const fs::path file = dir.path / "settings.json";
+  write_file(file, "old and whole");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool saved_ok = replace_file(file, std::string(4096, 'n'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_EQ(test::read_text(file), "old and whole");
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"settings.json"}));
+  // A folder that does not exist fails without creating anything.
+  EXPECT_FALSE(replace_file(dir.path / "missing" / "x.json", "new"));
+  EXPECT_FALSE(fs::exists(dir.path / "missing"));
 }
 
 TEST(Files, ExecutableAndClock) {

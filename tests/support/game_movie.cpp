@@ -233,6 +233,45 @@ void add_flyer_section(Movie& movie) {
   movie.characters.insert_or_assign(328, std::move(flyer));
 }
 
+void add_launch_section(Movie& movie) {
+  // 514: the launch control, with the texts that show the chosen angle and power.
+  Sprite launch = empty_sprite(LAUNCH_FRAMES);
+  set_frame(launch, 0,
+            frame(place_children(movie, {{"meter1_mc", 0},
+                                         {"meter2_mc", 0},
+                                         {"press_mc", 0},
+                                         {"release_mc", 0},
+                                         {"", add_edit_text(movie, "angle")},
+                                         {"", add_edit_text(movie, "power")}})));
+  movie.characters.insert_or_assign(514, std::move(launch));
+
+  // 438: the aerial control.
+  Sprite aerial = empty_sprite(AERIAL_FRAMES);
+  set_frame(aerial, 0,
+            frame(place_children(movie, {{"dr1_mc", 0},
+                                         {"dr2_mc", 0},
+                                         {"dr3_mc", 0},
+                                         {"db_mc", 0},
+                                         {"textd_mc", 0},
+                                         {"textr_mc", 0},
+                                         {"textb_mc", 0},
+                                         {"crashr_mc", 0},
+                                         {"crashb_mc", 0},
+                                         {"downer_txt", add_edit_text(movie)}})));
+  aerial.labels = {{"aerial", 2}};
+  movie.characters.insert_or_assign(438, std::move(aerial));
+
+  // 479: the special prompt. Frame 31 stops the clip, so "ng" must be 32 and "ok" past 41.
+  Sprite prompt = empty_sprite(PROMPT_FRAMES);
+  prompt.labels = {{"wait", 2}, {"ng", 32}, {"ok", 42}};
+  movie.characters.insert_or_assign(479, std::move(prompt));
+
+  // 310: the kicker.
+  Sprite kicker = empty_sprite(KICKER_FRAMES);
+  kicker.labels = {{"aeriald", 2}, {"aerialu", 58}, {"special", 114}};
+  movie.characters.insert_or_assign(310, std::move(kicker));
+}
+
 namespace {
 
 GameMovie game_dictionary() {
@@ -244,6 +283,7 @@ GameMovie game_dictionary() {
   game.title = add_title_section(game.movie);
   add_hud_section(game.movie);
   add_flyer_section(game.movie);
+  add_launch_section(game.movie);
   game.play = add_play_section(game.movie);
   return game;
 }

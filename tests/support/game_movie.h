@@ -93,6 +93,14 @@ void add_hud_section(Movie& movie);
 // The flyer (328) with its image, boost, lights, bounce sound clips and texts.
 void add_flyer_section(Movie& movie);
 
+// The launch control (514), the aerial control (438), the special prompt (479) and the kicker
+// (310).
+inline constexpr uint16_t LAUNCH_FRAMES = 5;
+inline constexpr uint16_t AERIAL_FRAMES = 49;
+inline constexpr uint16_t PROMPT_FRAMES = 61;
+inline constexpr uint16_t KICKER_FRAMES = 179;
+void add_launch_section(Movie& movie);
+
 // The whole game-shaped movie, 700 x 400 at 30 frames per second.
 GameMovie full_game_movie();
 // The same dictionary under a root of one empty frame without labels.

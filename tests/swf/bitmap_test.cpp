@@ -10,6 +10,7 @@
 
 #include "support/definition_writer.h"
 #include "swf/character.h"
+#include "swf/movie.h"
 
 namespace velmora {
 namespace {
@@ -208,6 +209,31 @@ TEST(JpegBitmap, OversizedHeadersAreRejectedBeforeAllocating) {
   }
 }
 
+// Four JPEGs whose headers declare 8192 x 4352 pixels (136 MiB each) over the data of an 8 x 8
+// image: the three that fit the movie's budget load, the fourth stops the load before any of its
+// pixels is decoded.
+TEST(JpegBitmap, TheMovieBudgetStopsTheLoadBeforeDecoding) {
+  Bytes jpeg = rgb_jpeg(1, 2, 3);
+  set_jpeg_size(jpeg, 8192, 4352);
+  constexpr uint64_t each = uint64_t{8192} * 4352 * 4;
+  static_assert(3 * each <= BITMAP_BUDGET && 4 * each > BITMAP_BUDGET);
+  Bytes stream;
+  for (uint16_t id = 1; id <= 4; ++id) {
+    stream = test::concat({stream, test::tag(JPEG3, test::define_bits_jpeg3_body(id, jpeg, {}))});
+  }
+  Movie movie;
+  reset_peak_memory();
+  const uint64_t before = peak_memory_kib();
+  const auto result = parse_tags(movie, stream);
+  const uint64_t grown = peak_memory_kib() - before;
+  ASSERT_TRUE(std::holds_alternative<LoadError>(result));
+  EXPECT_EQ(std::get<LoadError>(result).message, "unreadable definition (tag 35)");
+  EXPECT_EQ(movie.bitmap_bytes, 3 * each);
+  EXPECT_EQ(movie.characters.size(), 3u);
+  EXPECT_FALSE(movie.characters.contains(4));
+  EXPECT_LT(grown, (3 * each) / 1024 + 32 * 1024);
+}
+
 // zlib stream of `prefix` followed by zeros up to `total` bytes, built in pieces.
 Bytes zlib_zeros(const Bytes& prefix, uint64_t total) {
   z_stream stream{};
@@ -243,6 +269,33 @@ Bytes lossless2_body(uint8_t format, uint16_t width, uint16_t height, const Byte
   w.u16(7).u8(format).u16(width).u16(height);
   if (format == 3) w.u8(last_palette_index);
   return w.raw(stream).finish();
+}
+
+// The budget is judged from the header, for both kinds: a bitmap that would pass it by one
+// byte is refused and leaves the count alone; one that just fits is counted.
+TEST(BitmapBudget, CountsWhatIsHeldAndRefusesWhatWouldPassIt) {
+  const Bytes jpeg_body = test::define_bits_jpeg3_body(7, rgb_jpeg(1, 2, 3), {});
+  const Bytes lossless_body = lossless2_body(5, 2, 2, test::zlib_compress(Bytes(16, 0x80)));
+  const struct {
+    const char* name;
+    const Bytes& body;
+    std::optional<Bitmap> (*read)(SwfReader&, uint64_t&);
+    uint64_t size;
+  } cases[] = {
+      {"jpeg", jpeg_body, read_define_bits_jpeg3, 8 * 8 * 4},
+      {"lossless", lossless_body, read_define_bits_lossless2, 2 * 2 * 4},
+  };
+  for (const auto& c : cases) {
+    for (const bool fits : {false, true}) {
+      SwfReader reader(c.body);
+      reader.pos = 2;  // past the character id
+      uint64_t used = BITMAP_BUDGET - c.size + (fits ? 0 : 1);
+      const uint64_t start = used;
+      const auto bitmap = c.read(reader, used);
+      EXPECT_EQ(bitmap.has_value(), fits) << c.name;
+      EXPECT_EQ(used, fits ? BITMAP_BUDGET : start) << c.name;
+    }
+  }
 }
 
 TEST(LosslessBitmap, CompressionBombStaysSmall) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display_list.h"
+#include "game/as2/as_color_transform.h"
 #include "game/as2/closures.h"
 #include "game/game_state.h"
 
@@ -65,18 +66,6 @@ MouseSlots& mouse_slots_of(GameState& game, InstanceId id);
 
 // Sets a text variable; the script pump shows it in the edit texts bound to that name.
 void set_variable(GameState& game, InstanceId id, std::string_view name, std::string value);
-
-// Color.setTransform's argument: percentage multipliers (a) and offsets in 0..255 (b).
-struct AsColorTransform {
-  std::optional<double> ra;
-  std::optional<double> rb;
-  std::optional<double> ga;
-  std::optional<double> gb;
-  std::optional<double> ba;
-  std::optional<double> bb;
-  std::optional<double> aa;
-  std::optional<double> ab;
-};
 
 // Color.setTransform: hands matrix and colour transform to scripts for good, then sets the
 // components whose values are present and finite.

@@ -2,8 +2,11 @@
 
 #include "game/as2/clip_services.h"
 #include "game/game_state.h"
+#include "game/hud/aerial.h"
 #include "game/hud/displays.h"
+#include "game/hud/launch.h"
 #include "game/hud/menu.h"
+#include "game/hud/special_prompt.h"
 #include "game/sprite_ids.h"
 
 namespace velmora {
@@ -31,6 +34,15 @@ bool run_hud_frame_script(GameState& game, InstanceId instance, uint16_t charact
       return true;
     case SPEED_METER_ID:
       run_speed_meter_frame(game, instance);
+      return true;
+    case AERIAL_CONTROL_ID:
+      run_aerial_frame(game, instance, frame);
+      return true;
+    case SPECIAL_PROMPT_ID:
+      run_special_prompt_frame(game, instance, frame);
+      return true;
+    case LAUNCH_CONTROL_ID:
+      run_launch_frame(game, instance, frame);
       return true;
     default:
       return false;

@@ -1,5 +1,6 @@
 #pragma once
-// The HUD's frame scripts: the menu and the displays of the play screen.
+// The HUD's frame scripts: the menu, the displays, and the launch, aerial and prompt controls of
+// the play screen.
 #include <cstdint>
 
 #include "display/instance_id.h"

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "display/instance_id.h"
+#include "game/hud/aerial.h"
 
 namespace velmora {
 
@@ -25,6 +26,12 @@ struct HudState {
   std::unordered_map<InstanceId, std::string> score_texts;  // what a high-score text shows
   std::optional<double> meter_last_vy;                      // the speeds the meter shows
   std::optional<double> meter_last_vx;
+
+  // The launch control, the aerial control and the special prompt.
+  double meter_clock_start = 0;  // clock_ms when the needle or the gauge began to swing
+  double prompt_answer = 0;      // -1 waiting, 0 missed or closed, 1 accepted
+  double prompt_started_ms = 0;  // clock_ms when the prompt opened
+  AerialControl aerial;
 };
 
 // Drops everything kept for a removed instance.

@@ -281,5 +281,45 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
   EXPECT_EQ(flyer.at("se2_mc"), 315);
 }
 
+TEST(GameMovie, TheLaunchAerialPromptAndKickerHaveTheirFramesLabelsAndChildren) {
+  const test::GameMovie game = test::section_game_movie();
+  const Movie& movie = game.movie;
+  EXPECT_EQ(sprite_of(movie, 514).frames.size(), 5u);
+  EXPECT_EQ(sprite_of(movie, 438).frames.size(), 49u);
+  EXPECT_EQ(sprite_of(movie, 438).labels, (Labels{{"aerial", 2}}));
+  // Frame 31 stops the prompt: "ng" must be 32 and "ok" past 41.
+  EXPECT_EQ(sprite_of(movie, 479).frames.size(), 61u);
+  EXPECT_EQ(sprite_of(movie, 479).labels, (Labels{{"wait", 2}, {"ng", 32}, {"ok", 42}}));
+  EXPECT_EQ(sprite_of(movie, 310).frames.size(), 179u);
+  EXPECT_EQ(sprite_of(movie, 310).labels,
+            (Labels{{"aeriald", 2}, {"aerialu", 58}, {"special", 114}}));
+
+  const auto names = [](const std::map<std::string, uint16_t>& children) {
+    std::vector<std::string> list;
+    for (const auto& [name, id] : children) {
+      if (name.starts_with("dr") || name.ends_with("_mc") || name.ends_with("_txt")) {
+        list.push_back(name);
+      }
+    }
+    return list;
+  };
+  EXPECT_EQ(names(section_children(514)),
+            (std::vector<std::string>{"meter1_mc", "meter2_mc", "press_mc", "release_mc"}));
+  EXPECT_EQ(names(section_children(438)),
+            (std::vector<std::string>{"crashb_mc", "crashr_mc", "db_mc", "downer_txt", "dr1_mc",
+                                      "dr2_mc", "dr3_mc", "textb_mc", "textd_mc", "textr_mc"}));
+  // The chosen angle and power are bound straight in the launch control.
+  std::vector<std::string> variables;
+  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 514), 0)) {
+    const auto* place = std::get_if<PlaceTag>(&tag);
+    const Character* character =
+        place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
+    if (const auto* text = character ? std::get_if<EditText>(character) : nullptr) {
+      variables.push_back(text->variable_name);
+    }
+  }
+  EXPECT_EQ(variables, (std::vector<std::string>{"angle", "power"}));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,9 +1,11 @@
 #include "game/save/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <bit>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <random>
 
@@ -240,12 +242,19 @@ TEST(SettingsStore, FailedSaveKeepsTheOldFile) {
   const auto path = dir.path / "flash_save.json";
   const std::string old_text = R"({"stats":{"datarecord":"best"}})";
   write_file(path, old_text);
-  // Something in the way of the temporary file makes the write fail.
-  std::filesystem::create_directory(path.string() + ".tmp");
   SettingsStore store;
   store.path = path;
   set_setting(store, "stats", "datarecord", std::string("lost?"));
+  // A file size limit makes the write fail part-way, as a full disk does.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   save_settings(store);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(read_text(path), old_text);
   EXPECT_EQ(get_setting_string(store, "stats", "datarecord"), "lost?");
 }
