@@ -5,13 +5,19 @@
 // DrawFrame/warm: caches filled by an earlier frame; a frame only sets state and draws.
 // DrawFrame/cold: the first frame of a fresh renderer, building and uploading every mesh.
 // Both wait for the GPU (glFinish), so the software rasteriser's work is counted.
+// The counting operator new below pairs malloc with free; GCC cannot see that through inlining.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,23 +61,23 @@ Movie scene_movie() {
   // 1: three solid fills and a stroke.
   Shape solids;
   PathGroup g1;
-  g1.fills.push_back(FillPath{SolidFill{{0.9f, 0.2f, 0.2f, 1}}, circle(10, 10, 9)});
-  g1.fills.push_back(FillPath{SolidFill{{0.2f, 0.7f, 0.3f, 0.8f}}, box(4, 4, 24, 16)});
-  g1.fills.push_back(FillPath{SolidFill{{0.1f, 0.3f, 0.9f, 1}}, circle(18, 14, 5)});
-  g1.strokes.push_back(StrokePath{LineStyle{{0, 0, 0, 1}, 1.5f}, circle(10, 10, 9)});
+  test::add_fill(g1, SolidFill{{0.9f, 0.2f, 0.2f, 1}}, circle(10, 10, 9));
+  test::add_fill(g1, SolidFill{{0.2f, 0.7f, 0.3f, 0.8f}}, box(4, 4, 24, 16));
+  test::add_fill(g1, SolidFill{{0.1f, 0.3f, 0.9f, 1}}, circle(18, 14, 5));
+  test::add_stroke(g1, LineStyle{{0, 0, 0, 1}, 1.5f}, circle(10, 10, 9));
   solids.groups.push_back(g1);
   movie.characters.emplace(1, solids);
 
   // 2: a radial gradient and a solid.
   Shape gradient;
   PathGroup g2;
-  g2.fills.push_back(
-      FillPath{GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
-                            Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12},
-                            RadialGradient{},
-                            SpreadMode::Pad},
-               circle(12, 12, 12)});
-  g2.fills.push_back(FillPath{SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24)});
+  test::add_fill(g2,
+                 GradientFill{{{0, {1, 1, 0, 1}}, {0.6f, {1, 0.5f, 0, 1}}, {1, {0.5f, 0, 0, 0}}},
+                              Matrix{0.02f * 819.2f, 0, 0, 0.02f * 819.2f, 12, 12},
+                              RadialGradient{},
+                              SpreadMode::Pad},
+                 circle(12, 12, 12));
+  test::add_fill(g2, SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24));
   gradient.groups.push_back(g2);
   movie.characters.emplace(2, gradient);
 
@@ -86,8 +92,7 @@ Movie scene_movie() {
   movie.characters.emplace(4, bitmap);
   Shape tiled;
   PathGroup g3;
-  g3.fills.push_back(
-      FillPath{BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20)});
+  test::add_fill(g3, BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20));
   tiled.groups.push_back(g3);
   movie.characters.emplace(3, tiled);
 
@@ -107,8 +112,9 @@ Movie scene_movie() {
   movie.characters.emplace(5, font);
   StaticText text;
   for (int i = 0; i < 12; ++i) {
-    text.glyphs.push_back(GlyphEntry{
-        {0, 0, 0, 1}, static_cast<uint64_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
+    append_glyph(
+        text, GlyphEntry{
+                  {0, 0, 0, 1}, static_cast<uint32_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
   }
   movie.characters.emplace(6, text);
 
@@ -186,6 +192,31 @@ void BM_DrawFrameWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrameWarm)->Name("DrawFrame/warm")->Unit(benchmark::kMillisecond);
 
+// Every allocation of the process goes through here, so a benchmark can count its own.
+std::atomic<uint64_t> allocations{0};
+
+// A warm frame and tick allocate nothing: the counter must stay where it was.
+void BM_WarmFrameAllocations(benchmark::State& state) {
+  Bench& b = bench();
+  Renderer renderer = create_renderer(*b.recorder);
+  frame(renderer, b);
+  advance_frames(b.list, b.list.root);
+  b.recorder->draws.clear();
+  uint64_t counted = 0;
+  for (auto _ : state) {
+    const uint64_t before = allocations.load();
+    advance_frames(b.list, b.list.root);
+    frame(renderer, b);
+    counted += allocations.load() - before;
+    b.recorder->draws.clear();  // the recording backend's own list keeps its room
+  }
+  state.counters["allocations_per_frame"] =
+      static_cast<double>(counted) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WarmFrameAllocations)
+    ->Name("DrawFrame/warm_allocations")
+    ->Unit(benchmark::kMillisecond);
+
 void BM_DrawFrameCold(benchmark::State& state) {
   Bench& b = bench();
   for (auto _ : state) {
@@ -200,3 +231,15 @@ BENCHMARK(BM_DrawFrameCold)->Name("DrawFrame/cold")->Unit(benchmark::kMillisecon
 
 }  // namespace
 }  // namespace velmora
+
+void* operator new(std::size_t size) {
+  velmora::allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}

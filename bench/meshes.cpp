@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "keep_heap.h"
 #include "render/mesh.h"
+#include "support/movie_fixture.h"
 #include "swf/shape.h"
 
 namespace velmora {
@@ -55,10 +57,9 @@ std::vector<std::vector<PathGroup>> typical_shapes(int count, bool fills, bool s
         const std::vector<Segment> hole = contour(random, 0, 0, radius * 0.5f, 8);
         outline.insert(outline.end(), hole.begin(), hole.end());
       }
-      if (fills) group.fills.push_back(FillPath{SolidFill{{1, 0, 0, 1}}, outline});
+      if (fills) test::add_fill(group, SolidFill{{1, 0, 0, 1}}, outline);
       if (strokes && f < 1 + s % 2) {
-        group.strokes.push_back(
-            StrokePath{LineStyle{{0, 0, 0, 1}, random.next(0.5f, 4)}, std::move(outline)});
+        test::add_stroke(group, LineStyle{{0, 0, 0, 1}, random.next(0.5f, 4)}, outline);
       }
     }
     shapes.push_back({std::move(group)});

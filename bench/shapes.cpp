@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "keep_heap.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "swf/shape.h"
@@ -102,12 +103,12 @@ void BM_FlattenShape(benchmark::State& state) {
   int64_t segments = 0;
   for (auto _ : state) {
     for (const FillPath& fill : paths.fills) {
-      for (const Segment& segment : fill.segments) {
+      for_each_segment(paths, fill, [&](const Segment& segment) {
         points.clear();
         flatten_segment(segment, points);
         benchmark::DoNotOptimize(points.data());
         ++segments;
-      }
+      });
     }
   }
   state.SetItemsProcessed(segments);

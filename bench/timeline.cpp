@@ -21,18 +21,18 @@ constexpr uint16_t SHAPE = 1;
 // every later frame.
 Sprite moving_children(uint16_t character, uint16_t count, size_t frames) {
   Sprite definition;
-  FrameRecord first;
+  test::FrameSpec first;
   for (uint16_t depth = 1; depth <= count; ++depth) {
-    first.display_tags.push_back(translated(place(depth, character), static_cast<float>(depth), 0));
+    first.tags.push_back(translated(place(depth, character), static_cast<float>(depth), 0));
   }
-  definition.frames.push_back(std::move(first));
+  test::append_frame(definition, first);
   for (size_t k = 1; k < frames; ++k) {
-    FrameRecord next;
+    test::FrameSpec next;
     for (uint16_t depth = 1; depth <= count; ++depth) {
-      next.display_tags.push_back(
+      next.tags.push_back(
           translated(modify(depth), static_cast<float>(depth), static_cast<float>(k)));
     }
-    definition.frames.push_back(std::move(next));
+    test::append_frame(definition, next);
   }
   return definition;
 }

@@ -10,7 +10,7 @@
 #include "display/instance_id.h"
 #include "platform/audio_stream.h"
 #include "swf/movie.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 

@@ -150,17 +150,20 @@ void remove_instance(DisplayList& list, InstanceId id) {
   --list.live_instances;
 }
 
+void append_child_indices(const std::vector<InstanceSlot>& slots, InstanceId id,
+                          std::vector<InstanceId>& out) {
+  const Instance* slot = occupied_slot(slots, id);
+  if (slot == nullptr) return;
+  if (const auto* sprite = std::get_if<SpriteInstance>(&slot->kind)) {
+    for (const auto& [depth, child] : sprite->children) out.push_back(child);
+  } else if (const auto* button = std::get_if<ButtonInstance>(&slot->kind)) {
+    for (const ButtonPart& part : button->parts) out.push_back(part.id);
+  }
+}
+
 std::vector<InstanceId> child_indices(const std::vector<InstanceSlot>& slots, InstanceId id) {
   std::vector<InstanceId> ids;
-  const Instance* slot = occupied_slot(slots, id);
-  if (slot == nullptr) return ids;
-  if (const auto* sprite = std::get_if<SpriteInstance>(&slot->kind)) {
-    ids.reserve(sprite->children.size());
-    for (const auto& [depth, child] : sprite->children) ids.push_back(child);
-  } else if (const auto* button = std::get_if<ButtonInstance>(&slot->kind)) {
-    ids.reserve(button->parts.size());
-    for (const ButtonPart& part : button->parts) ids.push_back(part.id);
-  }
+  append_child_indices(slots, id, ids);
   return ids;
 }
 

@@ -14,7 +14,7 @@
 #include "display/instance_id.h"
 #include "swf/movie.h"
 #include "swf/records.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 
@@ -118,6 +118,9 @@ struct DisplayList {
   uint32_t auto_name_counter = 0;
   uint64_t live_instances = 0;     // occupied slots
   uint64_t created_this_tick = 0;  // instances created since the root last advanced
+  // The children of every timeline being advanced, innermost last: kept from tick to tick so
+  // a warm tick allocates nothing.
+  std::vector<InstanceId> tick_stack;
 };
 
 // The slot when it exists and is occupied, else null. The pointer dies with the next append to
@@ -153,6 +156,9 @@ void remove_instance(DisplayList& list, InstanceId id);
 
 // The children in drawing order, as a fresh list the caller may outlive tree changes with.
 std::vector<InstanceId> child_indices(const std::vector<InstanceSlot>& slots, InstanceId id);
+// The same ids appended to out.
+void append_child_indices(const std::vector<InstanceSlot>& slots, InstanceId id,
+                          std::vector<InstanceId>& out);
 
 // The definition an instance plays; the root plays the main timeline.
 const SpriteDefinition* sprite_definition(const DisplayList& list, InstanceId id);

@@ -12,11 +12,12 @@ namespace {
 // within the nesting bound; past this many character visits a pointer test gives up (no hit).
 constexpr unsigned MAX_HIT_TEST_VISITS = 1u << 16;
 
-// Flips the parity once for every crossing of the edge list to the right of (x, y).
-bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
-                   std::vector<Point>& points) {
+// Flips the parity once for every crossing to the right of (x, y) of the segments for_each
+// hands over.
+template <typename ForEachSegment>
+bool odd_crossings(ForEachSegment for_each, float x, float y, std::vector<Point>& points) {
   bool odd = false;
-  for (const Segment& segment : segments) {
+  for_each([&](const Segment& segment) {
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -26,24 +27,35 @@ bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
       const float xi = (x1 - x0) * ((y - y0) / (y1 - y0)) + x0;
       if (x < xi) odd = !odd;
     }
-  }
+  });
   return odd;
+}
+
+bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
+                   std::vector<Point>& points) {
+  return odd_crossings(
+      [&](auto&& f) {
+        for (const Segment& segment : segments) f(segment);
+      },
+      x, y, points);
 }
 
 bool static_text_hit(const Movie& movie, const StaticText& text, Point local) {
   if (!rect_contains(transform_rect(text.matrix, text.bounds), local)) return false;
   std::vector<Point> points;
-  for (const GlyphEntry& entry : text.glyphs) {
+  bool hit = false;
+  for_each_glyph(text, [&](const GlyphEntry& entry) {
+    if (hit) return;
     const Character* character = find_character(movie, entry.font_id);
     const Font* font = character ? std::get_if<Font>(character) : nullptr;
-    if (font == nullptr || entry.glyph_index >= font->glyphs.size()) continue;
+    if (font == nullptr || entry.glyph_index >= font->glyphs.size()) return;
     const float s = entry.height / font->em_size;
     const Matrix glyph = concat_matrix(
         concat_matrix(text.matrix, translation_matrix(entry.x, entry.y)), scale_matrix(s, s));
     const Point g = apply_matrix(invert_matrix(glyph), local);
-    if (odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points)) return true;
-  }
-  return false;
+    hit = odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points);
+  });
+  return hit;
 }
 
 struct CharacterHit {
@@ -66,11 +78,11 @@ struct CharacterHit {
     if (const auto* sprite = std::get_if<Sprite>(character)) {
       // The same bound as instance nesting: a sprite placing itself ends here.
       if (nesting >= MAX_INSTANCE_NESTING || sprite->frames.empty()) return false;
-      for (const DisplayTag& tag : sprite->frames.front().display_tags) {
-        const auto* place = std::get_if<PlaceTag>(&tag);
-        if (place == nullptr || !place->character_id) continue;
-        const Matrix child = concat_matrix(m, place->matrix.value_or(IDENTITY_MATRIX));
-        if (test(*place->character_id, child, nesting + 1)) return true;
+      for (const PlaceRecord& place : frame_tags(*sprite, sprite->frames.front())) {
+        if ((place.flags & (PLACE_REMOVE | PLACE_HAS_CHARACTER)) != PLACE_HAS_CHARACTER) continue;
+        const Matrix* matrix = place_matrix(*sprite, place);
+        const Matrix child = concat_matrix(m, matrix ? *matrix : IDENTITY_MATRIX);
+        if (test(place.character_id, child, nesting + 1)) return true;
       }
       return false;
     }
@@ -84,7 +96,8 @@ bool shape_hit_test(const std::vector<PathGroup>& groups, float x, float y) {
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
-      if (odd_crossings(fill.segments, x, y, points)) return true;
+      const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
+      if (odd_crossings(segments, x, y, points)) return true;
     }
   }
   return false;

@@ -15,19 +15,22 @@ int32_t list_depth(uint16_t swf_depth) {
   return int32_t{swf_depth} - 16384;
 }
 
-void apply_place_properties(DisplayList& list, InstanceId id, const PlaceTag& tag) {
+void apply_place_properties(DisplayList& list, InstanceId id, const SpriteDefinition& definition,
+                            const PlaceRecord& tag) {
   Instance* slot = occupied_slot(list.slots, id);
   if (slot == nullptr) return;
   if (!slot->script_transform) {
-    if (tag.matrix) {
-      slot->matrix = *tag.matrix;
+    if (const Matrix* matrix = place_matrix(definition, tag)) {
+      slot->matrix = *matrix;
       slot->cached_scale_rotation.reset();
     }
-    if (tag.color_transform) slot->color_transform = *tag.color_transform;
+    if (const ColorTransform* cxform = place_color_transform(definition, tag)) {
+      slot->color_transform = *cxform;
+    }
   }
-  if (tag.ratio) slot->ratio = *tag.ratio;
-  if (tag.name) slot->name = *tag.name;
-  if (tag.clip_depth) slot->clip_depth = *tag.clip_depth;
+  if (tag.flags & PLACE_HAS_RATIO) slot->ratio = tag.ratio;
+  if (const std::string* name = place_name(definition, tag)) slot->name = *name;
+  if (tag.flags & PLACE_HAS_CLIP_DEPTH) slot->clip_depth = tag.clip_depth;
 }
 
 // The occupied child of the sprite at depth, if any.
@@ -41,9 +44,11 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId sprite_id
   return it->second;
 }
 
-void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth, const PlaceTag& tag) {
+void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
+                     const SpriteDefinition& definition, const PlaceRecord& tag) {
+  const std::string* name = place_name(definition, tag);
   const InstanceId child =
-      create_instance(list, sprite_id, depth, *tag.character_id, tag.name.value_or(""));
+      create_instance(list, sprite_id, depth, tag.character_id, name ? *name : std::string());
   if (child == REFUSED_INSTANCE) return;
   if (SpriteInstance* sprite = sprite_payload(list.slots, sprite_id)) {
     sprite->children[depth] = child;
@@ -51,30 +56,31 @@ void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth, con
   // The new instance runs into its own first frame before the tag's properties land on it.
   init_placed_instance(list, child);
   if (Instance* slot = occupied_slot(list.slots, child)) slot->placed_by_timeline = true;
-  apply_place_properties(list, child, tag);
+  apply_place_properties(list, child, definition, tag);
 }
 
-void apply_tag_forward(DisplayList& list, InstanceId sprite_id, const DisplayTag& tag) {
-  if (const auto* remove = std::get_if<RemoveTag>(&tag)) {
-    if (auto child = child_at(list, sprite_id, list_depth(remove->depth))) {
+void apply_tag_forward(DisplayList& list, InstanceId sprite_id, const SpriteDefinition& definition,
+                       const PlaceRecord& place) {
+  if (place.flags & PLACE_REMOVE) {
+    if (auto child = child_at(list, sprite_id, list_depth(place.depth))) {
       remove_instance(list, *child);
     }
     return;
   }
-  const PlaceTag& place = std::get<PlaceTag>(tag);
+  const bool has_character = (place.flags & PLACE_HAS_CHARACTER) != 0;
   const int32_t depth = list_depth(place.depth);
   const std::optional<InstanceId> child = child_at(list, sprite_id, depth);
   if (!child) {
-    if (place.character_id) create_from_tag(list, sprite_id, depth, place);
+    if (has_character) create_from_tag(list, sprite_id, depth, definition, place);
     return;
   }
-  if (place.character_id && !place.move) {
+  if (has_character && !(place.flags & PLACE_MOVE)) {
     remove_instance(list, *child);
-    create_from_tag(list, sprite_id, depth, place);
+    create_from_tag(list, sprite_id, depth, definition, place);
     return;
   }
-  if (place.character_id) list.slots[*child]->character_id = place.character_id;
-  apply_place_properties(list, *child, place);
+  if (has_character) list.slots[*child]->character_id = place.character_id;
+  apply_place_properties(list, *child, definition, place);
 }
 
 void go_forward(DisplayList& list, InstanceId id, const SpriteDefinition* definition,
@@ -82,15 +88,19 @@ void go_forward(DisplayList& list, InstanceId id, const SpriteDefinition* defini
   for (uint32_t k = current + 1; k <= target; ++k) {
     if (definition == nullptr || k - 1 >= definition->frames.size()) continue;
     const FrameRecord& record = definition->frames[k - 1];
-    if (k == target) queue_frame_events(list, id, static_cast<uint16_t>(k), record.sound_starts);
-    for (const DisplayTag& tag : record.display_tags) apply_tag_forward(list, id, tag);
+    if (k == target) {
+      queue_frame_events(list, id, static_cast<uint16_t>(k), frame_sounds(*definition, record));
+    }
+    for (const PlaceRecord& tag : frame_tags(*definition, record)) {
+      apply_tag_forward(list, id, *definition, tag);
+    }
   }
 }
 
 // What the rebuild from frame 1 finds at one depth: the character and the tags that shaped it.
 struct RebuildEntry {
   uint16_t character_id = 0;
-  std::vector<const PlaceTag*> tags;
+  std::vector<const PlaceRecord*> tags;
 };
 
 void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* definition,
@@ -98,27 +108,27 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
   std::map<int32_t, RebuildEntry> entries;
   const size_t available = definition ? std::min<size_t>(target, definition->frames.size()) : 0;
   for (size_t k = 0; k < available; ++k) {
-    for (const DisplayTag& tag : definition->frames[k].display_tags) {
-      if (const auto* remove = std::get_if<RemoveTag>(&tag)) {
-        entries.erase(list_depth(remove->depth));
+    for (const PlaceRecord& place : frame_tags(*definition, definition->frames[k])) {
+      const int32_t depth = list_depth(place.depth);
+      if (place.flags & PLACE_REMOVE) {
+        entries.erase(depth);
         continue;
       }
-      const PlaceTag& place = std::get<PlaceTag>(tag);
-      const int32_t depth = list_depth(place.depth);
-      if (place.character_id && !place.move) {
-        entries[depth] = RebuildEntry{*place.character_id, {&place}};
+      const bool has_character = (place.flags & PLACE_HAS_CHARACTER) != 0;
+      if (has_character && !(place.flags & PLACE_MOVE)) {
+        entries[depth] = RebuildEntry{place.character_id, {&place}};
         continue;
       }
       auto it = entries.find(depth);
       if (it == entries.end()) continue;
-      if (place.character_id) it->second.character_id = *place.character_id;
+      if (has_character) it->second.character_id = place.character_id;
       it->second.tags.push_back(&place);
     }
   }
 
   if (definition != nullptr && target - 1 < definition->frames.size()) {
     queue_frame_events(list, id, static_cast<uint16_t>(target),
-                       definition->frames[target - 1].sound_starts);
+                       frame_sounds(*definition, definition->frames[target - 1]));
   }
 
   // Timeline children that the wanted frame does not hold, or holds with another character.
@@ -144,15 +154,17 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
       target_child = *child;
     } else {
       std::string name;
-      for (const PlaceTag* tag : entry.tags) {
-        if (tag->name) name = *tag->name;
+      for (const PlaceRecord* tag : entry.tags) {
+        if (const std::string* tag_name = place_name(*definition, *tag)) name = *tag_name;
       }
       target_child = place_at_depth(list, id, depth, entry.character_id, name);
       Instance* slot = occupied_slot(list.slots, target_child);
       if (slot == nullptr) continue;
       slot->placed_by_timeline = true;
     }
-    for (const PlaceTag* tag : entry.tags) apply_place_properties(list, target_child, *tag);
+    for (const PlaceRecord* tag : entry.tags) {
+      apply_place_properties(list, target_child, *definition, *tag);
+    }
   }
 }
 
@@ -186,7 +198,10 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame) {
 
 void advance_frames(DisplayList& list, InstanceId id) {
   if (id == list.root) list.created_this_tick = 0;
-  const std::vector<InstanceId> children = child_indices(list.slots, id);
+  // The children before the tick, read by index: the children's own ticks push theirs.
+  const size_t first = list.tick_stack.size();
+  append_child_indices(list.slots, id, list.tick_stack);
+  const size_t count = list.tick_stack.size() - first;
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot != nullptr && std::holds_alternative<SpriteInstance>(slot->kind)) {
     const uint32_t current = slot->current_frame;
@@ -200,13 +215,15 @@ void advance_frames(DisplayList& list, InstanceId id) {
       }
     }
   }
-  for (InstanceId child : children) {
+  for (size_t k = 0; k < count; ++k) {
+    const InstanceId child = list.tick_stack[first + k];
     if (occupied_slot(list.slots, child) != nullptr) advance_frames(list, child);
   }
+  list.tick_stack.resize(first);
 }
 
 void queue_frame_events(DisplayList& list, InstanceId id, uint16_t frame,
-                        const std::vector<SoundStart>& sound_starts) {
+                        std::span<const SoundStart> sound_starts) {
   list.script_queue.push_back({id, frame});
   for (const SoundStart& start : sound_starts) list.sound_queue.push_back({id, start});
 }

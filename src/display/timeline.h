@@ -3,10 +3,11 @@
 // every playing timeline, and the queue of frame events and sound starts for the script pump.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "display/display_list.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 
@@ -19,7 +20,7 @@ void goto_frame(DisplayList& list, InstanceId id, uint16_t frame);
 void advance_frames(DisplayList& list, InstanceId id);
 
 void queue_frame_events(DisplayList& list, InstanceId id, uint16_t frame,
-                        const std::vector<SoundStart>& sound_starts);
+                        std::span<const SoundStart> sound_starts);
 
 // The number of frames a sprite instance plays: at least 1.
 size_t frame_count(const DisplayList& list, InstanceId id);

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "base/geometry.h"
-#include "render/character.h"
+#include "render/draw_character.h"
 
 namespace velmora {
 

@@ -5,11 +5,25 @@
 #include "base/geometry.h"
 #include "base/letterbox.h"
 #include "draw/edit_text.h"
-#include "render/character.h"
+#include "render/draw_character.h"
 
 namespace velmora {
 
 namespace {
+
+// A range of renderer.child_stack, read by index: drawing a child pushes its own children on
+// the stack, which may move the stack's storage.
+struct StackedIds {
+  const std::vector<InstanceId>* stack = nullptr;
+  size_t first = 0;
+  size_t count = 0;
+  size_t size() const { return count; }
+  InstanceId operator[](size_t i) const { return (*stack)[first + i]; }
+};
+
+template <typename Ids>
+void draw_id_list(Renderer& renderer, const DisplayList& list, const Movie& movie, const Ids& ids,
+                  const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode);
 
 void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, const Matrix& world,
                   const ColorTransform& cxform) {
@@ -23,16 +37,16 @@ void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, 
                    std::nullopt);
   } else if (const auto* text = std::get_if<StaticText>(character)) {
     const Matrix text_matrix = concat_matrix(world, text->matrix);
-    for (const GlyphEntry& entry : text->glyphs) {
+    for_each_glyph(*text, [&](const GlyphEntry& entry) {
       const Character* font_character = find_character(movie, entry.font_id);
       const auto* font = font_character ? std::get_if<Font>(font_character) : nullptr;
-      if (!font) continue;
+      if (!font) return;
       const float k = entry.height / font->em_size;
       const Matrix m = concat_matrix(
           text_matrix, concat_matrix(translation_matrix(entry.x, entry.y), scale_matrix(k, k)));
       draw_character(renderer, movie, glyph_key(entry.font_id, entry.glyph_index), m, cxform,
                      entry.color);
-    }
+    });
   }
 }
 
@@ -41,11 +55,14 @@ void draw_button(Renderer& renderer, const DisplayList& list, const Movie& movie
                  const ColorTransform& cxform, DrawMode mode) {
   // A state outside up, over and down shows up.
   const uint8_t mask = slot.current_frame == 1 ? 2 : slot.current_frame == 2 ? 4 : 1;
-  std::vector<InstanceId> shown;
+  std::vector<InstanceId>& stack = renderer.child_stack;
+  const size_t first = stack.size();
   for (const ButtonPart& part : button.parts) {
-    if (part.states & mask) shown.push_back(part.id);
+    if (part.states & mask) stack.push_back(part.id);
   }
-  if (!shown.empty()) draw_children(renderer, list, movie, shown, world, cxform, mode);
+  draw_id_list(renderer, list, movie, StackedIds{&stack, first, stack.size() - first}, world,
+               cxform, mode);
+  stack.resize(first);
 }
 
 }  // namespace
@@ -97,8 +114,12 @@ void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& mov
   const ColorTransform cxform = concat_color_transform(parent_cxform, slot->color_transform);
 
   if (std::holds_alternative<SpriteInstance>(slot->kind)) {
-    const std::vector<InstanceId> children = child_indices(list.slots, id);
-    draw_children(renderer, list, movie, children, world, cxform, mode);
+    std::vector<InstanceId>& stack = renderer.child_stack;
+    const size_t first = stack.size();
+    append_child_indices(list.slots, id, stack);
+    draw_id_list(renderer, list, movie, StackedIds{&stack, first, stack.size() - first}, world,
+                 cxform, mode);
+    stack.resize(first);
   } else if (std::holds_alternative<GraphicInstance>(slot->kind)) {
     draw_graphic(renderer, movie, *slot, world, cxform);
   } else if (const auto* text = std::get_if<EditTextInstance>(&slot->kind)) {
@@ -113,13 +134,16 @@ void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& mov
   }
 }
 
-void draw_children(Renderer& renderer, const DisplayList& list, const Movie& movie,
-                   std::span<const InstanceId> ids, const Matrix& parent_matrix,
-                   const ColorTransform& parent_cxform, DrawMode mode) {
+namespace {
+
+template <typename Ids>
+void draw_id_list(Renderer& renderer, const DisplayList& list, const Movie& movie, const Ids& ids,
+                  const Matrix& parent_matrix, const ColorTransform& parent_cxform, DrawMode mode) {
   if (mode == DrawMode::MaskContent) {
     // Inside a mask everything is mask content: nested clip depths and visibility ignored.
-    for (const InstanceId id : ids) {
-      draw_instance(renderer, list, movie, id, parent_matrix, parent_cxform, DrawMode::MaskContent);
+    for (size_t k = 0; k < ids.size(); ++k) {
+      draw_instance(renderer, list, movie, ids[k], parent_matrix, parent_cxform,
+                    DrawMode::MaskContent);
     }
     return;
   }
@@ -156,6 +180,14 @@ void draw_children(Renderer& renderer, const DisplayList& list, const Movie& mov
     renderer.mask_level = renderer.mask_level < 2 ? 0 : renderer.mask_level - 1;
     renderer.mask_mode = MaskMode::Draw;
   }
+}
+
+}  // namespace
+
+void draw_children(Renderer& renderer, const DisplayList& list, const Movie& movie,
+                   std::span<const InstanceId> ids, const Matrix& parent_matrix,
+                   const ColorTransform& parent_cxform, DrawMode mode) {
+  draw_id_list(renderer, list, movie, ids, parent_matrix, parent_cxform, mode);
 }
 
 }  // namespace velmora

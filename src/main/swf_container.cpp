@@ -15,11 +15,18 @@ namespace {
 // hostile stream can make us allocate.
 constexpr uint64_t MAX_INFLATED_BODY = std::numeric_limits<uint32_t>::max();
 
-std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input) {
+// Deflate expands no input more than about 1032 times: a larger claim in the header is a lie.
+constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
+
+// expected is the body size the header states: the output is sized for it at once, within what
+// the input can give, and grows by doubling only when the header understated it.
+std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   std::vector<uint8_t> out;
-  out.resize(std::clamp<size_t>(input.size() * 4, 4096, size_t{1} << 24));
+  const uint64_t possible = uint64_t{input.size()} * MAX_DEFLATE_RATIO + 64;
+  out.resize(static_cast<size_t>(
+      std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY)));
   size_t in_used = 0;
   size_t out_used = 0;
   int status = Z_OK;
@@ -60,7 +67,10 @@ std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const
   if (file.size() < 8) return LoadError{"truncated SWF"};
   const auto rest = file.subspan(8);
   if (plain) return std::vector<uint8_t>(rest.begin(), rest.end());
-  auto body = inflate_all(rest);
+  // The length field counts the whole file, the 8 bytes before the body included.
+  const uint64_t length = uint64_t{file[4]} | (uint64_t{file[5]} << 8) | (uint64_t{file[6]} << 16) |
+                          (uint64_t{file[7]} << 24);
+  auto body = inflate_all(rest, length > 8 ? length - 8 : 0);
   if (!body) return LoadError{"unreadable SWF (zlib)"};
   return std::move(*body);
 }

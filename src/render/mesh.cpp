@@ -3,6 +3,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace velmora {
 
@@ -40,23 +41,43 @@ const std::array<Point, ROUND_JOIN_STEPS + 1>& fan_directions() {
   return dirs;
 }
 
-// Closes a region begun at vertex start: its cover quad and its command, or, when it drew
-// nothing, no trace of it at all.
-void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds, const FillStyle& style,
-                   StencilMode mode) {
-  const size_t end = builder.vertices.size();
-  if (end == start || bounds.empty()) {
-    builder.vertices.resize(start);
+// Where a region begins, so that it can be rolled back.
+struct RegionStart {
+  size_t vertices = 0;
+  size_t indices = 0;
+};
+
+RegionStart region_start(const MeshBuilder& builder) {
+  return {builder.vertices.size(), builder.indices.size()};
+}
+
+void roll_back(MeshBuilder& builder, RegionStart start) {
+  builder.vertices.resize(start.vertices);
+  builder.indices.resize(start.indices);
+}
+
+// Appends corners that are positions of their own.
+void add_corners(MeshBuilder& builder, std::initializer_list<Point> corners) {
+  auto next = static_cast<uint32_t>(builder.vertices.size());
+  builder.vertices.insert(builder.vertices.end(), corners);
+  for (size_t k = 0; k < corners.size(); ++k) builder.indices.push_back(next++);
+}
+
+// Closes a region: its cover quad and its command, or, when it drew nothing, no trace of it.
+void finish_region(MeshBuilder& builder, RegionStart start, const Bounds& bounds,
+                   const FillStyle& style, StencilMode mode) {
+  const size_t end = builder.indices.size();
+  if (end == start.indices || bounds.empty()) {
+    roll_back(builder, start);
     return;
   }
   const Point lo{bounds.min_x, bounds.min_y};
   const Point hi{bounds.max_x, bounds.max_y};
-  builder.vertices.insert(builder.vertices.end(),
-                          {lo, Point{hi.x, lo.y}, hi, lo, hi, Point{lo.x, hi.y}});
+  add_corners(builder, {lo, Point{hi.x, lo.y}, hi, lo, hi, Point{lo.x, hi.y}});
   MeshCommand command;
   command.style = style;
-  command.fill_first = static_cast<uint32_t>(start);
-  command.fill_count = static_cast<uint32_t>(end - start);
+  command.fill_first = static_cast<uint32_t>(start.indices);
+  command.fill_count = static_cast<uint32_t>(end - start.indices);
   command.cover_first = static_cast<uint32_t>(end);
   command.cover_count = 6;
   command.stencil_mode = mode;
@@ -64,18 +85,22 @@ void finish_region(MeshBuilder& builder, size_t start, const Bounds& bounds, con
 }
 
 bool too_large(const MeshBuilder& builder) {
-  return builder.vertices.size() > MAX_MESH_VERTICES;
+  return builder.indices.size() > MAX_MESH_VERTICES;
 }
 
-// Gives false, with the region rolled back, when the mesh grew past its limit.
-bool add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector<Point>& points) {
-  if (stroke.segments.empty()) return true;
+// Gives false, with the region rolled back, when the mesh grew past its limit. for_each calls
+// its argument with every segment of the path in order.
+template <typename ForEachSegment>
+bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegment for_each,
+                     std::vector<Point>& points) {
   // A NaN width loses to the minimum.
-  const float hw = std::fmax(stroke.style.width, STROKE_MIN_WIDTH) * 0.5f;
+  const float hw = std::fmax(style.width, STROKE_MIN_WIDTH) * 0.5f;
   const auto& dirs = fan_directions();
-  const size_t start = builder.vertices.size();
+  const RegionStart start = region_start(builder);
   Bounds bounds;
-  for (const Segment& segment : stroke.segments) {
+  bool fits = true;
+  for_each([&](const Segment& segment) {
+    if (!fits) return;
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
@@ -90,45 +115,60 @@ bool add_stroke_path(MeshBuilder& builder, const StrokePath& stroke, std::vector
       const Point b{p1.x + o.x, p1.y + o.y};
       const Point c{p1.x - o.x, p1.y - o.y};
       const Point e{p0.x - o.x, p0.y - o.y};
-      builder.vertices.insert(builder.vertices.end(), {a, b, c, a, c, e});
+      add_corners(builder, {a, b, c, a, c, e});
     }
     for (const Point t : points) {
-      for (unsigned k = 0; k < ROUND_JOIN_STEPS; ++k) {
-        builder.vertices.insert(builder.vertices.end(),
-                                {t, Point{t.x + hw * dirs[k].x, t.y + hw * dirs[k].y},
-                                 Point{t.x + hw * dirs[k + 1].x, t.y + hw * dirs[k + 1].y}});
+      // The centre and the 13 rim positions once (the last rim point is computed from 2 pi
+      // and need not equal the first), then the 12 triangles through the indices.
+      const auto centre = static_cast<uint32_t>(builder.vertices.size());
+      builder.vertices.push_back(t);
+      for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
+        builder.vertices.push_back(Point{t.x + hw * dirs[k].x, t.y + hw * dirs[k].y});
+      }
+      for (uint32_t k = 0; k < ROUND_JOIN_STEPS; ++k) {
+        builder.indices.insert(builder.indices.end(), {centre, centre + 1 + k, centre + 2 + k});
       }
       bounds.extend(Point{t.x - hw, t.y - hw});
       bounds.extend(Point{t.x + hw, t.y + hw});
     }
-    if (too_large(builder)) {
-      builder.vertices.resize(start);
-      return false;
-    }
+    fits = !too_large(builder);
+  });
+  if (!fits) {
+    roll_back(builder, start);
+    return false;
   }
-  finish_region(builder, start, bounds, SolidFill{stroke.style.color}, StencilMode::Stroke);
+  finish_region(builder, start, bounds, SolidFill{style.color}, StencilMode::Stroke);
   return true;
 }
 
-bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments,
+template <typename ForEachSegment>
+bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment for_each,
                    std::vector<Point>& points) {
-  if (segments.empty()) return true;
-  const size_t start = builder.vertices.size();
-  const Point apex = std::visit([](const auto& s) { return s.from; }, segments.front());
+  const RegionStart start = region_start(builder);
+  bool first = true;
+  Point apex;
   Bounds bounds;
-  for (const Segment& segment : segments) {
+  bool fits = true;
+  for_each([&](const Segment& segment) {
+    if (!fits) return;
+    if (first) {
+      apex = std::visit([](const auto& s) { return s.from; }, segment);
+      first = false;
+    }
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
-      builder.vertices.insert(builder.vertices.end(), {apex, points[i - 1], points[i]});
+      add_corners(builder, {apex, points[i - 1], points[i]});
       bounds.extend(points[i - 1]);
       bounds.extend(points[i]);
     }
-    if (too_large(builder)) {
-      builder.vertices.resize(start);
-      return false;
-    }
+    fits = !too_large(builder);
+  });
+  if (!fits) {
+    roll_back(builder, start);
+    return false;
   }
+  if (first) return true;  // no segments
   finish_region(builder, start, bounds, style, StencilMode::Fill);
   return true;
 }
@@ -138,7 +178,12 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const
 void add_fill_path(MeshBuilder& builder, const FillStyle& style,
                    std::span<const Segment> segments) {
   std::vector<Point> points;
-  add_fill_path(builder, style, segments, points);
+  add_fill_path(
+      builder, style,
+      [&](auto&& f) {
+        for (const Segment& segment : segments) f(segment);
+      },
+      points);
 }
 
 MeshBuilder build_mesh(std::span<const PathGroup> groups) {
@@ -147,10 +192,12 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
-      if (!add_fill_path(builder, fill.style, fill.segments, points)) return {};
+      const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
+      if (!add_fill_path(builder, fill.style, segments, points)) return {};
     }
     for (const StrokePath& stroke : group.strokes) {
-      if (!add_stroke_path(builder, stroke, points)) return {};
+      const auto segments = [&](auto&& f) { for_each_segment(group, stroke, f); };
+      if (!add_stroke_path(builder, stroke.style, segments, points)) return {};
     }
   }
   return builder;

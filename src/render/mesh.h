@@ -15,12 +15,13 @@ namespace velmora {
 
 inline constexpr unsigned ROUND_JOIN_STEPS = 12;  // triangles in the fan at every stroke point
 inline constexpr float STROKE_MIN_WIDTH = 1.0f;   // thinner strokes are drawn this wide
-// A shape whose geometry would pass this many vertices (128 MiB of positions) draws nothing:
+// A shape whose geometry would pass this many triangle corners draws nothing:
 // a few megabytes of curves in a file could otherwise ask for tens of gigabytes, and indices
 // are 32-bit. Real shapes stay many orders of magnitude below it.
 inline constexpr size_t MAX_MESH_VERTICES = size_t{1} << 24;
 
-// One region: its stencil triangles and, right after them, its six cover-quad vertices.
+// One region: its stencil triangles and, right after them, its six cover-quad corners, as
+// ranges of the index list.
 struct MeshCommand {
   FillStyle style;  // a stroke paints with a solid style of its colour
   uint32_t fill_first = 0;
@@ -30,9 +31,11 @@ struct MeshCommand {
   StencilMode stencil_mode = StencilMode::Fill;
 };
 
-// Vertices in shape pixels, every three of a stencil range one triangle, drawn in list order.
+// Vertices in shape pixels; every three indices of a stencil range one triangle, drawn in list
+// order. A round join's fan stores its positions once and reaches them through the indices.
 struct MeshBuilder {
   std::vector<Point> vertices;
+  std::vector<uint32_t> indices;
   std::vector<MeshCommand> commands;
 };
 

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "display/instance_id.h"
 #include "render/gfx.h"
 #include "swf/records.h"
 #include "swf/shape.h"
@@ -134,6 +135,9 @@ struct Renderer {
   uint32_t mask_level = 0;
   bool high_quality = false;
   MaskMode mask_mode = MaskMode::Draw;
+  // The children of every instance being drawn, innermost last: kept from frame to frame so a
+  // warm frame allocates nothing.
+  std::vector<InstanceId> child_stack;
 };
 
 // Creates the shader and the white texture through backend, which must outlive the

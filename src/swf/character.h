@@ -9,8 +9,8 @@
 #include "swf/bitmap.h"
 #include "swf/reader.h"
 #include "swf/shape.h"
+#include "swf/sprite_definition.h"
 #include "swf/text.h"
-#include "swf/timeline.h"
 
 namespace velmora {
 

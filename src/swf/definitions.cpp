@@ -9,13 +9,9 @@ std::optional<Shape> read_define_shape(SwfReader& reader, int version) {
   auto styles = read_style_arrays(reader, version);
   if (!styles) return std::nullopt;
   auto groups =
-      read_shape_records(reader, version, std::move(styles->first), std::move(styles->second));
+      read_shape_paths(reader, version, std::move(styles->first), std::move(styles->second));
   if (!groups) return std::nullopt;
-  Shape shape;
-  shape.bounds = *bounds;
-  shape.groups.reserve(groups->size());
-  for (const auto& group : *groups) shape.groups.push_back(group_paths(group));
-  return shape;
+  return Shape{std::move(*groups), *bounds};
 }
 
 // Morph style counts always allow the 0xFF extension, whatever the shape version.

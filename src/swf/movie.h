@@ -8,7 +8,7 @@
 
 #include "swf/character.h"
 #include "swf/records.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 

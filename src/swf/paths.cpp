@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "base/saturate.h"
 #include "swf/shape.h"
@@ -7,49 +9,95 @@ namespace velmora {
 
 namespace {
 
-// For every 1-based style index up to `count`, the position of its path in the output, or -1
-// when no edge uses it. Counting first lets each path's segment list be sized exactly once.
-template <typename Styles, typename Path, typename UsesStyle>
-void collect_paths(const StyleGroup& group, const Styles& styles, std::vector<Path>& paths,
-                   UsesStyle for_each_style) {
+bool same_point(Point a, Point b) {
+  // Bit for bit, so a run never hides a gap between -0 and 0 or between two NaNs.
+  return std::memcmp(&a, &b, sizeof(Point)) == 0;
+}
+
+// For every 1-based style index up to `count` that some run uses, one path in ascending index,
+// its runs in store order. Counting first sizes each path's range exactly once.
+template <typename Path, typename Styles, typename UsesStyle>
+void collect_paths(PathGroup& group, const Styles& styles, std::vector<Path>& paths,
+                   std::vector<uint32_t>& uses, UsesStyle for_each_style) {
   const size_t count = styles.size();
   if (count == 0) return;
-  std::vector<uint32_t> uses(count + 1, 0);
-  for (const Edge& edge : group.edges) {
-    for_each_style(edge, [&](uint16_t index) {
+  uses.assign(count + 1, 0);
+  for (const EdgeRun& run : group.edges.runs) {
+    for_each_style(run, [&](uint16_t index) {
       if (index >= 1 && index <= count) ++uses[index];
     });
   }
-  std::vector<int64_t> slot(count + 1, -1);
+  // uses[i] becomes the next free position of style i's path in path_runs.
+  uint32_t next = static_cast<uint32_t>(group.path_runs.size());
   for (size_t i = 1; i <= count; ++i) {
     if (uses[i] == 0) continue;
-    slot[i] = static_cast<int64_t>(paths.size());
     Path path;
     path.style = styles[i - 1];
-    path.segments.reserve(uses[i]);
+    path.first_run = next;
+    path.run_count = uses[i];
     paths.push_back(std::move(path));
+    const uint32_t runs = uses[i];
+    uses[i] = next;
+    next += runs;
   }
-  for (const Edge& edge : group.edges) {
-    for_each_style(edge, [&](uint16_t index) {
-      if (index >= 1 && index <= count) {
-        paths[static_cast<size_t>(slot[index])].segments.push_back(edge.segment);
-      }
+  group.path_runs.resize(next);
+  const uint32_t run_count = static_cast<uint32_t>(group.edges.runs.size());
+  for (uint32_t r = 0; r < run_count; ++r) {
+    for_each_style(group.edges.runs[r], [&](uint16_t index) {
+      if (index >= 1 && index <= count) group.path_runs[uses[index]++] = r;
     });
   }
 }
 
 }  // namespace
 
+bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint16_t fill1,
+                 uint16_t line) {
+  // Room for a new run's start and a curve's two points, and for the edge count.
+  if (edges.points.size() > UINT32_MAX - 3 || edges.edge_count == UINT32_MAX) return false;
+  const auto* curve = std::get_if<CurveSegment>(&segment);
+  const Point from = curve ? curve->from : std::get<LineSegment>(segment).from;
+  EdgeRun* run = edges.runs.empty() ? nullptr : &edges.runs.back();
+  if (run == nullptr || run->fill0 != fill0 || run->fill1 != fill1 || run->line != line ||
+      !same_point(edges.points.back(), from)) {
+    edges.runs.push_back(EdgeRun{static_cast<uint32_t>(edges.points.size()), edges.edge_count, 0,
+                                 fill0, fill1, line});
+    run = &edges.runs.back();
+    edges.points.push_back(from);
+  }
+  const uint32_t edge = edges.edge_count++;
+  if ((edge & 63) == 0) edges.curves.push_back(0);
+  if (curve) {
+    edges.curves.back() |= uint64_t{1} << (edge & 63);
+    edges.points.push_back(curve->control);
+    edges.points.push_back(curve->to);
+  } else {
+    edges.points.push_back(std::get<LineSegment>(segment).to);
+  }
+  ++run->edge_count;
+  return true;
+}
+
+void group_runs(PathGroup& group, const std::vector<FillStyle>& fill_styles,
+                const std::vector<LineStyle>& line_styles) {
+  std::vector<uint32_t> uses;
+  // An edge with the same fill on both sides lies inside that fill and bounds nothing.
+  collect_paths(group, fill_styles, group.fills, uses, [](const EdgeRun& run, auto&& use) {
+    if (run.fill0 == run.fill1) return;
+    use(run.fill0);
+    use(run.fill1);
+  });
+  collect_paths(group, line_styles, group.strokes, uses,
+                [](const EdgeRun& run, auto&& use) { use(run.line); });
+}
+
 PathGroup group_paths(const StyleGroup& group) {
   PathGroup result;
-  // An edge with the same fill on both sides lies inside that fill and bounds nothing.
-  collect_paths(group, group.fill_styles, result.fills, [](const Edge& edge, auto&& use) {
-    if (edge.fill0 == edge.fill1) return;
-    use(edge.fill0);
-    use(edge.fill1);
-  });
-  collect_paths(group, group.line_styles, result.strokes,
-                [](const Edge& edge, auto&& use) { use(edge.line); });
+  for (const Edge& edge : group.edges) {
+    // Only a store past 4 Gi points refuses; no edge list in memory comes near it.
+    if (!append_edge(result.edges, edge.segment, edge.fill0, edge.fill1, edge.line)) break;
+  }
+  group_runs(result, group.fill_styles, group.line_styles);
   return result;
 }
 

@@ -4,25 +4,88 @@
 
 namespace velmora {
 
-LoadError unreadable_header_error() { return {"unreadable SWF header"}; }
+LoadError unreadable_header_error() {
+  return {"unreadable SWF header"};
+}
 LoadError unreadable_error(const char* word, unsigned tag_code) {
   return {std::string("unreadable ") + word + " (tag " + std::to_string(tag_code) + ")"};
 }
-LoadError unreadable_sprite_error() { return unreadable_error("sprite", 39); }
-LoadError truncated_tag_error() { return {"truncated SWF tag"}; }
+LoadError unreadable_sprite_error() {
+  return unreadable_error("sprite", 39);
+}
+LoadError truncated_tag_error() {
+  return {"truncated SWF tag"};
+}
 
-std::optional<uint8_t> SwfReader::read_u8() {
+uint8_t SwfReader::u8() {
   align();
-  if (pos >= data.size()) return std::nullopt;
+  if (pos >= data.size()) {
+    failed = true;
+    return 0;
+  }
   return data[pos++];
 }
 
-std::optional<uint16_t> SwfReader::read_u16() {
+uint16_t SwfReader::u16() {
   align();
-  if (remaining() < 2) return std::nullopt;
+  if (remaining() < 2) {
+    failed = true;
+    return 0;
+  }
   const uint16_t v = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
   pos += 2;
   return v;
+}
+
+uint32_t SwfReader::u32() {
+  align();
+  if (remaining() < 4) {
+    failed = true;
+    return 0;
+  }
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | data[pos + i];
+  pos += 4;
+  return v;
+}
+
+uint32_t SwfReader::bits_near_end(unsigned n) {
+  if (n > bits_remaining()) {
+    failed = true;
+    return 0;
+  }
+  // A wide field drops its high part first.
+  while (n > 32) {
+    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
+    bits_near_end(drop);
+    n -= drop;
+  }
+  // The same window as away from the end, the bytes past it read as zeros.
+  const uint64_t byte = bits_left ? pos - 1 : pos;
+  uint64_t window = 0;
+  for (uint64_t k = byte; k < byte + 8; ++k)
+    window = (window << 8) | (k < data.size() ? data[k] : 0);
+  const unsigned skip = bits_left ? 8u - bits_left : 0u;
+  const unsigned end = skip + n;
+  pos = byte + (end + 7) / 8;
+  bits_left = static_cast<uint8_t>((8 - end % 8) % 8);
+  return static_cast<uint32_t>((window << skip) >> (64 - n));
+}
+
+std::optional<uint8_t> SwfReader::read_u8() {
+  if (remaining() < 1) {
+    failed = true;
+    return std::nullopt;
+  }
+  return u8();
+}
+
+std::optional<uint16_t> SwfReader::read_u16() {
+  if (remaining() < 2) {
+    failed = true;
+    return std::nullopt;
+  }
+  return u16();
 }
 
 std::optional<int16_t> SwfReader::read_i16() {
@@ -32,21 +95,14 @@ std::optional<int16_t> SwfReader::read_i16() {
 }
 
 std::optional<uint32_t> SwfReader::read_u32() {
-  align();
-  if (remaining() < 4) return std::nullopt;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | data[pos + i];
-  pos += 4;
-  return v;
+  if (remaining() < 4) {
+    failed = true;
+    return std::nullopt;
+  }
+  return u32();
 }
 
 std::optional<uint32_t> SwfReader::read_wide_bits(unsigned n) {
-  // Drop the high part first, then read the low 32 bits.
-  while (n > 32) {
-    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
-    if (!read_bits(drop)) return std::nullopt;
-    n -= drop;
-  }
   return read_bits(n);
 }
 
@@ -57,7 +113,10 @@ std::span<const uint8_t> SwfReader::rest() const {
 
 std::optional<std::span<const uint8_t>> SwfReader::read_bytes(uint64_t n) {
   align();
-  if (remaining() < n) return std::nullopt;
+  if (remaining() < n) {
+    failed = true;
+    return std::nullopt;
+  }
   auto bytes = data.subspan(pos, n);
   pos += n;
   return bytes;
@@ -65,80 +124,58 @@ std::optional<std::span<const uint8_t>> SwfReader::read_bytes(uint64_t n) {
 
 std::optional<Rect> read_rect(SwfReader& r) {
   r.align();
-  auto nbits = r.read_bits(5);
-  if (!nbits) return std::nullopt;
-  int32_t v[4] = {0, 0, 0, 0};  // file order: xmin, xmax, ymin, ymax
-  for (auto& field : v) {
-    auto s = r.read_sbits(*nbits);
-    if (!s) return std::nullopt;
-    field = *s;
-  }
+  const unsigned n = r.bits(5);
+  const int32_t xmin = r.sbits(n);
+  const int32_t xmax = r.sbits(n);
+  const int32_t ymin = r.sbits(n);
+  const int32_t ymax = r.sbits(n);
   r.align();
-  return Rect{twips_to_pixels(v[0]), twips_to_pixels(v[2]), twips_to_pixels(v[1]),
-              twips_to_pixels(v[3])};
+  if (r.failed) return std::nullopt;
+  return Rect{twips_to_pixels(xmin), twips_to_pixels(ymin), twips_to_pixels(xmax),
+              twips_to_pixels(ymax)};
 }
-
-namespace {
-
-// Reads a pair of SB[n] fields preceded by their 5-bit width.
-std::optional<std::pair<int32_t, int32_t>> read_sbits_pair(SwfReader& r) {
-  auto n = r.read_bits(5);
-  if (!n) return std::nullopt;
-  auto first = r.read_sbits(*n);
-  if (!first) return std::nullopt;
-  auto second = r.read_sbits(*n);
-  if (!second) return std::nullopt;
-  return std::pair{*first, *second};
-}
-
-}  // namespace
 
 std::optional<Matrix> read_matrix(SwfReader& r) {
   r.align();
   Matrix m = IDENTITY_MATRIX;
-  auto has_scale = r.read_bits(1);
-  if (!has_scale) return std::nullopt;
-  if (*has_scale) {
-    auto scale = read_sbits_pair(r);
-    if (!scale) return std::nullopt;
-    m.a = fixed16_to_float(scale->first);
-    m.d = fixed16_to_float(scale->second);
+  if (r.bits(1)) {
+    const unsigned n = r.bits(5);
+    m.a = fixed16_to_float(r.sbits(n));
+    m.d = fixed16_to_float(r.sbits(n));
   }
-  auto has_rotate = r.read_bits(1);
-  if (!has_rotate) return std::nullopt;
-  if (*has_rotate) {
-    auto rotate = read_sbits_pair(r);
-    if (!rotate) return std::nullopt;
-    m.b = fixed16_to_float(rotate->first);
-    m.c = fixed16_to_float(rotate->second);
+  if (r.bits(1)) {
+    const unsigned n = r.bits(5);
+    m.b = fixed16_to_float(r.sbits(n));
+    m.c = fixed16_to_float(r.sbits(n));
   }
-  auto translate = read_sbits_pair(r);
-  if (!translate) return std::nullopt;
-  m.tx = twips_to_pixels(translate->first);
-  m.ty = twips_to_pixels(translate->second);
+  const unsigned n = r.bits(5);
+  m.tx = twips_to_pixels(r.sbits(n));
+  m.ty = twips_to_pixels(r.sbits(n));
   r.align();
+  if (r.failed) return std::nullopt;
   return m;
 }
 
 std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& r) {
   r.align();
-  auto has_add = r.read_bits(1);
-  auto has_mult = r.read_bits(1);
-  auto n = r.read_bits(4);
-  if (!has_add || !has_mult || !n) return std::nullopt;
+  const bool has_add = r.bits(1);
+  const bool has_mult = r.bits(1);
+  const unsigned n = r.bits(4);
   ColorTransform cx = IDENTITY_COLOR_TRANSFORM;
-  auto read_four = [&](Rgba& out, float (*convert)(int32_t)) {
-    float* fields[4] = {&out.r, &out.g, &out.b, &out.a};
-    for (float* field : fields) {
-      auto v = r.read_sbits(*n);
-      if (!v) return false;
-      *field = convert(*v);
-    }
-    return true;
-  };
-  if (*has_mult && !read_four(cx.mult, fixed8_to_float)) return std::nullopt;
-  if (*has_add && !read_four(cx.add, byte_to_unit)) return std::nullopt;
+  if (has_mult) {
+    cx.mult.r = fixed8_to_float(r.sbits(n));
+    cx.mult.g = fixed8_to_float(r.sbits(n));
+    cx.mult.b = fixed8_to_float(r.sbits(n));
+    cx.mult.a = fixed8_to_float(r.sbits(n));
+  }
+  if (has_add) {
+    cx.add.r = byte_to_unit(r.sbits(n));
+    cx.add.g = byte_to_unit(r.sbits(n));
+    cx.add.b = byte_to_unit(r.sbits(n));
+    cx.add.a = byte_to_unit(r.sbits(n));
+  }
   r.align();
+  if (r.failed) return std::nullopt;
   return cx;
 }
 
@@ -146,23 +183,44 @@ std::optional<std::string> read_string(SwfReader& r) {
   r.align();
   auto rest = r.rest();
   auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
-  if (zero == rest.end()) return std::nullopt;
+  if (zero == rest.end()) {
+    r.failed = true;
+    return std::nullopt;
+  }
   const auto length = static_cast<size_t>(zero - rest.begin());
   r.pos += length + 1;
   return decode_utf8_lossy(rest.first(length));
 }
 
+Rgba rgb(SwfReader& r) {
+  const uint8_t red = r.u8();
+  const uint8_t green = r.u8();
+  const uint8_t blue = r.u8();
+  return Rgba{byte_to_unit(red), byte_to_unit(green), byte_to_unit(blue), 1};
+}
+
+Rgba rgba(SwfReader& r) {
+  const uint8_t red = r.u8();
+  const uint8_t green = r.u8();
+  const uint8_t blue = r.u8();
+  const uint8_t alpha = r.u8();
+  return Rgba{byte_to_unit(red), byte_to_unit(green), byte_to_unit(blue), byte_to_unit(alpha)};
+}
+
 std::optional<Rgba> read_rgb(SwfReader& r) {
-  auto bytes = r.read_bytes(3);
-  if (!bytes) return std::nullopt;
-  return Rgba{byte_to_unit((*bytes)[0]), byte_to_unit((*bytes)[1]), byte_to_unit((*bytes)[2]), 1};
+  if (r.remaining() < 3) {
+    r.failed = true;
+    return std::nullopt;
+  }
+  return rgb(r);
 }
 
 std::optional<Rgba> read_rgba(SwfReader& r) {
-  auto bytes = r.read_bytes(4);
-  if (!bytes) return std::nullopt;
-  return Rgba{byte_to_unit((*bytes)[0]), byte_to_unit((*bytes)[1]), byte_to_unit((*bytes)[2]),
-              byte_to_unit((*bytes)[3])};
+  if (r.remaining() < 4) {
+    r.failed = true;
+    return std::nullopt;
+  }
+  return rgba(r);
 }
 
 namespace {

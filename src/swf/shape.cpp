@@ -6,16 +6,15 @@ namespace velmora {
 
 namespace {
 
-std::optional<Rgba> read_style_color(SwfReader& r, int version) {
-  return version >= 3 ? read_rgba(r) : read_rgb(r);
+Rgba style_color(SwfReader& r, int version) {
+  return version >= 3 ? rgba(r) : rgb(r);
 }
 
 // A style count: u8, extended to the following u16 by 0xFF from DefineShape2 on.
-std::optional<uint16_t> read_style_count(SwfReader& r, int version) {
-  auto count = r.read_u8();
-  if (!count) return std::nullopt;
-  if (version > 1 && *count == 0xFF) return r.read_u16();
-  return *count;
+uint16_t style_count(SwfReader& r, int version) {
+  const uint8_t count = r.u8();
+  if (version > 1 && count == 0xFF) return r.u16();
+  return count;
 }
 
 SpreadMode spread_from_bits(unsigned bits) {
@@ -65,10 +64,9 @@ struct ShapeBits {
   unsigned line = 0;
 };
 
-std::optional<ShapeBits> read_shape_bits(SwfReader& r) {
-  auto byte = r.read_u8();
-  if (!byte) return std::nullopt;
-  return ShapeBits{static_cast<unsigned>(*byte >> 4), static_cast<unsigned>(*byte & 0x0F)};
+ShapeBits shape_bits(SwfReader& r) {
+  const uint8_t byte = r.u8();
+  return ShapeBits{static_cast<unsigned>(byte >> 4), static_cast<unsigned>(byte & 0x0F)};
 }
 
 struct Pen {
@@ -80,44 +78,27 @@ Point to_pixels(int64_t x, int64_t y) {
   return Point{twips_to_pixels(x), twips_to_pixels(y)};
 }
 
-// One edge record after its TypeFlag: StraightFlag, NumBits, then the deltas.
-std::optional<Segment> read_edge(SwfReader& r, Pen& pen) {
-  auto straight = r.read_bits(1);
-  auto num_bits = r.read_bits(4);
-  if (!straight || !num_bits) return std::nullopt;
-  const unsigned n = *num_bits + 2;
+// One edge record after its TypeFlag: StraightFlag, NumBits, then the deltas. The caller
+// checks the reader's failure.
+Segment read_edge(SwfReader& r, Pen& pen) {
+  const bool straight = r.bits(1);
+  const unsigned n = r.bits(4) + 2;
   const Point from = to_pixels(pen.x, pen.y);
-  if (*straight) {
-    auto general = r.read_bits(1);
-    if (!general) return std::nullopt;
-    int32_t dx = 0;
-    int32_t dy = 0;
-    if (*general) {
-      auto x = r.read_sbits(n);
-      auto y = r.read_sbits(n);
-      if (!x || !y) return std::nullopt;
-      dx = *x;
-      dy = *y;
+  if (straight) {
+    if (r.bits(1)) {  // general line
+      pen.x += r.sbits(n);
+      pen.y += r.sbits(n);
+    } else if (r.bits(1)) {  // vertical
+      pen.y += r.sbits(n);
     } else {
-      auto vertical = r.read_bits(1);
-      if (!vertical) return std::nullopt;
-      auto d = r.read_sbits(n);
-      if (!d) return std::nullopt;
-      (*vertical ? dy : dx) = *d;
+      pen.x += r.sbits(n);
     }
-    pen.x += dx;
-    pen.y += dy;
     return LineSegment{from, to_pixels(pen.x, pen.y)};
   }
-  auto cdx = r.read_sbits(n);
-  auto cdy = r.read_sbits(n);
-  auto adx = r.read_sbits(n);
-  auto ady = r.read_sbits(n);
-  if (!cdx || !cdy || !adx || !ady) return std::nullopt;
-  const int64_t cx = pen.x + *cdx;
-  const int64_t cy = pen.y + *cdy;
-  pen.x = cx + *adx;
-  pen.y = cy + *ady;
+  const int64_t cx = pen.x + r.sbits(n);
+  const int64_t cy = pen.y + r.sbits(n);
+  pen.x = cx + r.sbits(n);
+  pen.y = cy + r.sbits(n);
   return CurveSegment{from, to_pixels(cx, cy), to_pixels(pen.x, pen.y)};
 }
 
@@ -126,212 +107,248 @@ std::optional<Segment> read_edge(SwfReader& r, Pen& pen) {
 std::optional<std::pair<std::vector<FillStyle>, std::vector<LineStyle>>> read_style_arrays(
     SwfReader& reader, int version) {
   reader.align();
-  auto fill_count = read_style_count(reader, version);
-  if (!fill_count) return std::nullopt;
+  const uint16_t fill_count = style_count(reader, version);
   std::vector<FillStyle> fills;
   // Every fill style takes at least one byte, so a lying count cannot reserve much.
-  fills.reserve(std::min<uint64_t>(*fill_count, reader.remaining()));
-  for (unsigned i = 0; i < *fill_count; ++i) {
+  fills.reserve(std::min<uint64_t>(fill_count, reader.remaining()));
+  for (unsigned i = 0; i < fill_count && !reader.failed; ++i) {
     auto fill = read_fill_style(reader, version);
     if (!fill) return std::nullopt;
     fills.push_back(std::move(*fill));
   }
   reader.align();
-  auto line_count = read_style_count(reader, version);
-  if (!line_count) return std::nullopt;
+  const uint16_t line_count = style_count(reader, version);
   std::vector<LineStyle> lines;
-  lines.reserve(std::min<uint64_t>(*line_count, reader.remaining()));
-  for (unsigned i = 0; i < *line_count; ++i) {
-    auto width = reader.read_u16();
-    if (!width) return std::nullopt;
-    auto color = read_style_color(reader, version);
-    if (!color) return std::nullopt;
-    lines.push_back(LineStyle{*color, twips_to_pixels(*width)});
+  lines.reserve(std::min<uint64_t>(line_count, reader.remaining()));
+  for (unsigned i = 0; i < line_count && !reader.failed; ++i) {
+    const uint16_t width = reader.u16();
+    const Rgba color = style_color(reader, version);
+    lines.push_back(LineStyle{color, twips_to_pixels(width)});
   }
+  if (reader.failed) return std::nullopt;
   return std::pair{std::move(fills), std::move(lines)};
 }
 
 std::optional<FillStyle> read_fill_style(SwfReader& reader, int version) {
-  auto type = reader.read_u8();
-  if (!type) return std::nullopt;
-  switch (*type) {
+  const uint8_t type = reader.u8();
+  if (reader.failed) return std::nullopt;
+  switch (type) {
     case 0x00: {
-      auto color = read_style_color(reader, version);
-      if (!color) return std::nullopt;
-      return SolidFill{*color};
+      const Rgba color = style_color(reader, version);
+      if (reader.failed) return std::nullopt;
+      return SolidFill{color};
     }
     case 0x10:
     case 0x12:
     case 0x13: {
       auto matrix = read_matrix(reader);
       if (!matrix) return std::nullopt;
-      auto header = reader.read_u8();
-      if (!header) return std::nullopt;
+      const uint8_t header = reader.u8();
       GradientFill fill;
       fill.matrix = scale_gradient_matrix(*matrix);
-      fill.spread = spread_from_bits(*header >> 6);
-      const unsigned count = *header & 0x0F;
+      fill.spread = spread_from_bits(header >> 6);
+      const unsigned count = header & 0x0F;
       fill.stops.reserve(count);
-      for (unsigned i = 0; i < count; ++i) {
-        auto ratio = reader.read_u8();
-        if (!ratio) return std::nullopt;
-        auto color = read_style_color(reader, version);
-        if (!color) return std::nullopt;
-        fill.stops.push_back(GradientStop{byte_to_unit(*ratio), *color});
+      for (unsigned i = 0; i < count && !reader.failed; ++i) {
+        const uint8_t ratio = reader.u8();
+        const Rgba color = style_color(reader, version);
+        fill.stops.push_back(GradientStop{byte_to_unit(ratio), color});
       }
-      if (*type == 0x10) {
+      if (type == 0x10) {
         fill.kind = LinearGradient{};
-      } else if (*type == 0x12) {
+      } else if (type == 0x12) {
         fill.kind = RadialGradient{};
       } else {
-        auto focal = reader.read_i16();
-        if (!focal) return std::nullopt;
-        fill.kind = FocalGradient{fixed8_to_float(*focal)};
+        fill.kind = FocalGradient{fixed8_to_float(static_cast<int16_t>(reader.u16()))};
       }
+      if (reader.failed) return std::nullopt;
       return fill;
     }
     default:
       break;
   }
-  if (!is_bitmap_fill_type(*type)) return std::nullopt;
-  auto id = reader.read_u16();
-  if (!id) return std::nullopt;
+  if (!is_bitmap_fill_type(type)) return std::nullopt;
+  const uint16_t id = reader.u16();
   auto matrix = read_matrix(reader);
   if (!matrix) return std::nullopt;
-  return make_bitmap_fill(*type, *id, *matrix);
+  return make_bitmap_fill(type, id, *matrix);
 }
 
-std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
-                                                          std::vector<FillStyle> fill_styles,
-                                                          std::vector<LineStyle> line_styles) {
+namespace {
+
+// Walks the shape records, handing each edge and each new style group to the sink. Gives false
+// when the data end inside a record or the sink refuses.
+template <typename Sink>
+bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   reader.align();
-  auto bits = read_shape_bits(reader);
-  if (!bits) return std::nullopt;
-  std::vector<StyleGroup> groups(1);
-  groups[0].fill_styles = std::move(fill_styles);
-  groups[0].line_styles = std::move(line_styles);
+  ShapeBits bits = shape_bits(reader);
   Pen pen;
   uint16_t fill0 = 0;
   uint16_t fill1 = 0;
   uint16_t line = 0;
-  for (;;) {
-    auto is_edge = reader.read_bits(1);
-    if (!is_edge) return std::nullopt;
-    if (*is_edge) {
-      auto segment = read_edge(reader, pen);
-      if (!segment) return std::nullopt;
-      groups.back().edges.push_back(Edge{*segment, fill0, fill1, line});
+  // Past the end every read gives 0, which reads as the end record: failed decides.
+  while (!reader.failed) {
+    if (reader.bits(1)) {
+      const Segment segment = read_edge(reader, pen);
+      if (reader.failed || !sink.edge(segment, fill0, fill1, line)) return false;
       continue;
     }
-    auto flags = reader.read_bits(5);
-    if (!flags) return std::nullopt;
-    if (*flags == 0) return groups;  // the end record
-    const bool new_styles = *flags & 0x10;
-    const bool has_line = *flags & 0x08;
-    const bool has_fill1 = *flags & 0x04;
-    const bool has_fill0 = *flags & 0x02;
-    const bool move_to = *flags & 0x01;
-    if (move_to) {
-      auto m = reader.read_bits(5);
-      if (!m) return std::nullopt;
-      auto x = reader.read_sbits(*m);
-      auto y = reader.read_sbits(*m);
-      if (!x || !y) return std::nullopt;
-      pen = Pen{*x, *y};
+    const unsigned flags = reader.bits(5);
+    if (flags == 0) break;  // the end record
+    if (flags & 0x01) {     // move to
+      const unsigned m = reader.bits(5);
+      const int32_t x = reader.sbits(m);
+      const int32_t y = reader.sbits(m);
+      pen = Pen{x, y};
     }
     // Style bits are at most 15, so every index fits 16 bits.
-    if (has_fill0) {
-      auto v = reader.read_bits(bits->fill);
-      if (!v) return std::nullopt;
-      fill0 = static_cast<uint16_t>(*v);
-    }
-    if (has_fill1) {
-      auto v = reader.read_bits(bits->fill);
-      if (!v) return std::nullopt;
-      fill1 = static_cast<uint16_t>(*v);
-    }
-    if (has_line) {
-      auto v = reader.read_bits(bits->line);
-      if (!v) return std::nullopt;
-      line = static_cast<uint16_t>(*v);
-    }
-    if (new_styles && version >= 2) {
+    if (flags & 0x02) fill0 = static_cast<uint16_t>(reader.bits(bits.fill));
+    if (flags & 0x04) fill1 = static_cast<uint16_t>(reader.bits(bits.fill));
+    if (flags & 0x08) line = static_cast<uint16_t>(reader.bits(bits.line));
+    if ((flags & 0x10) && version >= 2 && !reader.failed) {  // new styles
       auto arrays = read_style_arrays(reader, version);
-      if (!arrays) return std::nullopt;
-      StyleGroup group;
-      group.fill_styles = std::move(arrays->first);
-      group.line_styles = std::move(arrays->second);
-      groups.push_back(std::move(group));
+      if (!arrays) return false;
+      sink.styles(std::move(arrays->first), std::move(arrays->second));
       reader.align();
-      bits = read_shape_bits(reader);
-      if (!bits) return std::nullopt;
+      bits = shape_bits(reader);
     }
   }
+  return !reader.failed;
+}
+
+struct StyleGroupSink {
+  std::vector<StyleGroup> groups;
+
+  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    groups.back().edges.push_back(Edge{segment, fill0, fill1, line});
+    return true;
+  }
+  void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
+    groups.push_back(StyleGroup{std::move(fills), std::move(lines), {}});
+  }
+};
+
+// Edges are read into a store kept from shape to shape, so its vectors grow only for the
+// largest shape, then copied out at their exact size.
+EdgeStore& edge_scratch() {
+  thread_local EdgeStore scratch;
+  return scratch;
+}
+
+// Stores each edge once as it is read and groups a style group's runs when the next begins.
+struct PathGroupSink {
+  std::vector<PathGroup> groups;
+  std::vector<FillStyle> fill_styles;
+  std::vector<LineStyle> line_styles;
+  EdgeStore& scratch = edge_scratch();
+
+  PathGroupSink() {
+    scratch.points.clear();
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
+    groups.emplace_back();
+  }
+  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    return append_edge(scratch, segment, fill0, fill1, line);
+  }
+  void finish_group() {
+    EdgeStore& edges = groups.back().edges;
+    edges.points.assign(scratch.points.begin(), scratch.points.end());
+    edges.curves.assign(scratch.curves.begin(), scratch.curves.end());
+    edges.runs.assign(scratch.runs.begin(), scratch.runs.end());
+    edges.edge_count = scratch.edge_count;
+    scratch.points.clear();
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
+    group_runs(groups.back(), fill_styles, line_styles);
+  }
+  void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
+    finish_group();
+    fill_styles = std::move(fills);
+    line_styles = std::move(lines);
+    groups.emplace_back();
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
+                                                          std::vector<FillStyle> fill_styles,
+                                                          std::vector<LineStyle> line_styles) {
+  StyleGroupSink sink;
+  sink.styles(std::move(fill_styles), std::move(line_styles));
+  if (!walk_shape_records(reader, version, sink)) return std::nullopt;
+  return std::move(sink.groups);
+}
+
+std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
+                                                       std::vector<FillStyle> fill_styles,
+                                                       std::vector<LineStyle> line_styles) {
+  PathGroupSink sink;
+  sink.fill_styles = std::move(fill_styles);
+  sink.line_styles = std::move(line_styles);
+  if (!walk_shape_records(reader, version, sink)) return std::nullopt;
+  sink.finish_group();
+  return std::move(sink.groups);
 }
 
 std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader) {
-  auto type = reader.read_u8();
-  if (!type) return std::nullopt;
-  if (*type == 0x00) {
-    auto start = read_rgba(reader);
-    auto end = read_rgba(reader);
-    if (!start || !end) return std::nullopt;
-    return MorphFillStyle{SolidFill{*start}, SolidFill{*end}};
+  const uint8_t type = reader.u8();
+  if (reader.failed) return std::nullopt;
+  if (type == 0x00) {
+    const Rgba start = rgba(reader);
+    const Rgba end = rgba(reader);
+    if (reader.failed) return std::nullopt;
+    return MorphFillStyle{SolidFill{start}, SolidFill{end}};
   }
-  if (*type == 0x10 || *type == 0x12) {
+  if (type == 0x10 || type == 0x12) {
     auto start_matrix = read_matrix(reader);
     if (!start_matrix) return std::nullopt;
     auto end_matrix = read_matrix(reader);
     if (!end_matrix) return std::nullopt;
-    auto header = reader.read_u8();
-    if (!header) return std::nullopt;
+    const uint8_t header = reader.u8();
     GradientFill start;
     GradientFill end;
     start.matrix = scale_gradient_matrix(*start_matrix);
     end.matrix = scale_gradient_matrix(*end_matrix);
-    if (*type == 0x12) {
+    if (type == 0x12) {
       start.kind = RadialGradient{};
       end.kind = RadialGradient{};
     }
-    const unsigned count = *header & 0x0F;
+    const unsigned count = header & 0x0F;
     start.stops.reserve(count);
     end.stops.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      auto start_ratio = reader.read_u8();
-      if (!start_ratio) return std::nullopt;
-      auto start_color = read_rgba(reader);
-      if (!start_color) return std::nullopt;
-      auto end_ratio = reader.read_u8();
-      if (!end_ratio) return std::nullopt;
-      auto end_color = read_rgba(reader);
-      if (!end_color) return std::nullopt;
-      start.stops.push_back(GradientStop{byte_to_unit(*start_ratio), *start_color});
-      end.stops.push_back(GradientStop{byte_to_unit(*end_ratio), *end_color});
+    for (unsigned i = 0; i < count && !reader.failed; ++i) {
+      const uint8_t start_ratio = reader.u8();
+      const Rgba start_color = rgba(reader);
+      const uint8_t end_ratio = reader.u8();
+      const Rgba end_color = rgba(reader);
+      start.stops.push_back(GradientStop{byte_to_unit(start_ratio), start_color});
+      end.stops.push_back(GradientStop{byte_to_unit(end_ratio), end_color});
     }
+    if (reader.failed) return std::nullopt;
     return MorphFillStyle{std::move(start), std::move(end)};
   }
-  if (!is_bitmap_fill_type(*type)) return std::nullopt;
-  auto id = reader.read_u16();
-  if (!id) return std::nullopt;
+  if (!is_bitmap_fill_type(type)) return std::nullopt;
+  const uint16_t id = reader.u16();
   auto start_matrix = read_matrix(reader);
   if (!start_matrix) return std::nullopt;
   auto end_matrix = read_matrix(reader);
   if (!end_matrix) return std::nullopt;
-  return MorphFillStyle{make_bitmap_fill(*type, *id, *start_matrix),
-                        make_bitmap_fill(*type, *id, *end_matrix)};
+  return MorphFillStyle{make_bitmap_fill(type, id, *start_matrix),
+                        make_bitmap_fill(type, id, *end_matrix)};
 }
 
 std::optional<MorphLineStyle> read_morph_line_style(SwfReader& reader) {
-  auto start_width = reader.read_u16();
-  if (!start_width) return std::nullopt;
-  auto end_width = reader.read_u16();
-  if (!end_width) return std::nullopt;
-  auto start_color = read_rgba(reader);
-  if (!start_color) return std::nullopt;
-  auto end_color = read_rgba(reader);
-  if (!end_color) return std::nullopt;
-  return MorphLineStyle{*start_color, twips_to_pixels(*start_width), *end_color,
-                        twips_to_pixels(*end_width)};
+  const uint16_t start_width = reader.u16();
+  const uint16_t end_width = reader.u16();
+  const Rgba start_color = rgba(reader);
+  const Rgba end_color = rgba(reader);
+  if (reader.failed) return std::nullopt;
+  return MorphLineStyle{start_color, twips_to_pixels(start_width), end_color,
+                        twips_to_pixels(end_width)};
 }
 
 uint32_t next_glyph_offset(GlyphOffsetReader& offsets) {
@@ -339,17 +356,11 @@ uint32_t next_glyph_offset(GlyphOffsetReader& offsets) {
     offsets.failed = true;
     return 0;
   }
-  std::optional<uint32_t> value;
-  if (offsets.wide) {
-    value = offsets.reader->read_u32();
-  } else if (auto narrow = offsets.reader->read_u16()) {
-    value = *narrow;
-  }
-  if (!value) {
-    offsets.failed = true;
-    return 0;
-  }
-  return *value;
+  SwfReader& reader = *offsets.reader;
+  const bool failed_before = reader.failed;
+  const uint32_t value = offsets.wide ? reader.u32() : reader.u16();
+  if (reader.failed && !failed_before) offsets.failed = true;
+  return value;
 }
 
 }  // namespace velmora

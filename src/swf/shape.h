@@ -3,6 +3,7 @@
 // into style groups, and the drawable fill and stroke paths built from a group.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,24 +110,84 @@ struct MorphLineStyle {
   bool operator==(const MorphLineStyle&) const = default;
 };
 
+// Consecutive edges that share their styles and follow each other without a gap. Its points
+// start at first_point: the run's start, then per edge the control point (curves only) and the
+// end point.
+struct EdgeRun {
+  uint32_t first_point = 0;
+  uint32_t first_edge = 0;  // into the curve bits
+  uint32_t edge_count = 0;
+  uint16_t fill0 = 0;  // the styles of every edge of the run, as in Edge
+  uint16_t fill1 = 0;
+  uint16_t line = 0;
+  bool operator==(const EdgeRun&) const = default;
+};
+
+// The edges of one style group, each stored once whichever paths it bounds.
+struct EdgeStore {
+  std::vector<Point> points;     // pixels
+  std::vector<uint64_t> curves;  // one bit per edge: set for a curve
+  std::vector<EdgeRun> runs;
+  uint32_t edge_count = 0;
+  bool operator==(const EdgeStore&) const = default;
+};
+
+// A path is a range of the group's path_runs, each an index into its edge runs.
 struct FillPath {
   FillStyle style;
-  std::vector<Segment> segments;
+  uint32_t first_run = 0;
+  uint32_t run_count = 0;
   bool operator==(const FillPath&) const = default;
 };
 
 struct StrokePath {
   LineStyle style;
-  std::vector<Segment> segments;
+  uint32_t first_run = 0;
+  uint32_t run_count = 0;
   bool operator==(const StrokePath&) const = default;
 };
 
 // The drawable form of one style group: fills and strokes in ascending style index.
 struct PathGroup {
+  EdgeStore edges;
+  std::vector<uint32_t> path_runs;
   std::vector<FillPath> fills;
   std::vector<StrokePath> strokes;
   bool operator==(const PathGroup&) const = default;
 };
+
+inline bool is_curve_edge(const EdgeStore& edges, uint32_t edge) {
+  return (edges.curves[edge >> 6] >> (edge & 63)) & 1u;
+}
+
+// Calls f(const Segment&) for every segment of the path's runs, in path order.
+template <typename F>
+void for_each_segment(const PathGroup& group, uint32_t first_run, uint32_t run_count, F&& f) {
+  const EdgeStore& edges = group.edges;
+  for (uint32_t r = 0; r < run_count; ++r) {
+    const EdgeRun& run = edges.runs[group.path_runs[first_run + r]];
+    const Point* p = edges.points.data() + run.first_point;
+    Point from = *p++;
+    for (uint32_t e = 0; e < run.edge_count; ++e) {
+      if (is_curve_edge(edges, run.first_edge + e)) {
+        const Segment segment = CurveSegment{from, p[0], p[1]};
+        from = p[1];
+        p += 2;
+        f(segment);
+      } else {
+        const Segment segment = LineSegment{from, p[0]};
+        from = p[0];
+        p += 1;
+        f(segment);
+      }
+    }
+  }
+}
+
+template <typename Path, typename F>
+void for_each_segment(const PathGroup& group, const Path& path, F&& f) {
+  for_each_segment(group, path.first_run, path.run_count, f);
+}
 
 inline constexpr float GRADIENT_SCALE = 819.2f;  // 16384 / 20
 inline constexpr float CURVE_TOLERANCE = 0.02f;
@@ -152,7 +213,18 @@ struct GlyphOffsetReader {
 };
 uint32_t next_glyph_offset(GlyphOffsetReader& offsets);
 
+// Appends one edge to the store, extending the last run when the styles match and the edge
+// starts where that run ends. Gives false when the store would outgrow its 32-bit indices.
+bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint16_t fill1,
+                 uint16_t line);
+// Builds the group's fill and stroke paths from the runs already in group.edges.
+void group_runs(PathGroup& group, const std::vector<FillStyle>& fill_styles,
+                const std::vector<LineStyle>& line_styles);
 PathGroup group_paths(const StyleGroup& group);
+// The shape records read straight into path groups, one per style group, edges stored once.
+std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
+                                                       std::vector<FillStyle> fill_styles,
+                                                       std::vector<LineStyle> line_styles);
 // Appends the segment's points, its own start point first.
 void flatten_segment(const Segment& segment, std::vector<Point>& points);
 

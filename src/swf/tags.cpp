@@ -1,5 +1,6 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,12 +11,66 @@
 #include "swf/character.h"
 #include "swf/movie.h"
 #include "swf/reader.h"
-#include "swf/timeline.h"
+#include "swf/sprite_definition.h"
 
 namespace velmora {
 
 SpriteDefinition new_sprite_definition() {
   return {};
+}
+
+void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
+  PlaceRecord record;
+  if (const auto* remove = std::get_if<RemoveTag>(&tag)) {
+    record.depth = remove->depth;
+    record.flags = PLACE_REMOVE;
+    sprite.tags.push_back(record);
+    return;
+  }
+  const PlaceTag& place = std::get<PlaceTag>(tag);
+  record.depth = place.depth;
+  if (place.move) record.flags |= PLACE_MOVE;
+  if (place.character_id) {
+    record.character_id = *place.character_id;
+    record.flags |= PLACE_HAS_CHARACTER;
+  }
+  if (place.ratio) {
+    record.ratio = *place.ratio;
+    record.flags |= PLACE_HAS_RATIO;
+  }
+  if (place.clip_depth) {
+    record.clip_depth = *place.clip_depth;
+    record.flags |= PLACE_HAS_CLIP_DEPTH;
+  }
+  if (place.matrix) {
+    record.matrix = static_cast<uint32_t>(sprite.matrices.size());
+    sprite.matrices.push_back(*place.matrix);
+  }
+  if (place.color_transform) {
+    record.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
+    sprite.color_transforms.push_back(*place.color_transform);
+  }
+  if (place.name) {
+    record.name = static_cast<uint32_t>(sprite.names.size());
+    sprite.names.push_back(*place.name);
+  }
+  sprite.tags.push_back(record);
+}
+
+DisplayTag display_tag_of(const SpriteDefinition& sprite, const PlaceRecord& record) {
+  if (record.flags & PLACE_REMOVE) return RemoveTag{record.depth};
+  PlaceTag place;
+  place.depth = record.depth;
+  place.move = (record.flags & PLACE_MOVE) != 0;
+  if (record.flags & PLACE_HAS_CHARACTER) place.character_id = record.character_id;
+  if (record.flags & PLACE_HAS_RATIO) place.ratio = record.ratio;
+  if (record.flags & PLACE_HAS_CLIP_DEPTH) place.clip_depth = record.clip_depth;
+  if (const Matrix* matrix = place_matrix(sprite, record)) place.matrix = *matrix;
+  if (const ColorTransform* cxform = place_color_transform(sprite, record)) {
+    place.color_transform = *cxform;
+  }
+  if (const std::string* name = place_name(sprite, record)) place.name = *name;
+  return place;
 }
 
 namespace {
@@ -35,91 +90,92 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
-// Fills place where it will stay (a place record is large; copying it costs more than reading).
-bool read_place_object2(SwfReader& r, PlaceTag& place) {
-  auto flags = r.read_u8();
-  auto depth = r.read_u16();
-  if (!flags || !depth) return false;
-  place.depth = *depth;
-  place.move = (*flags & 0x01) != 0;
-  if (*flags & 0x02) {
-    place.character_id = r.read_u16();
-    if (!place.character_id) return false;
+// Names repeat from frame to frame at the same depth: the last few are looked up before a new
+// one is pooled.
+constexpr size_t NAME_LOOKBACK = 8;
+
+uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
+  const size_t count = sprite.names.size();
+  for (size_t k = 0; k < std::min(count, NAME_LOOKBACK); ++k) {
+    if (sprite.names[count - 1 - k] == name) return static_cast<uint32_t>(count - 1 - k);
   }
-  if (*flags & 0x04) {
-    place.matrix = read_matrix(r);
-    if (!place.matrix) return false;
+  sprite.names.push_back(std::move(name));
+  return static_cast<uint32_t>(count);
+}
+
+bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
+  const uint8_t flags = r.u8();
+  PlaceRecord place;
+  place.depth = r.u16();
+  if (flags & 0x01) place.flags |= PLACE_MOVE;
+  if (flags & 0x02) {
+    place.character_id = r.u16();
+    place.flags |= PLACE_HAS_CHARACTER;
   }
-  if (*flags & 0x08) {
-    place.color_transform = read_cxform_with_alpha(r);
-    if (!place.color_transform) return false;
+  if (flags & 0x04) {
+    if (auto matrix = read_matrix(r)) {
+      place.matrix = static_cast<uint32_t>(sprite.matrices.size());
+      sprite.matrices.push_back(*matrix);
+    }
   }
-  if (*flags & 0x10) {
-    place.ratio = r.read_u16();
-    if (!place.ratio) return false;
+  if (flags & 0x08) {
+    if (auto cxform = read_cxform_with_alpha(r)) {
+      place.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
+      sprite.color_transforms.push_back(*cxform);
+    }
   }
-  if (*flags & 0x20) {
-    place.name = read_string(r);
-    if (!place.name) return false;
+  if (flags & 0x10) {
+    place.ratio = r.u16();
+    place.flags |= PLACE_HAS_RATIO;
   }
-  if (*flags & 0x40) {
-    place.clip_depth = r.read_u16();
-    if (!place.clip_depth) return false;
+  if (flags & 0x20) {
+    if (auto name = read_string(r)) place.name = pool_name(sprite, std::move(*name));
+  }
+  if (flags & 0x40) {
+    place.clip_depth = r.u16();
+    place.flags |= PLACE_HAS_CLIP_DEPTH;
   }
   // Bit 7 announces clip actions: bytecode, which is never read.
+  if (r.failed) return false;
+  sprite.tags.push_back(place);
   return true;
 }
 
 std::optional<SoundStart> read_start_sound(SwfReader& r) {
-  auto sound_id = r.read_u16();
-  auto flags = r.read_u8();
-  if (!sound_id || !flags) return std::nullopt;
   SoundStart start;
-  start.sound_id = *sound_id;
+  start.sound_id = r.u16();
+  const uint8_t flags = r.u8();
   SoundInfo& info = start.info;
-  info.sync_stop = (*flags & 0x20) != 0;
-  info.sync_no_multiple = (*flags & 0x10) != 0;
-  if (*flags & 0x01) {
-    info.in_point = r.read_u32();
-    if (!info.in_point) return std::nullopt;
-  }
-  if (*flags & 0x02) {
-    info.out_point = r.read_u32();
-    if (!info.out_point) return std::nullopt;
-  }
-  if (*flags & 0x04) {
-    auto loops = r.read_u16();
-    if (!loops) return std::nullopt;
-    info.loops = *loops;
-  }
-  if (*flags & 0x08) {
-    auto count = r.read_u8();
-    if (!count) return std::nullopt;
-    info.envelope.reserve(*count);
-    for (unsigned i = 0; i < *count; ++i) {
-      auto pos44 = r.read_u32();
-      auto left = r.read_u16();
-      auto right = r.read_u16();
-      if (!pos44 || !left || !right) return std::nullopt;
+  info.sync_stop = (flags & 0x20) != 0;
+  info.sync_no_multiple = (flags & 0x10) != 0;
+  if (flags & 0x01) info.in_point = r.u32();
+  if (flags & 0x02) info.out_point = r.u32();
+  if (flags & 0x04) info.loops = r.u16();
+  if (flags & 0x08) {
+    const uint8_t count = r.u8();
+    info.envelope.reserve(count);
+    for (unsigned i = 0; i < count && !r.failed; ++i) {
+      const uint32_t pos44 = r.u32();
+      const uint16_t left = r.u16();
+      const uint16_t right = r.u16();
       info.envelope.push_back(
-          {*pos44, static_cast<float>(*left) / 32768.0f, static_cast<float>(*right) / 32768.0f});
+          {pos44, static_cast<float>(left) / 32768.0f, static_cast<float>(right) / 32768.0f});
     }
   }
+  if (r.failed) return std::nullopt;
   return start;
 }
 
 // Registers each export as it is read, so a failure keeps the ones before it.
 bool read_export_assets(SwfReader& r, Movie& movie) {
-  auto count = r.read_u16();
-  if (!count) return false;
-  for (unsigned i = 0; i < *count; ++i) {
-    auto id = r.read_u16();
-    if (!id) return false;
+  const uint16_t count = r.u16();
+  for (unsigned i = 0; i < count && !r.failed; ++i) {
+    const uint16_t id = r.u16();
     auto name = read_string(r);
-    if (!name) return false;
-    movie.exports.insert_or_assign(std::move(*name), *id);
+    if (!name || r.failed) return false;
+    movie.exports.insert_or_assign(std::move(*name), id);
   }
-  return true;
+  return !r.failed;
 }
 
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
@@ -144,17 +200,34 @@ std::optional<LoadError> define_sprite(Movie& movie, std::span<const uint8_t> bo
 }
 
 // Handles one tag body. Returns true when the tag ends the walk.
+// The frame being read: it starts at these positions of the timeline's arrays.
+struct OpenFrame {
+  uint32_t first_tag = 0;
+  uint32_t first_sound = 0;
+};
+
+bool frame_has_content(const SpriteDefinition& sprite, const OpenFrame& frame) {
+  return sprite.tags.size() > frame.first_tag || sprite.sounds.size() > frame.first_sound;
+}
+
+void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
+  const auto tags = static_cast<uint32_t>(sprite.tags.size());
+  const auto sounds = static_cast<uint32_t>(sprite.sounds.size());
+  sprite.frames.push_back(FrameRecord{frame.first_tag, tags - frame.first_tag, frame.first_sound,
+                                      sounds - frame.first_sound});
+  frame = OpenFrame{tags, sounds};
+}
+
 std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<const uint8_t> body,
                                          unsigned nesting, SpriteDefinition& sprite,
-                                         FrameRecord& frame) {
+                                         OpenFrame& frame) {
   SwfReader r(body);
   switch (code) {
     case TAG_END:
       return true;
     case TAG_SHOW_FRAME:
       if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-      sprite.frames.push_back(std::move(frame));
-      frame = FrameRecord{};
+      close_frame(sprite, frame);
       return false;
     case TAG_SET_BACKGROUND_COLOR: {
       auto color = read_rgb(r);
@@ -165,20 +238,19 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
     case TAG_START_SOUND: {
       auto start = read_start_sound(r);
       if (!start) return unreadable_error("sound start", code);
-      frame.sound_starts.push_back(std::move(*start));
+      sprite.sounds.push_back(std::move(*start));
       return false;
     }
-    case TAG_PLACE_OBJECT2: {
-      auto& place =
-          std::get<PlaceTag>(frame.display_tags.emplace_back(std::in_place_type<PlaceTag>));
-      // On failure the walk ends and the frame is dropped with the partial record.
-      if (!read_place_object2(r, place)) return unreadable_error("placement", code);
+    case TAG_PLACE_OBJECT2:
+      // On failure the walk ends and the timeline is dropped with the partial record.
+      if (!read_place_object2(r, sprite)) return unreadable_error("placement", code);
       return false;
-    }
     case TAG_REMOVE_OBJECT2: {
-      auto depth = r.read_u16();
-      if (!depth) return unreadable_error("removal", code);
-      frame.display_tags.emplace_back(RemoveTag{*depth});
+      PlaceRecord remove;
+      remove.depth = r.u16();
+      if (r.failed) return unreadable_error("removal", code);
+      remove.flags = PLACE_REMOVE;
+      sprite.tags.push_back(remove);
       return false;
     }
     case TAG_DEFINE_SPRITE:
@@ -211,7 +283,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                     unsigned nesting) {
   SpriteDefinition sprite = new_sprite_definition();
-  FrameRecord frame;
+  OpenFrame frame;
   const uint64_t end = bytes.size();
   uint64_t p = 0;
   while (p < end) {
@@ -235,10 +307,17 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
     if (std::get<bool>(handled)) break;
     p = body_start + length;
   }
-  if (!frame.display_tags.empty() || !frame.sound_starts.empty()) {
+  if (frame_has_content(sprite, frame)) {
     if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-    sprite.frames.push_back(std::move(frame));
+    close_frame(sprite, frame);
   }
+  // The timeline stays for the whole run: it keeps no room to grow.
+  sprite.frames.shrink_to_fit();
+  sprite.tags.shrink_to_fit();
+  sprite.sounds.shrink_to_fit();
+  sprite.matrices.shrink_to_fit();
+  sprite.color_transforms.shrink_to_fit();
+  sprite.names.shrink_to_fit();
   return sprite;
 }
 

@@ -64,14 +64,26 @@ std::optional<Font> read_define_font3(SwfReader& reader) {
   return font;
 }
 
+void append_glyph(StaticText& text, const GlyphEntry& entry) {
+  GlyphRun* run = text.runs.empty() ? nullptr : &text.runs.back();
+  if (run == nullptr || run->color != entry.color || run->y != entry.y ||
+      run->height != entry.height || run->font_id != entry.font_id ||
+      run->first_glyph + run->glyph_count != text.glyphs.size()) {
+    run = &text.runs.emplace_back(GlyphRun{entry.color, entry.y, entry.height,
+                                           static_cast<uint32_t>(text.glyphs.size()), 0,
+                                           entry.font_id});
+  }
+  text.glyphs.push_back(PlacedGlyph{entry.glyph_index, entry.x});
+  ++run->glyph_count;
+}
+
 std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
   auto bounds = read_rect(reader);
   if (!bounds) return std::nullopt;
   auto matrix = read_matrix(reader);
   if (!matrix) return std::nullopt;
-  auto glyph_bits = reader.read_u8();
-  auto advance_bits = reader.read_u8();
-  if (!glyph_bits || !advance_bits) return std::nullopt;
+  const uint8_t glyph_bits = reader.u8();
+  const uint8_t advance_bits = reader.u8();
 
   StaticText text;
   text.bounds = *bounds;
@@ -82,47 +94,29 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
   float height = 0;
   float x = 0;
   float y = 0;
-  while (true) {
+  while (!reader.failed) {
     reader.align();
-    auto flags = reader.read_u8();
-    if (!flags) return std::nullopt;
-    if (*flags == 0) return text;
-    const bool has_font = *flags & 0x08;
-    if (has_font) {
-      auto id = reader.read_u16();
-      if (!id) return std::nullopt;
-      font_id = *id;
-    }
-    if (*flags & 0x04) {
-      auto c = version >= 2 ? read_rgba(reader) : read_rgb(reader);
-      if (!c) return std::nullopt;
-      color = *c;
-    }
-    if (*flags & 0x01) {
-      auto dx = reader.read_i16();
-      if (!dx) return std::nullopt;
-      x = twips_to_pixels(*dx);
-    }
-    if (*flags & 0x02) {
-      auto dy = reader.read_i16();
-      if (!dy) return std::nullopt;
-      y = twips_to_pixels(*dy);
-    }
-    if (has_font) {
-      auto h = reader.read_u16();
-      if (!h) return std::nullopt;
-      height = twips_to_pixels(*h);
-    }
-    auto count = reader.read_u8();
-    if (!count) return std::nullopt;
-    for (unsigned i = 0; i < *count; ++i) {
-      auto index = reader.read_bits(*glyph_bits);
-      auto advance = reader.read_sbits(*advance_bits);
-      if (!index || !advance) return std::nullopt;
-      text.glyphs.push_back(GlyphEntry{color, *index, x, y, height, font_id});
-      x += twips_to_pixels(*advance);
+    const uint8_t flags = reader.u8();
+    if (flags == 0) break;  // the end record, or the end of the data
+    const bool has_font = flags & 0x08;
+    if (has_font) font_id = reader.u16();
+    if (flags & 0x04) color = version >= 2 ? rgba(reader) : rgb(reader);
+    if (flags & 0x01) x = twips_to_pixels(static_cast<int16_t>(reader.u16()));
+    if (flags & 0x02) y = twips_to_pixels(static_cast<int16_t>(reader.u16()));
+    if (has_font) height = twips_to_pixels(reader.u16());
+    const uint8_t count = reader.u8();
+    if (count == 0 || reader.failed) continue;
+    text.runs.push_back(
+        GlyphRun{color, y, height, static_cast<uint32_t>(text.glyphs.size()), count, font_id});
+    for (unsigned i = 0; i < count && !reader.failed; ++i) {
+      const uint32_t index = reader.bits(glyph_bits);
+      const int32_t advance = reader.sbits(advance_bits);
+      text.glyphs.push_back(PlacedGlyph{index, x});
+      x += twips_to_pixels(advance);
     }
   }
+  if (reader.failed) return std::nullopt;
+  return text;
 }
 
 std::optional<EditText> read_define_edit_text(SwfReader& reader) {

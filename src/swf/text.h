@@ -29,7 +29,7 @@ struct Font {
 
 struct GlyphEntry {
   Rgba color;
-  uint64_t glyph_index = 0;
+  uint32_t glyph_index = 0;
   float x = 0;  // glyph origin in text space, y on the baseline
   float y = 0;
   float height = 0;
@@ -37,11 +37,43 @@ struct GlyphEntry {
   bool operator==(const GlyphEntry&) const = default;
 };
 
+// One text record's state, shared by its glyphs.
+struct GlyphRun {
+  Rgba color;
+  float y = 0;
+  float height = 0;
+  uint32_t first_glyph = 0;
+  uint32_t glyph_count = 0;
+  uint16_t font_id = 0;
+  bool operator==(const GlyphRun&) const = default;
+};
+
+struct PlacedGlyph {
+  uint32_t index = 0;
+  float x = 0;  // the origin, advances already summed
+  bool operator==(const PlacedGlyph&) const = default;
+};
+
 struct StaticText {
   Rect bounds;
   Matrix matrix;
-  std::vector<GlyphEntry> glyphs;
+  std::vector<GlyphRun> runs;
+  std::vector<PlacedGlyph> glyphs;
 };
+
+// Calls f(const GlyphEntry&) for every glyph in file order.
+template <typename F>
+void for_each_glyph(const StaticText& text, F&& f) {
+  for (const GlyphRun& run : text.runs) {
+    for (uint32_t g = 0; g < run.glyph_count; ++g) {
+      const PlacedGlyph& glyph = text.glyphs[run.first_glyph + g];
+      f(GlyphEntry{run.color, glyph.index, glyph.x, run.y, run.height, run.font_id});
+    }
+  }
+}
+
+// Appends a glyph, extending the last run when it shares the run's state.
+void append_glyph(StaticText& text, const GlyphEntry& entry);
 
 struct EditText {
   Rect bounds;

@@ -36,10 +36,8 @@ Movie shapes_movie() {
   movie.characters[STROKES] = test::stroked_shape({square(0, 0, 10, 10)});
   Shape curved;
   curved.bounds = Rect{0, 0, 20, 20};
-  curved.groups.push_back(
-      PathGroup{{FillPath{SolidFill{},
-                          {LineSegment{{0, 0}, {20, 0}}, CurveSegment{{20, 0}, {10, 20}, {0, 0}}}}},
-                {}});
+  test::add_fill(curved.groups.emplace_back(), SolidFill{},
+                 {LineSegment{{0, 0}, {20, 0}}, CurveSegment{{20, 0}, {10, 20}, {0, 0}}});
   movie.characters[CURVED] = curved;
   movie.characters[CENTRED] = filled_shape({{square(-5, -5, 5, 5)}});
   return movie;
@@ -172,7 +170,7 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
   GlyphEntry not_a_font = entry;
   not_a_font.font_id = SQUARE;
   not_a_font.x = 40;
-  text.glyphs = {out_of_range, not_a_font, entry};
+  test::set_glyphs(text, {out_of_range, not_a_font, entry});
   movie.characters[21] = text;
 
   EXPECT_TRUE(character_hit_test(movie, 21, IDENTITY_MATRIX, 65, 25));

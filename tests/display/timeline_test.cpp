@@ -468,7 +468,7 @@ TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
 
 constexpr uint16_t SELF_BUTTON = 40;  // a button whose two records show the button itself
 
-Movie self_showing_button_movie(std::vector<FrameRecord> root_frames) {
+Movie self_showing_button_movie(std::vector<test::FrameSpec> root_frames) {
   Movie movie = base_movie();
   movie.characters[SELF_BUTTON] =
       button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)});
@@ -497,7 +497,7 @@ TEST(Timeline, ASelfShowingButtonNeverFreezesTheRoot) {
 // Twenty placements of the button at one depth in each of two frames: each tick creates at most
 // its budget, the live count stays under its bound, and the root keeps alternating.
 TEST(Timeline, PlacingTheSelfShowingButtonEveryFrameStaysBounded) {
-  const FrameRecord places = frame(std::vector<DisplayTag>(20, place(1, SELF_BUTTON)));
+  const test::FrameSpec places = frame(std::vector<DisplayTag>(20, place(1, SELF_BUTTON)));
   DisplayList list = new_display_list(share(self_showing_button_movie({places, places})));
   for (int tick = 0; tick < 6; ++tick) {
     const size_t before = list.slots.size();

@@ -12,6 +12,7 @@
 #include "render/gfx.h"
 #include "render/renderer.h"
 #include "support/gl_context.h"
+#include "support/movie_fixture.h"
 #include "swf/character.h"
 #include "swf/movie.h"
 
@@ -172,7 +173,7 @@ inline Shape solid_rect(Rgba color, float x0, float y0, float x1, float y1,
   Shape shape;
   shape.bounds = Rect{x0, y0, x1, y1};
   PathGroup group;
-  group.fills.push_back(FillPath{SolidFill{color}, std::move(segments)});
+  add_fill(group, SolidFill{color}, segments);
   shape.groups.push_back(std::move(group));
   return shape;
 }

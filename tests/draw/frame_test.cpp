@@ -33,7 +33,8 @@ PlaceTag mask_at(uint16_t depth, uint16_t id, uint16_t clip_depth) {
 Font square_font() {
   Font font;
   Glyph glyph;
-  glyph.segments = solid_rect(RED, 0, -1024, 1024, 0).groups[0].fills[0].segments;
+  const Shape square = solid_rect(RED, 0, -1024, 1024, 0);
+  glyph.segments = test::segments_of(square.groups[0], square.groups[0].fills[0]);
   glyph.advance = 1024;
   font.glyphs.push_back(glyph);
   font.code_map[u'A'] = 0;
@@ -261,9 +262,9 @@ TEST_F(FrameTest, InvisibleSpriteHidesItsSubtree) {
 TEST_F(FrameTest, StaticTextGlyphsTakeTheirColoursAndSkipMissingFonts) {
   StaticText text;
   text.matrix = Matrix{1, 0, 0, 1, 2, 0};
-  text.glyphs = {GlyphEntry{RED, 0, 4, 30, 20, 5},      // at (6..26, 10..30)
-                 GlyphEntry{GREEN, 0, 34, 30, 20, 99},  // no such font
-                 GlyphEntry{BLUE, 0, 34, 60, 20, 5}};   // at (36..56, 40..60)
+  test::set_glyphs(text, {GlyphEntry{RED, 0, 4, 30, 20, 5},      // at (6..26, 10..30)
+                          GlyphEntry{GREEN, 0, 34, 30, 20, 99},  // no such font
+                          GlyphEntry{BLUE, 0, 34, 60, 20, 5}});  // at (36..56, 40..60)
   build({{5, square_font()}, {6, text}, {7, Sound{}}}, {place(1, 6)});
   frame();
   EXPECT_EQ(pixel(8, 12), RED8);
@@ -312,12 +313,16 @@ TEST_F(FrameTest, DirectlyPlacedBitmapDrawsNothing) {
 TEST_F(FrameTest, SteadyFrameCreatesNothing) {
   Bitmap bitmap{std::vector<uint8_t>(16, 255), 2, 2};
   Shape painted = solid_rect(RED, 0, 0, 32, 32);
-  painted.groups[0].fills.push_back(
-      FillPath{BitmapFill{3, Matrix{8, 0, 0, 8, 32, 0}, true, true},
-               solid_rect(RED, 32, 0, 64, 32).groups[0].fills[0].segments});
-  painted.groups[0].fills.push_back(
-      FillPath{GradientFill{{{0, RED}, {1, BLUE}}, Matrix{32, 0, 0, 32, 32, 48}, LinearGradient{}},
-               solid_rect(RED, 0, 32, 64, 64).groups[0].fills[0].segments});
+  const auto rect_segments = [](float x0, float y0, float x1, float y1) {
+    const Shape shape = solid_rect(RED, x0, y0, x1, y1);
+    return test::segments_of(shape.groups[0], shape.groups[0].fills[0]);
+  };
+  test::add_fill(painted.groups[0], BitmapFill{3, Matrix{8, 0, 0, 8, 32, 0}, true, true},
+                 rect_segments(32, 0, 64, 32));
+  test::add_fill(
+      painted.groups[0],
+      GradientFill{{{0, RED}, {1, BLUE}}, Matrix{32, 0, 0, 32, 32, 48}, LinearGradient{}},
+      rect_segments(0, 32, 64, 64));
   build({{1, solid_rect(BLUE, 0, 0, 64, 64)}, {2, painted}, {3, bitmap}},
         {mask_at(1, 1, 2), place(2, 2)});
   frame();

@@ -13,6 +13,7 @@
 
 #include "main/swf_container.h"
 #include "support/installed_program.h"
+#include "support/movie_fixture.h"
 #include "support/play_briefly.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -59,7 +60,7 @@ TEST(LoadMovie, HeaderValuesAndTheMainTimelineFillTheMovie) {
   EXPECT_EQ(movie.frame_rate, 12.5f);
   EXPECT_EQ(movie.background, (Rgba{1, 1, 1, 1}));
   ASSERT_EQ(movie.main_timeline.frames.size(), 2u);
-  EXPECT_EQ(std::get<PlaceTag>(movie.main_timeline.frames[1].display_tags.at(0)).depth, 2);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(movie.main_timeline, 1).at(0)).depth, 2);
 }
 
 TEST(LoadMovie, ATagErrorIsTheWholeResult) {

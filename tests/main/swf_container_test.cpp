@@ -67,6 +67,15 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   Bytes big(3'000'000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7919) >> 5);
   EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(big))), big);
+
+  // The output is sized from the length field, but a field that lies either way still gives
+  // the whole body and nothing more.
+  const Bytes packed = test::cws(big);
+  for (const uint32_t length : {0u, 9u, 1'000'000u, 3'000'008u, 3'000'009u, 0xFFFF'FFFFu}) {
+    Bytes file = packed;
+    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+    EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(file)), big) << length;
+  }
 }
 
 TEST(SwfHeader, RectRateAndTagOffset) {

@@ -54,6 +54,11 @@ class GlRenderTest : public testing::Test {
   Bindings upload(const std::vector<Point>& vertices, TextureHandle texture = {}) {
     std::vector<uint32_t> indices(vertices.size());
     for (uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+    return upload(vertices, indices, texture);
+  }
+
+  Bindings upload(const std::vector<Point>& vertices, const std::vector<uint32_t>& indices,
+                  TextureHandle texture = {}) {
     Bindings b;
     b.vertex_buffer =
         backend->create_buffer(BufferKind::Vertex, std::as_bytes(std::span(vertices)));

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "gl_fixture.h"
 #include "render/mesh.h"
 #include "render/renderer.h"
+#include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
@@ -16,7 +18,7 @@ class MeshDrawing : public GlRenderTest {
  protected:
   // Uploads the builder and issues the passes of every solid command for the mask mode.
   void draw(const MeshBuilder& b) {
-    const Bindings bindings = upload(b.vertices);
+    const Bindings bindings = upload(b.vertices, b.indices);
     for (const MeshCommand& c : b.commands) {
       const Rgba color = std::get<SolidFill>(c.style).color;
       const UniformBlock u = block(color);
@@ -61,9 +63,9 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
   std::vector<Segment> ring = square(8, 8, 40, 40);
   const std::vector<Segment> hole = square(18, 18, 30, 30);
   ring.insert(ring.end(), hole.begin(), hole.end());
-  group.fills.push_back(FillPath{SolidFill{{1, 0, 0, 1}}, ring});
-  group.strokes.push_back(
-      StrokePath{LineStyle{{0, 0, 1, 0.5f}, 6}, {line(48, 10, 56, 10), line(56, 10, 56, 56)}});
+  test::add_fill(group, SolidFill{{1, 0, 0, 1}}, ring);
+  test::add_stroke(group, LineStyle{{0, 0, 1, 0.5f}, 6},
+                   {line(48, 10, 56, 10), line(56, 10, 56, 56)});
   const MeshBuilder mesh = build_mesh(std::span(&group, 1));
   ASSERT_EQ(mesh.commands.size(), 2u);
 
@@ -88,11 +90,63 @@ TEST_F(MeshDrawing, ShapeWithHoleAndTranslucentStrokeDrawsRightPixels) {
   expect_clean_stencil();
 }
 
+// The round joins' fans reach their shared positions through the index list; drawn instead from
+// every corner stored on its own, as meshes held them before, each stroke gives the same pixels.
+TEST_F(MeshDrawing, StrokeFansThroughIndicesGiveTheSamePixels) {
+  struct Case {
+    const char* what;
+    float width;
+    Rgba color;
+    std::vector<Segment> segments;
+  };
+  const Case cases[] = {
+      {"thick bend", 9, {0, 0, 1, 0.5f}, {CurveSegment{{6, 50}, {30, -20}, {58, 50}}}},
+      {"tight loop", 14, {1, 0, 0, 1}, {CurveSegment{{10, 10}, {60, 60}, {12, 14}}}},
+      {"wave",
+       5,
+       {0, 0.5f, 0, 0.7f},
+       {CurveSegment{{4, 32}, {16, 4}, {28, 32}}, CurveSegment{{28, 32}, {40, 60}, {52, 32}},
+        line(52, 32, 60, 8)}},
+      {"hairline curve", 0.5f, {0, 0, 0, 1}, {CurveSegment{{2, 62}, {32, 0}, {62, 62}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PathGroup group;
+    test::add_stroke(group, LineStyle{c.color, c.width}, c.segments);
+    const MeshBuilder shared = build_mesh(std::span(&group, 1));
+    ASSERT_EQ(shared.commands.size(), 1u);
+    MeshBuilder separate = shared;
+    separate.vertices.clear();
+    separate.indices.clear();
+    for (const uint32_t index : shared.indices) {
+      separate.indices.push_back(static_cast<uint32_t>(separate.vertices.size()));
+      separate.vertices.push_back(shared.vertices[index]);
+    }
+    EXPECT_LT(shared.vertices.size() * 2, separate.vertices.size());
+
+    std::vector<Bytes4> pixels[2];
+    for (int k = 0; k < 2; ++k) {
+      begin_frame(Rgba{1, 1, 1, 1});
+      draw(k == 0 ? shared : separate);
+      end_frame();
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) pixels[k].push_back(target->color_at(x, y));
+      }
+      expect_clean_stencil();
+    }
+    EXPECT_EQ(pixels[0], pixels[1]);
+    const Bytes4 white{255, 255, 255, 255};
+    EXPECT_GT(std::count_if(pixels[0].begin(), pixels[0].end(),
+                            [&](const Bytes4& p) { return p != white; }),
+              40);  // the stroke is drawn at all
+  }
+}
+
 TEST_F(MeshDrawing, MaskLimitsItsMaskeesAndIsErasedAgain) {
   PathGroup mask;
-  mask.fills.push_back(FillPath{SolidFill{{0, 1, 0, 1}}, square(16, 16, 48, 48)});
+  test::add_fill(mask, SolidFill{{0, 1, 0, 1}}, square(16, 16, 48, 48));
   PathGroup content;
-  content.fills.push_back(FillPath{SolidFill{{0, 0, 1, 1}}, square(0, 0, 32, 64)});
+  test::add_fill(content, SolidFill{{0, 0, 1, 1}}, square(0, 0, 32, 64));
   const MeshBuilder mask_mesh = build_mesh(std::span(&mask, 1));
   const MeshBuilder content_mesh = build_mesh(std::span(&content, 1));
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "support/movie_fixture.h"
+
 namespace velmora {
 namespace {
 
@@ -19,22 +21,31 @@ std::vector<Point> cover_quad(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
 }
 
+// The triangle corners as drawn: each index's position.
+std::vector<Point> corners(const MeshBuilder& b) {
+  std::vector<Point> out;
+  for (const uint32_t index : b.indices) out.push_back(b.vertices.at(index));
+  return out;
+}
+
 std::vector<Point> slice(const MeshBuilder& b, uint32_t first, uint32_t count) {
-  return {b.vertices.begin() + first, b.vertices.begin() + first + count};
+  const std::vector<Point> all = corners(b);
+  return {all.begin() + first, all.begin() + first + count};
 }
 
 PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = {0, 0, 1, 1}) {
   PathGroup g;
-  g.strokes.push_back(StrokePath{LineStyle{color, width}, std::move(segments)});
+  test::add_stroke(g, LineStyle{color, width}, segments);
   return g;
 }
 
 // The 12 fan triangles around t, checked against the circle of radius hw.
 void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
-  ASSERT_LE(first + 36, b.vertices.size());
+  const std::vector<Point> all = corners(b);
+  ASSERT_LE(first + 36, all.size());
   for (unsigned k = 0; k < 12; ++k) {
     SCOPED_TRACE(testing::Message() << "fan at " << t.x << "," << t.y << " step " << k);
-    const Point* tri = &b.vertices[first + 3 * k];
+    const Point* tri = &all[first + 3 * k];
     EXPECT_EQ(tri[0], t);
     for (unsigned j = 0; j < 2; ++j) {
       const double a = (k + j) / 12.0 * 2 * std::numbers::pi;
@@ -55,7 +66,7 @@ TEST(MeshBuilding, LineOfWidthTwoGivesQuadFansAndCover) {
   EXPECT_EQ(c.fill_count, 6u + 2 * 36);
   EXPECT_EQ(c.cover_first, c.fill_count);
   EXPECT_EQ(c.cover_count, 6u);
-  ASSERT_EQ(b.vertices.size(), c.fill_count + 6);
+  ASSERT_EQ(b.indices.size(), c.fill_count + 6);
   EXPECT_EQ(slice(b, 0, 6),
             (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, 1}, {10, -1}, {0, -1}}));
   expect_round_fan(b, 6, {0, 0}, 1);
@@ -86,7 +97,7 @@ TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
       {0, 0}, {10, 0},  {10, 10}, {0, 0}, {10, 10}, {0, 10},  // cover
   };
   // clang-format on
-  EXPECT_EQ(b.vertices, expected);
+  EXPECT_EQ(corners(b), expected);
 }
 
 TEST(MeshBuilding, CommandsFollowOnWithoutGaps) {
@@ -120,12 +131,13 @@ TEST(MeshBuilding, EmptyRegionsLeaveNoTrace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     add_fill_path(b, SolidFill{}, c.segments);
-    EXPECT_EQ(b.vertices, before.vertices);
+    EXPECT_EQ(corners(b), corners(before));
     EXPECT_EQ(b.commands.size(), before.commands.size());
 
     const PathGroup g = stroke_group(2, c.segments);
     const MeshBuilder s = build_mesh(std::span(&g, 1));
     EXPECT_TRUE(s.vertices.empty());
+    EXPECT_TRUE(s.indices.empty());
     EXPECT_TRUE(s.commands.empty());
   }
   // A NaN point beside real ones is ignored by the bounds.
@@ -174,11 +186,12 @@ TEST(MeshBuilding, CurveInNPiecesGivesNQuadsAndNPlusOneFans) {
   const MeshBuilder b = build_mesh(std::span(&g, 1));
   ASSERT_EQ(b.commands.size(), 1u);
   EXPECT_EQ(b.commands[0].fill_count, 6 * n + 36 * (n + 1));
+  const std::vector<Point> all = corners(b);
   // The quads come first, one per piece, each across its piece.
   for (size_t i = 0; i < n; ++i) {
     const Point p0 = points[i];
     const Point p1 = points[i + 1];
-    const Point* q = &b.vertices[6 * i];
+    const Point* q = &all[6 * i];
     const float dx = p1.x - p0.x;
     const float dy = p1.y - p0.y;
     const float d = std::sqrt(dx * dx + dy * dy);
@@ -209,11 +222,13 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   gradient.kind = FocalGradient{0.25f};
   const std::vector<Segment> box = {line(0, 0, 2, 0), line(2, 0, 2, 2), line(2, 2, 0, 0)};
   PathGroup first;
-  first.fills = {FillPath{SolidFill{{1, 0, 0, 1}}, box}, FillPath{gradient, box}};
-  first.strokes = {StrokePath{LineStyle{{0, 1, 0, 1}, 1}, {}},  // no segments: skipped
-                   StrokePath{LineStyle{{0, 1, 0, 1}, 1}, box}};
+  test::add_fill(first, SolidFill{{1, 0, 0, 1}}, box);
+  test::add_fill(first, gradient, box);
+  test::add_stroke(first, LineStyle{{0, 1, 0, 1}, 1}, {});  // no segments: skipped
+  test::add_stroke(first, LineStyle{{0, 1, 0, 1}, 1}, box);
   PathGroup second;
-  second.fills = {FillPath{SolidFill{{0, 0, 1, 1}}, {}}, FillPath{SolidFill{{0, 0, 1, 1}}, box}};
+  test::add_fill(second, SolidFill{{0, 0, 1, 1}}, {});
+  test::add_fill(second, SolidFill{{0, 0, 1, 1}}, box);
   const std::vector<PathGroup> groups = {first, second};
 
   const MeshBuilder b = build_mesh(groups);
@@ -232,7 +247,7 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
     EXPECT_EQ(b.commands[i].cover_first, next + b.commands[i].fill_count);
     next = b.commands[i].cover_first + 6;
   }
-  EXPECT_EQ(b.vertices.size(), next);
+  EXPECT_EQ(b.indices.size(), next);
 }
 
 // Each tight curve flattens into 65 points, so a stroke of 7,000 of them needs about 19 million
@@ -243,11 +258,13 @@ TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
   const std::vector<PathGroup> groups = {stroke_group(2, curves)};
   const MeshBuilder b = build_mesh(groups);
   EXPECT_TRUE(b.vertices.empty());
+  EXPECT_TRUE(b.indices.empty());
   EXPECT_TRUE(b.commands.empty());
 
   MeshBuilder fill;
   add_fill_path(fill, SolidFill{}, std::vector<Segment>(100000, curves[0]));
   EXPECT_TRUE(fill.vertices.empty());
+  EXPECT_TRUE(fill.indices.empty());
   EXPECT_TRUE(fill.commands.empty());
 }
 

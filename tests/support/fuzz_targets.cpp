@@ -14,7 +14,7 @@
 #include "game/save/json.h"
 #include "main/load_movie.h"
 #include "main/swf_container.h"
-#include "render/character.h"
+#include "render/draw_character.h"
 #include "render/mesh.h"
 #include "support/play_briefly.h"
 #include "swf/bitmap.h"
@@ -29,22 +29,25 @@ std::string describe(const char* what, uint64_t got, uint64_t bound) {
   return std::string(what) + ": " + std::to_string(got) + " against " + std::to_string(bound);
 }
 
-// Meshes index their vertices by the ranges of their commands; a range past the vertices
+// Commands draw ranges of the index list, and every index names a vertex; either past its end
 // would make the GPU read beyond its buffer.
 FuzzFault check_mesh(const MeshBuilder& mesh) {
   const uint64_t vertices = mesh.vertices.size();
-  if (vertices > MAX_MESH_VERTICES) return describe("vertices", vertices, MAX_MESH_VERTICES);
+  const uint64_t indices = mesh.indices.size();
+  if (indices > MAX_MESH_VERTICES) return describe("indices", indices, MAX_MESH_VERTICES);
+  for (const uint32_t index : mesh.indices) {
+    if (index >= vertices) return describe("index", index, vertices);
+  }
   for (const MeshCommand& command : mesh.commands) {
     if (command.fill_count == 0 || command.fill_count % 3 != 0) {
       return describe("fill count", command.fill_count, 3);
     }
-    if (uint64_t{command.fill_first} + command.fill_count > vertices) {
-      return describe("fill range end", uint64_t{command.fill_first} + command.fill_count,
-                      vertices);
+    if (uint64_t{command.fill_first} + command.fill_count > indices) {
+      return describe("fill range end", uint64_t{command.fill_first} + command.fill_count, indices);
     }
-    if (uint64_t{command.cover_first} + command.cover_count > vertices) {
+    if (uint64_t{command.cover_first} + command.cover_count > indices) {
       return describe("cover range end", uint64_t{command.cover_first} + command.cover_count,
-                      vertices);
+                      indices);
     }
   }
   return std::nullopt;

@@ -62,7 +62,7 @@ void add_filler_as(Movie& movie, uint16_t id, float width, float height) {
   movie.characters.emplace(id, empty_sprite(1));
   const uint16_t shape = next_free_id(movie);
   movie.characters.emplace(shape, filled_shape({{square(0, 0, width, height)}}));
-  std::get<Sprite>(movie.characters.at(id)).frames[0] = frame({place(1, shape)});
+  set_frame(std::get<Sprite>(movie.characters.at(id)), 0, frame({place(1, shape)}));
 }
 
 uint16_t add_filler(Movie& movie, float width, float height) {
@@ -111,7 +111,7 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   for (const Point& p : LOADER_PIECE_POSITIONS) {
     pieces.push_back(translated(place(depth++, fillers.loader_piece), p.x, p.y));
   }
-  std::get<Sprite>(movie.characters.at(fillers.load2)).frames[0] = frame(std::move(pieces));
+  set_frame(std::get<Sprite>(movie.characters.at(fillers.load2)), 0, frame(std::move(pieces)));
 }
 
 void add_root_flow(Movie& movie, const GameFillers& fillers) {
@@ -119,15 +119,18 @@ void add_root_flow(Movie& movie, const GameFillers& fillers) {
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
   root.labels.clear();
   for (const auto& [label, frame_number] : ROOT_LABELS) root.labels[label] = frame_number;
-  root.frames[0] = frame({
-      translated(named(place(LOAD_DEPTH, 24), "load_mc"), LOAD_POSITION.x, LOAD_POSITION.y),
-      translated(named(place(LOAD2_DEPTH, fillers.load2), "load2_mc"), LOAD2_POSITION.x,
-                 LOAD2_POSITION.y),
-      named(place(CHANGER_DEPTH, 57), "changer_mc"),
-  });
-  root.frames[10] = frame(
-      {remove_at(LOAD_DEPTH), remove_at(LOAD2_DEPTH), named(place(TITLE_DEPTH, 273), "title_mc")});
-  root.frames[14] = frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")});
+  set_frame(
+      root, 0,
+      frame({
+          translated(named(place(LOAD_DEPTH, 24), "load_mc"), LOAD_POSITION.x, LOAD_POSITION.y),
+          translated(named(place(LOAD2_DEPTH, fillers.load2), "load2_mc"), LOAD2_POSITION.x,
+                     LOAD2_POSITION.y),
+          named(place(CHANGER_DEPTH, 57), "changer_mc"),
+      }));
+  set_frame(root, 10,
+            frame({remove_at(LOAD_DEPTH), remove_at(LOAD2_DEPTH),
+                   named(place(TITLE_DEPTH, 273), "title_mc")}));
+  set_frame(root, 14, frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")}));
 }
 
 namespace {
@@ -180,7 +183,7 @@ void add_hud_section(Movie& movie) {
   menu.push_back(translated(place(20, add_edit_text(movie, "stxt")), 0, 40));
   menu.push_back(translated(place(21, add_edit_text(movie, "qtxt")), 0, 60));
   Sprite menu_sprite = empty_sprite(3);
-  menu_sprite.frames[0] = frame(std::move(menu));
+  set_frame(menu_sprite, 0, frame(std::move(menu)));
   menu_sprite.labels = {{"normal", 2}, {"pause", 3}};
   movie.characters.insert_or_assign(465, std::move(menu_sprite));
 
@@ -192,7 +195,7 @@ void add_hud_section(Movie& movie) {
   movie.characters.insert_or_assign(
       493, sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
   Sprite score = empty_sprite(2);
-  score.frames[0] = frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}));
+  set_frame(score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
   movie.characters.insert_or_assign(497, std::move(score));
   // 506: the speed meter.
   movie.characters.insert_or_assign(
@@ -215,16 +218,17 @@ void add_hud_section(Movie& movie) {
 
 void add_flyer_section(Movie& movie) {
   Sprite flyer = empty_sprite(136);
-  flyer.frames[0] = frame(place_children(movie, {{"garro_mc", 0},
-                                                 {"boost_mc", 0},
-                                                 {"light1_mc", 0},
-                                                 {"light2_mc", 0},
-                                                 {"light3_mc", 0},
-                                                 {"se1_mc", 313},
-                                                 {"se2_mc", 315},
-                                                 {"count_txt", add_edit_text(movie)},
-                                                 {"r_txt", add_edit_text(movie)},
-                                                 {"c_txt", add_edit_text(movie)}}));
+  set_frame(flyer, 0,
+            frame(place_children(movie, {{"garro_mc", 0},
+                                         {"boost_mc", 0},
+                                         {"light1_mc", 0},
+                                         {"light2_mc", 0},
+                                         {"light3_mc", 0},
+                                         {"se1_mc", 313},
+                                         {"se2_mc", 315},
+                                         {"count_txt", add_edit_text(movie)},
+                                         {"r_txt", add_edit_text(movie)},
+                                         {"c_txt", add_edit_text(movie)}})));
   flyer.labels = {{"normal", 2}, {"cffbd", 34}, {"cffd", 34}, {"cffc", 79},
                   {"cffa", 80},  {"cffbc", 80}, {"cff", 95}};
   movie.characters.insert_or_assign(328, std::move(flyer));
@@ -233,26 +237,28 @@ void add_flyer_section(Movie& movie) {
 void add_launch_section(Movie& movie) {
   // 514: the launch control, with the texts that show the chosen angle and power.
   Sprite launch = empty_sprite(LAUNCH_FRAMES);
-  launch.frames[0] = frame(place_children(movie, {{"meter1_mc", 0},
-                                                  {"meter2_mc", 0},
-                                                  {"press_mc", 0},
-                                                  {"release_mc", 0},
-                                                  {"", add_edit_text(movie, "angle")},
-                                                  {"", add_edit_text(movie, "power")}}));
+  set_frame(launch, 0,
+            frame(place_children(movie, {{"meter1_mc", 0},
+                                         {"meter2_mc", 0},
+                                         {"press_mc", 0},
+                                         {"release_mc", 0},
+                                         {"", add_edit_text(movie, "angle")},
+                                         {"", add_edit_text(movie, "power")}})));
   movie.characters.insert_or_assign(514, std::move(launch));
 
   // 438: the aerial control.
   Sprite aerial = empty_sprite(AERIAL_FRAMES);
-  aerial.frames[0] = frame(place_children(movie, {{"dr1_mc", 0},
-                                                  {"dr2_mc", 0},
-                                                  {"dr3_mc", 0},
-                                                  {"db_mc", 0},
-                                                  {"textd_mc", 0},
-                                                  {"textr_mc", 0},
-                                                  {"textb_mc", 0},
-                                                  {"crashr_mc", 0},
-                                                  {"crashb_mc", 0},
-                                                  {"downer_txt", add_edit_text(movie)}}));
+  set_frame(aerial, 0,
+            frame(place_children(movie, {{"dr1_mc", 0},
+                                         {"dr2_mc", 0},
+                                         {"dr3_mc", 0},
+                                         {"db_mc", 0},
+                                         {"textd_mc", 0},
+                                         {"textr_mc", 0},
+                                         {"textb_mc", 0},
+                                         {"crashr_mc", 0},
+                                         {"crashb_mc", 0},
+                                         {"downer_txt", add_edit_text(movie)}})));
   aerial.labels = {{"aerial", 2}};
   movie.characters.insert_or_assign(438, std::move(aerial));
 

@@ -74,13 +74,14 @@ void add_scenery(Movie& movie, PlayFillers& fillers) {
   }
   movie.characters.insert_or_assign(282, empty_sprite(1));
   Sprite stage = labelled(empty_sprite(SCENERY_FRAMES), RUN_LABELS);
-  stage.frames[0] = frame({
-      named(place(1, 283), "tree_mc"),
-      named(place(2, 287), "rail_mc"),
-      named(place(3, 282), "mount_mc"),
-      named(place(4, 277), "cloud1_mc"),
-      named(place(5, 279), "cloud2_mc"),
-  });
+  set_frame(stage, 0,
+            frame({
+                named(place(1, 283), "tree_mc"),
+                named(place(2, 287), "rail_mc"),
+                named(place(3, 282), "mount_mc"),
+                named(place(4, 277), "cloud1_mc"),
+                named(place(5, 279), "cloud2_mc"),
+            }));
   movie.characters.insert_or_assign(288, std::move(stage));
 }
 
@@ -98,7 +99,7 @@ void add_chara_layer(Movie& movie) {
     children.push_back(named(place(depth++, field.id), field.name));
   }
   Sprite chara = labelled(empty_sprite(CHARA_FRAMES), RUN_LABELS);
-  chara.frames[0] = frame(std::move(children));
+  set_frame(chara, 0, frame(std::move(children)));
   movie.characters.insert_or_assign(429, std::move(chara));
 }
 
@@ -117,7 +118,7 @@ void add_contact(Movie& movie, PlayFillers& fillers) {
     markers.push_back(translated(named(place(k + 2, FIRST_MARKER_ID + k), FIELD_CHARACTERS[k].name),
                                  25.0f * k, 0));
   }
-  std::get<Sprite>(movie.characters.at(fillers.contact)).frames[0] = frame(std::move(markers));
+  set_frame(std::get<Sprite>(movie.characters.at(fillers.contact)), 0, frame(std::move(markers)));
 }
 
 void add_type_indicator(Movie& movie) {
@@ -145,27 +146,29 @@ void add_hud_stand_ins(Movie& movie) {
 void add_play_screen(Movie& movie, PlayFillers& fillers) {
   fillers.crash = add_filler(movie, 300, 100);
   Sprite main = labelled(empty_sprite(MAIN_FRAMES), MAIN_LABELS);
-  main.frames[0] = frame({
-      named(place(1, 288), "back_mc"),
-      named(place(2, 429), "chara_mc"),
-      named(place(3, fillers.crash), "crash_mc"),
-      named(place(4, MUSIC_ID), "bgm_mc"),
-  });
+  set_frame(main, 0,
+            frame({
+                named(place(1, 288), "back_mc"),
+                named(place(2, 429), "chara_mc"),
+                named(place(3, fillers.crash), "crash_mc"),
+                named(place(4, MUSIC_ID), "bgm_mc"),
+            }));
   // From frame 2, so that a new game creates them again after main_mc's frame 2 script.
-  main.frames[1] = frame({
-      named(place(10, MENU_ID), "menu_mc"),
-      named(place(11, HIGH_SCORE_ID), "highscore_mc"),
-      named(place(12, SCORE_ID), "score_mc"),
-      named(place(13, SPEED_ID), "speed_mc"),
-      named(place(14, OUT_INSET_ID), "out_mc"),
-      named(place(15, AERIAL_ID), "aerial_mc"),
-      named(place(16, SPECIAL_ID), "special_mc"),
-      named(place(17, FIELD_PANEL_ID), "specialchara_mc"),
-      translated(named(place(18, fillers.contact), "contact_mc"), CONTACT_X, CONTACT_Y),
-      place(19, LAUNCH_ID),
-  });
+  set_frame(main, 1,
+            frame({
+                named(place(10, MENU_ID), "menu_mc"),
+                named(place(11, HIGH_SCORE_ID), "highscore_mc"),
+                named(place(12, SCORE_ID), "score_mc"),
+                named(place(13, SPEED_ID), "speed_mc"),
+                named(place(14, OUT_INSET_ID), "out_mc"),
+                named(place(15, AERIAL_ID), "aerial_mc"),
+                named(place(16, SPECIAL_ID), "special_mc"),
+                named(place(17, FIELD_PANEL_ID), "specialchara_mc"),
+                translated(named(place(18, fillers.contact), "contact_mc"), CONTACT_X, CONTACT_Y),
+                place(19, LAUNCH_ID),
+            }));
   // From frame 151, after main_mc's frame 151 script has given it its number.
-  main.frames[150] = frame({named(place(20, 533), "cff_mc")});
+  set_frame(main, 150, frame({named(place(20, 533), "cff_mc")}));
   movie.characters.insert_or_assign(534, std::move(main));
 }
 

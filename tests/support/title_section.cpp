@@ -31,7 +31,7 @@ uint16_t add_sprite_with(Movie& movie, size_t frames, std::vector<DisplayTag> ex
   movie.characters.emplace(id, empty_sprite(frames));
   std::vector<DisplayTag> tags{place(1, add_shape(movie, side, side))};
   for (DisplayTag& tag : extra) tags.push_back(std::move(tag));
-  std::get<Sprite>(movie.characters.at(id)).frames[0] = frame(std::move(tags));
+  set_frame(std::get<Sprite>(movie.characters.at(id)), 0, frame(std::move(tags)));
   return id;
 }
 
@@ -57,7 +57,7 @@ void add_indicator(Movie& movie, uint16_t id, uint16_t sign,
     ++depth;
   }
   Sprite indicator = empty_sprite(3);
-  indicator.frames[0] = frame(std::move(signs));
+  set_frame(indicator, 0, frame(std::move(signs)));
   indicator.labels["change"] = 2;
   movie.characters.insert_or_assign(id, std::move(indicator));
 }
@@ -100,9 +100,9 @@ void add_howto_window(Movie& movie, TitleFillers& fillers) {
   fillers.mask = add_sprite_with(
       movie, 1, {translated(place(2, part), -10, -10), translated(place(3, part), 10, 10)});
   Sprite window = empty_sprite(33);
-  window.frames[0] = frame({at(1, fillers.mask, "mask_mc", {0, 0})});
+  set_frame(window, 0, frame({at(1, fillers.mask, "mask_mc", {0, 0})}));
   // The panels come with the opening and closing runs only, so each opening makes them anew.
-  window.frames[1] = frame({at(2, 269, "panel_mc", {0, 0})});
+  set_frame(window, 1, frame({at(2, 269, "panel_mc", {0, 0})}));
   window.labels = {{"hide", 2}, {"hideend", 17}, {"start", 18}, {"startend", 33}};
   movie.characters.insert_or_assign(271, std::move(window));
 }
@@ -130,20 +130,21 @@ TitleFillers add_title_section(Movie& movie) {
   const uint16_t with_art = add_sprite_with(movie, 1, {translated(place(2, art), 10, 10)}, 40);
   Sprite title = empty_sprite(15);
   title.labels = {{"introend", 14}, {"start", 15}};
-  title.frames[0] = frame({
-      at(1, 118, "clear_btn", {600, 360}),
-      at(2, 114, "start_btn", {300, 300}),
-      at(3, 111, "howto_btn", {380, 300}),
-      at(4, 108, "quality_btn", {460, 300}),
-      at(5, 80, "sound_btn", {560, 300}),
-      at(6, with_art, "title_mc", {100, 60}),
-      at(7, with_art, "start_mc", START_MC_POSITION),
-      at(8, 98, "quality_mc", QUALITY_MC_POSITION),
-      at(9, 69, "sound_mc", SOUND_MC_POSITION),
-      at(10, 126, "best_mc", {20, 360}),
-      at(11, 135, "bgm_mc", {0, 0}),
-      at(12, 271, "howto_mc", HOWTO_MC_POSITION),
-  });
+  set_frame(title, 0,
+            frame({
+                at(1, 118, "clear_btn", {600, 360}),
+                at(2, 114, "start_btn", {300, 300}),
+                at(3, 111, "howto_btn", {380, 300}),
+                at(4, 108, "quality_btn", {460, 300}),
+                at(5, 80, "sound_btn", {560, 300}),
+                at(6, with_art, "title_mc", {100, 60}),
+                at(7, with_art, "start_mc", START_MC_POSITION),
+                at(8, 98, "quality_mc", QUALITY_MC_POSITION),
+                at(9, 69, "sound_mc", SOUND_MC_POSITION),
+                at(10, 126, "best_mc", {20, 360}),
+                at(11, 135, "bgm_mc", {0, 0}),
+                at(12, 271, "howto_mc", HOWTO_MC_POSITION),
+            }));
   movie.characters.insert_or_assign(273, std::move(title));
   return fillers;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/definition_writer.h"
+#include "support/movie_fixture.h"
 #include "swf/character.h"
 
 namespace velmora {
@@ -157,7 +158,7 @@ TEST(Definitions, ShapeVersionsReadTheirColours) {
     ASSERT_EQ(shape.groups.size(), 1u);
     ASSERT_EQ(shape.groups[0].fills.size(), 1u);
     EXPECT_EQ(shape.groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, c.alpha}}}));
-    EXPECT_EQ(shape.groups[0].fills[0].segments.size(), 4u);
+    EXPECT_EQ(test::segments_of(shape.groups[0], shape.groups[0].fills[0]).size(), 4u);
     EXPECT_TRUE(shape.groups[0].strokes.empty());
   }
 }
@@ -179,15 +180,51 @@ TEST(Definitions, ShapeKeepsOnePathGroupPerStyleGroup) {
   ASSERT_EQ(groups.size(), 2u);
   ASSERT_EQ(groups[0].fills.size(), 1u);
   EXPECT_EQ(groups[0].fills[0].style, (FillStyle{SolidFill{{1, 0, 0, 1}}}));
-  EXPECT_EQ(groups[0].fills[0].segments,
+  EXPECT_EQ(test::segments_of(groups[0], groups[0].fills[0]),
             (std::vector<Segment>{LineSegment{{0, 0}, {10, 0}}, LineSegment{{10, 0}, {10, 10}}}));
   ASSERT_EQ(groups[0].strokes.size(), 1u);
   EXPECT_EQ(groups[0].strokes[0].style, (LineStyle{{0, 0, 1, 1}, 2}));
   // The fill index stays in force for the new group; its line index points at no style there.
   ASSERT_EQ(groups[1].fills.size(), 1u);
   EXPECT_EQ(groups[1].fills[0].style, (FillStyle{SolidFill{{0, 1, 0, 1}}}));
-  EXPECT_EQ(groups[1].fills[0].segments, (std::vector<Segment>{LineSegment{{10, 10}, {0, 10}}}));
+  EXPECT_EQ(test::segments_of(groups[1], groups[1].fills[0]),
+            (std::vector<Segment>{LineSegment{{10, 10}, {0, 10}}}));
   EXPECT_TRUE(groups[1].strokes.empty());
+}
+
+// A read past the end anywhere in a shape or text rejects the definition. Only the last byte
+// may hold nothing but the padding after the end record.
+TEST(Definitions, EveryCutOfAShapeOrTextGivesNothing) {
+  BitWriter shape;
+  shape.u16(3).rect(0, 400, 0, 200);
+  test::write_style_arrays(shape, 2, {SolidFillSpec{{255, 0, 0}}}, {LineSpec{40, {0, 0, 255}}});
+  ShapeRecordWriter(shape, 2, 1, 1)
+      .change({.move_to = std::pair{0, 0}, .fill0 = 1, .line = 1})
+      .line(200, 0)
+      .curve(10, 20, 30, -40)
+      .change({.new_styles = NewStylesSpec{{SolidFillSpec{{0, 255, 0}}}, {}, 1, 0}})
+      .line(-200, 0)
+      .end();
+  test::TextRecordFields record;
+  record.font = {{3, 240}};
+  record.color = {{255, 0, 0, 255}};
+  record.x = 100;
+  record.y = 200;
+  record.glyphs = {{4, 40}, {5, 60}, {6, -20}};
+  const struct {
+    uint16_t code;
+    Bytes body;
+  } cases[] = {
+      {22, shape.finish()},
+      {33, test::define_text_body(5, 2, {0, 400, 0, 300}, 4, 8, {record, record})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(parse(c.code, c.body));
+    for (size_t cut = 0; cut + 1 < c.body.size(); ++cut) {
+      EXPECT_FALSE(parse(c.code, Bytes(c.body.begin(), c.body.begin() + cut))) << cut;
+    }
+  }
 }
 
 TEST(Definitions, BrokenShapesGiveNothing) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "support/movie_fixture.h"
 #include "swf/shape.h"
 
 namespace velmora {
@@ -14,6 +15,14 @@ Segment line(float x0, float y0, float x1, float y1) {
 
 Edge edge(Segment s, uint16_t fill0, uint16_t fill1, uint16_t line_style) {
   return Edge{s, fill0, fill1, line_style};
+}
+
+// A path as its style and its segments read back through the group's runs.
+template <typename Path, typename Style>
+void expect_path(const PathGroup& group, const Path& path, const Style& style,
+                 const std::vector<Segment>& segments) {
+  EXPECT_EQ(path.style, style);
+  EXPECT_EQ(test::segments_of(group, path), segments);
 }
 
 const FillStyle kRed = SolidFill{{1, 0, 0, 1}};
@@ -36,8 +45,8 @@ TEST(GroupPaths, FillSidesInFileOrder) {
   };
   const PathGroup paths = group_paths(group);
   ASSERT_EQ(paths.fills.size(), 2u);  // style 3 is unused
-  EXPECT_EQ(paths.fills[0], (FillPath{kRed, {b}}));
-  EXPECT_EQ(paths.fills[1], (FillPath{kGreen, {a, b, c}}));
+  expect_path(paths, paths.fills[0], kRed, {b});
+  expect_path(paths, paths.fills[1], kGreen, {a, b, c});
   EXPECT_TRUE(paths.strokes.empty());
 }
 
@@ -48,10 +57,10 @@ TEST(GroupPaths, OnlyUsedStylesInAscendingOrder) {
   group.edges = {edge(a, 3, 0, 2), edge(b, 2, 0, 0)};
   const PathGroup paths = group_paths(group);
   ASSERT_EQ(paths.fills.size(), 2u);
-  EXPECT_EQ(paths.fills[0], (FillPath{kGreen, {b}}));
-  EXPECT_EQ(paths.fills[1], (FillPath{kBlue, {a}}));
+  expect_path(paths, paths.fills[0], kGreen, {b});
+  expect_path(paths, paths.fills[1], kBlue, {a});
   ASSERT_EQ(paths.strokes.size(), 1u);
-  EXPECT_EQ(paths.strokes[0], (StrokePath{kThick, {a}}));
+  expect_path(paths, paths.strokes[0], kThick, {a});
 }
 
 TEST(GroupPaths, StrokesAndDroppedIndices) {
@@ -66,13 +75,38 @@ TEST(GroupPaths, StrokesAndDroppedIndices) {
   };
   const PathGroup paths = group_paths(group);
   ASSERT_EQ(paths.fills.size(), 1u);
-  EXPECT_EQ(paths.fills[0], (FillPath{kRed, {c}}));
+  expect_path(paths, paths.fills[0], kRed, {c});
   ASSERT_EQ(paths.strokes.size(), 1u);
-  EXPECT_EQ(paths.strokes[0], (StrokePath{kThin, {a}}));
+  expect_path(paths, paths.strokes[0], kThin, {a});
 
   // Without line styles no edge can be stroked, whatever its index.
   group.line_styles.clear();
   EXPECT_TRUE(group_paths(group).strokes.empty());
+}
+
+TEST(GroupPaths, PathsShareTheEdgesTheyBound) {
+  const Segment a = line(0, 0, 1, 0);
+  const Segment b = CurveSegment{{1, 0}, {2, 1}, {1, 1}};
+  const Segment c = line(1, 1, 0, 0);
+  const Segment d = line(5, 5, 6, 6);
+  const Segment e = line(6, 6, 7, 7);
+  StyleGroup group{{kRed, kGreen}, {kThin}, {}};
+  group.edges = {
+      edge(a, 1, 2, 1), edge(b, 1, 2, 1),  // one run: same styles, b starts where a ends
+      edge(c, 0, 2, 1),                    // new styles: a new run
+      edge(d, 0, 2, 1),                    // a gap: a new run
+      edge(e, 1, 1, 1),                    // inside fill 1: stroked only
+  };
+  const PathGroup paths = group_paths(group);
+  ASSERT_EQ(paths.fills.size(), 2u);
+  expect_path(paths, paths.fills[0], kRed, {a, b});
+  expect_path(paths, paths.fills[1], kGreen, {a, b, c, d});
+  ASSERT_EQ(paths.strokes.size(), 1u);
+  expect_path(paths, paths.strokes[0], kThin, {a, b, c, d, e});
+  // Every edge is stored once: each run's start, then one point per line and two per curve.
+  EXPECT_EQ(paths.edges.edge_count, 5u);
+  EXPECT_EQ(paths.edges.runs.size(), 4u);
+  EXPECT_EQ(paths.edges.points.size(), 10u);
 }
 
 TEST(GroupPaths, CopiesGradientStops) {

@@ -63,6 +63,52 @@ TEST(SwfReader, ReadsFailAtTheEnd) {
   EXPECT_TRUE(empty.rest().empty());
 }
 
+TEST(SwfReader, PlainReadsPastTheEndGiveZeroAndTheFailureSticks) {
+  const Bytes data = {0xAB, 0xCD, 0xEF};
+  SwfReader r(data);
+  EXPECT_EQ(r.u32(), 0u);  // three bytes cannot hold it: nothing is consumed
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.pos, 0u);
+  EXPECT_EQ(r.u16(), 0xCDABu);  // later reads still read, and the failure stays
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.bits(9), 0u);  // 8 bits left
+  EXPECT_EQ(r.bits(8), 0xEFu);
+  EXPECT_EQ(r.u8(), 0u);
+  EXPECT_TRUE(r.failed);
+
+  SwfReader fine(data);
+  EXPECT_EQ(fine.bits(4), 0xAu);
+  EXPECT_EQ(fine.sbits(20), static_cast<int32_t>(0xFFFBCDEFu));  // 0xBCDEF, sign-extended
+  EXPECT_FALSE(fine.failed);
+}
+
+// Fields read through the 64-bit window (away from the end) and bit by bit (near it) agree
+// with the plain definition: n bits, most significant first.
+TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
+  Bytes data(40);
+  uint32_t seed = 12345;
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  const auto bit_at = [&](uint64_t i) { return (data[i / 8] >> (7 - i % 8)) & 1u; };
+  for (unsigned start = 0; start < 8; ++start) {
+    SwfReader r(data);
+    r.bits(start);
+    uint64_t at = start;
+    for (unsigned k = 0; at < data.size() * 8; ++k) {
+      const unsigned n = (k * 7 + start) % 33;  // 0 to 32
+      if (at + n > data.size() * 8) break;
+      uint32_t expected = 0;
+      for (unsigned b = 0; b < n; ++b) expected = (expected << 1) | bit_at(at + b);
+      ASSERT_EQ(r.bits(n), expected) << "start " << start << " at bit " << at << " n " << n;
+      at += n;
+    }
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(r.pos, (at + 7) / 8);
+  }
+}
+
 TEST(SwfReader, Rects) {
   {
     Bytes data = {0x07, 0xAA};  // nbits 0: one byte, all zeros
@@ -72,7 +118,8 @@ TEST(SwfReader, Rects) {
   }
   {
     // nbits 31 with negative values; stored order is xmin, ymin, xmax, ymax.
-    Bytes data = BitWriter{}.ub(5, 31).sb(31, -200).sb(31, 400).sb(31, -20).sb(31, 1000000000).finish();
+    Bytes data =
+        BitWriter{}.ub(5, 31).sb(31, -200).sb(31, 400).sb(31, -20).sb(31, 1000000000).finish();
     SwfReader r(data);
     EXPECT_EQ(read_rect(r), (Rect{-10, -1, 20, 50000000}));
     EXPECT_EQ(r.pos, data.size());
@@ -92,7 +139,8 @@ TEST(SwfReader, Matrices) {
     EXPECT_EQ(r.pos, 1u);
   }
   {
-    Bytes data = BitWriter{}.matrix(std::pair{65536 * 2, -32768}, std::pair{16384, 0}, 200, -40).finish();
+    Bytes data =
+        BitWriter{}.matrix(std::pair{65536 * 2, -32768}, std::pair{16384, 0}, 200, -40).finish();
     SwfReader r(data);
     EXPECT_EQ(read_matrix(r), (Matrix{2, 0.25f, 0, -0.5f, 10, -2}));
     EXPECT_EQ(r.pos, data.size());
@@ -130,7 +178,9 @@ TEST(SwfReader, Strings) {
   {
     Bytes data = {0x61, 0x62, 0xFF, 0x63, 0x00, 0x7A};
     SwfReader r(data);
-    EXPECT_EQ(read_string(r), "ab\xEF\xBF\xBD" "c");
+    EXPECT_EQ(read_string(r),
+              "ab\xEF\xBF\xBD"
+              "c");
     EXPECT_EQ(r.pos, 5u);
   }
   {
@@ -147,12 +197,12 @@ TEST(Utf8, LossyDecodingReplacesMaximalSubparts) {
   };
   const std::string R = "\xEF\xBF\xBD";
   const Case cases[] = {
-      {{0xE2, 0x82, 0xAC}, "\xE2\x82\xAC"},             // valid euro sign
-      {{0xE2, 0x82, 0x41}, R + "A"},                     // truncated 3-byte sequence: one U+FFFD
-      {{0xED, 0xA0, 0x80}, R + R + R},                   // surrogate: each byte replaced
-      {{0xF0, 0x9F, 0x98}, R},                           // truncated 4-byte at the end
-      {{0xC0, 0xAF}, R + R},                             // overlong lead byte
-      {{0xF4, 0x90, 0x80, 0x80}, R + R + R + R},         // above U+10FFFF
+      {{0xE2, 0x82, 0xAC}, "\xE2\x82\xAC"},       // valid euro sign
+      {{0xE2, 0x82, 0x41}, R + "A"},              // truncated 3-byte sequence: one U+FFFD
+      {{0xED, 0xA0, 0x80}, R + R + R},            // surrogate: each byte replaced
+      {{0xF0, 0x9F, 0x98}, R},                    // truncated 4-byte at the end
+      {{0xC0, 0xAF}, R + R},                      // overlong lead byte
+      {{0xF4, 0x90, 0x80, 0x80}, R + R + R + R},  // above U+10FFFF
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decode_utf8_lossy(c.in), c.out);

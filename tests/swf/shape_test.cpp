@@ -289,6 +289,9 @@ TEST(ShapeRecords, ReadShapeRecords) {
     SwfReader r(c.body);
     const auto groups = read_shape_records(r, c.version, kTwoFills, {});
     ASSERT_EQ(groups.has_value(), c.expected.has_value());
+    SwfReader direct(c.body);
+    const auto paths = read_shape_paths(direct, c.version, kTwoFills, {});
+    ASSERT_EQ(paths.has_value(), c.expected.has_value());
     if (!groups) continue;
     ASSERT_EQ(groups->size(), c.expected->size());
     for (size_t i = 0; i < groups->size(); ++i) {
@@ -297,6 +300,12 @@ TEST(ShapeRecords, ReadShapeRecords) {
       EXPECT_EQ((*groups)[i].edges, (*c.expected)[i].edges) << "group " << i;
     }
     EXPECT_EQ(r.remaining(), 0u);
+
+    // Read straight into runs, the same records give the paths of the grouped edge lists.
+    ASSERT_EQ(paths->size(), groups->size());
+    for (size_t i = 0; i < paths->size(); ++i) {
+      EXPECT_EQ((*paths)[i], group_paths((*groups)[i])) << "group " << i;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/movie_fixture.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
 #include "swf/movie.h"
@@ -92,6 +93,52 @@ TEST(TagFraming, MalformedStreamsNameTheFailure) {
   }
 }
 
+// The body of a framed tag.
+Bytes body_of(const Bytes& framed) {
+  const size_t header = (framed[0] & 0x3F) == 0x3F ? 6 : 2;
+  return Bytes(framed.begin() + static_cast<std::ptrdiff_t>(header), framed.end());
+}
+
+// Each record with every optional part present, cut at every length: a read past the end of
+// any field fails the load with the record's own text.
+TEST(TagFraming, EveryCutOfARecordFailsWithItsText) {
+  test::PlaceObject2 place;
+  place.depth = 3;
+  place.move = true;
+  place.character_id = 9;
+  place.matrix = BitWriter{}.matrix({{65536, -65536}}, {{100, 200}}, 40, -40).finish();
+  place.color_transform = BitWriter{}.cxform({{256, 128, 64, 256}}, {{1, 2, 3, 4}}).finish();
+  place.ratio = 7;
+  place.name = "part";
+  place.clip_depth = 12;
+  test::StartSound start;
+  start.sound_id = 4;
+  start.in_point = 10;
+  start.out_point = 20;
+  start.loops = 3;
+  start.envelope = std::vector<test::EnvelopeLevel>{{0, 1, 2}, {5, 3, 4}};
+  struct Case {
+    uint16_t code;
+    Bytes body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {26, body_of(test::place_object2(place)), "unreadable placement (tag 26)"},
+      {15, body_of(test::start_sound(start)), "unreadable sound start (tag 15)"},
+      {28, body_of(test::remove_object2(5)), "unreadable removal (tag 28)"},
+      {43, body_of(test::frame_label("start")), "unreadable label (tag 43)"},
+      {56, body_of(test::export_assets({{1, "a"}, {2, "bc"}})), "unreadable exports (tag 56)"},
+      {9, body_of(test::set_background_color(1, 2, 3)), "unreadable background (tag 9)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(parse(tag(c.code, c.body)).ok()) << c.error;
+    for (size_t cut = 0; cut < c.body.size(); ++cut) {
+      const Bytes part(c.body.begin(), c.body.begin() + static_cast<std::ptrdiff_t>(cut));
+      EXPECT_EQ(parse(tag(c.code, part)).error(), c.error) << "cut at " << cut;
+    }
+  }
+}
+
 TEST(TagFraming, LongFormWithSmallLengthIsReadAsLong) {
   // Length field 63 is always followed by a u32 length, here 2.
   const Bytes stream = concat({tag(43, BitWriter{}.string("a").finish(), true), place_at(3)});
@@ -100,7 +147,7 @@ TEST(TagFraming, LongFormWithSmallLengthIsReadAsLong) {
   ASSERT_TRUE(p.ok()) << p.error();
   EXPECT_EQ(p.timeline().labels.at("a"), 1);
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_EQ(std::get<PlaceTag>(p.timeline().frames[0].display_tags.at(0)).depth, 3);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)).depth, 3);
 }
 
 TEST(TagFraming, ParsingStopsAtTheFirstErrorKeepingEarlierRegistrations) {
@@ -172,7 +219,7 @@ TEST(Timeline, FramesAndLabels) {
     ASSERT_TRUE(p.ok()) << c.name << ": " << p.error();
     std::vector<size_t> entries;
     for (const auto& f : p.timeline().frames) {
-      entries.push_back(f.display_tags.size() + f.sound_starts.size());
+      entries.push_back(f.tag_count + f.sound_count);
     }
     EXPECT_EQ(entries, c.entries_per_frame) << c.name;
     const std::map<std::string, uint16_t> labels(p.timeline().labels.begin(),
@@ -186,14 +233,15 @@ TEST(Timeline, DisplayTagsAndSoundsKeepFileOrder) {
       concat({place_at(5), sound_start(8), test::remove_object2(5), sound_start(9), place_at(6)}));
   ASSERT_TRUE(p.ok()) << p.error();
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  const FrameRecord& f = p.timeline().frames[0];
-  ASSERT_EQ(f.display_tags.size(), 3u);
-  EXPECT_EQ(std::get<PlaceTag>(f.display_tags[0]).depth, 5);
-  EXPECT_EQ(std::get<RemoveTag>(f.display_tags[1]), RemoveTag{5});
-  EXPECT_EQ(std::get<PlaceTag>(f.display_tags[2]).depth, 6);
-  ASSERT_EQ(f.sound_starts.size(), 2u);
-  EXPECT_EQ(f.sound_starts[0].sound_id, 8);
-  EXPECT_EQ(f.sound_starts[1].sound_id, 9);
+  const std::vector<DisplayTag> tags = test::display_tags(p.timeline(), 0);
+  ASSERT_EQ(tags.size(), 3u);
+  EXPECT_EQ(std::get<PlaceTag>(tags[0]).depth, 5);
+  EXPECT_EQ(std::get<RemoveTag>(tags[1]), RemoveTag{5});
+  EXPECT_EQ(std::get<PlaceTag>(tags[2]).depth, 6);
+  const std::vector<SoundStart> sounds = test::sound_starts(p.timeline(), 0);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(sounds[0].sound_id, 8);
+  EXPECT_EQ(sounds[1].sound_id, 9);
 }
 
 TEST(PlaceObject2, EveryFieldIsRead) {
@@ -220,7 +268,7 @@ TEST(PlaceObject2, EveryFieldIsRead) {
   expected.clip_depth = 16390;
   expected.depth = 16385;
   expected.move = true;
-  EXPECT_EQ(std::get<PlaceTag>(p.timeline().frames.at(0).display_tags.at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
 }
 
 TEST(PlaceObject2, BareMoveKeepsEveryOptionalAbsent) {
@@ -229,7 +277,7 @@ TEST(PlaceObject2, BareMoveKeepsEveryOptionalAbsent) {
   PlaceTag expected;
   expected.depth = 0x4010;
   expected.move = true;
-  EXPECT_EQ(std::get<PlaceTag>(p.timeline().frames.at(0).display_tags.at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
 }
 
 TEST(PlaceObject2, ClipActionsAreNotRead) {
@@ -238,13 +286,13 @@ TEST(PlaceObject2, ClipActionsAreNotRead) {
   ASSERT_TRUE(p.ok()) << p.error();
   PlaceTag expected;
   expected.depth = 2;
-  EXPECT_EQ(std::get<PlaceTag>(p.timeline().frames.at(0).display_tags.at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
 }
 
 TEST(StartSound, WithoutFlagsTakesTheDefaults) {
   const Parsed p = parse(tag(15, {0x07, 0x00, 0x00}));
   ASSERT_TRUE(p.ok()) << p.error();
-  const SoundStart& s = p.timeline().frames.at(0).sound_starts.at(0);
+  const SoundStart s = test::sound_starts(p.timeline(), 0).at(0);
   EXPECT_EQ(s.sound_id, 7);
   EXPECT_EQ(s.info, SoundInfo{});
   EXPECT_EQ(s.info.loops, 1);
@@ -277,7 +325,7 @@ TEST(StartSound, EveryFlaggedPartIsRead) {
   expected.out_point = 90000;
   expected.loops = 4;
   expected.envelope = {{0, 1.0f, 0.0f}, {44100, 0.5f, 65535.0f / 32768.0f}};
-  EXPECT_EQ(p.timeline().frames.at(0).sound_starts.at(0), (SoundStart{3, expected}));
+  EXPECT_EQ(test::sound_starts(p.timeline(), 0).at(0), (SoundStart{3, expected}));
 }
 
 TEST(StartSound, SyncFlagsAreSeparateBits) {
@@ -288,8 +336,8 @@ TEST(StartSound, SyncFlagsAreSeparateBits) {
   start.sync_no_multiple = true;
   const Parsed no_multiple = parse(test::start_sound(start));
   ASSERT_TRUE(stop.ok() && no_multiple.ok());
-  const SoundInfo& a = stop.timeline().frames.at(0).sound_starts.at(0).info;
-  const SoundInfo& b = no_multiple.timeline().frames.at(0).sound_starts.at(0).info;
+  const SoundInfo a = test::sound_starts(stop.timeline(), 0).at(0).info;
+  const SoundInfo b = test::sound_starts(no_multiple.timeline(), 0).at(0).info;
   EXPECT_TRUE(a.sync_stop);
   EXPECT_FALSE(a.sync_no_multiple);
   EXPECT_FALSE(b.sync_stop);
@@ -322,10 +370,10 @@ TEST(DefineSprite, BodyWithoutShowFrameHasOneFrame) {
   const SpriteDefinition* sprite = sprite_of(p.movie, 3);
   ASSERT_NE(sprite, nullptr);
   ASSERT_EQ(sprite->frames.size(), 1u);
-  EXPECT_EQ(sprite->frames[0].display_tags.size(), 2u);
+  EXPECT_EQ(test::display_tags(*sprite, 0).size(), 2u);
   // The definition is not a frame entry of the enclosing timeline.
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_TRUE(p.timeline().frames[0].display_tags.empty());
+  EXPECT_TRUE(test::display_tags(p.timeline(), 0).empty());
 }
 
 TEST(DefineSprite, EndInsideEndsOnlyTheSpriteAndLabelsStayInside) {
@@ -341,7 +389,7 @@ TEST(DefineSprite, EndInsideEndsOnlyTheSpriteAndLabelsStayInside) {
   EXPECT_EQ(sprite->labels, (std::unordered_map<std::string, uint16_t>{{"in", 2}}));
   EXPECT_TRUE(p.timeline().labels.empty());
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_EQ(std::get<PlaceTag>(p.timeline().frames[0].display_tags.at(0)).depth, 7);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)).depth, 7);
 }
 
 TEST(DefineSprite, TagsInsideRegisterInTheMovie) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/definition_writer.h"
+#include "support/movie_fixture.h"
 #include "swf/character.h"
 
 namespace velmora {
@@ -72,7 +73,7 @@ TEST(StaticText, StateCarriesAcrossRecords) {
       {red, 6, 10, 10, 12, 3},
       {red, 7, -1, 10, 20, 8},
   };
-  EXPECT_EQ(text->glyphs, expected);
+  EXPECT_EQ(test::glyph_entries(*text), expected);
 }
 
 TEST(StaticText, ColoursAreThreeBytesInTextAndFourInText2) {
@@ -82,16 +83,16 @@ TEST(StaticText, ColoursAreThreeBytesInTextAndFourInText2) {
   auto text = parse_as<StaticText>(11, test::define_text_body(5, 1, {0, 0, 0, 0}, 1, 1, {record}));
   ASSERT_TRUE(text);
   ASSERT_EQ(text->glyphs.size(), 1u);
-  EXPECT_EQ(text->glyphs[0].color, (Rgba{0, 0.2f, 1, 1}));
+  EXPECT_EQ(text->runs[0].color, (Rgba{0, 0.2f, 1, 1}));
   auto text2 = parse_as<StaticText>(33, test::define_text_body(5, 2, {0, 0, 0, 0}, 1, 1, {record}));
   ASSERT_TRUE(text2);
   ASSERT_EQ(text2->glyphs.size(), 1u);
-  EXPECT_EQ(text2->glyphs[0].color, (Rgba{0, 0.2f, 1, 0.4f}));
+  EXPECT_EQ(text2->runs[0].color, (Rgba{0, 0.2f, 1, 0.4f}));
   // The default before any colour record is opaque black.
   record.color.reset();
   auto plain = parse_as<StaticText>(33, test::define_text_body(5, 2, {0, 0, 0, 0}, 1, 1, {record}));
   ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->glyphs[0].color, (Rgba{0, 0, 0, 1}));
+  EXPECT_EQ(plain->runs[0].color, (Rgba{0, 0, 0, 1}));
 }
 
 TEST(StaticText, FieldWidths) {
@@ -103,14 +104,14 @@ TEST(StaticText, FieldWidths) {
   ASSERT_TRUE(text);
   ASSERT_EQ(text->glyphs.size(), 3u);
   for (const auto& glyph : text->glyphs) EXPECT_EQ(glyph.x, 3);
-  EXPECT_EQ(text->glyphs[2].glyph_index, 3u);
+  EXPECT_EQ(text->glyphs[2].index, 3u);
 
   // No glyph bits: every index is 0.
   record.glyphs = {{0, 20}, {0, 20}};
   text = parse_as<StaticText>(11, test::define_text_body(5, 1, {0, 0, 0, 0}, 0, 6, {record}));
   ASSERT_TRUE(text);
   ASSERT_EQ(text->glyphs.size(), 2u);
-  EXPECT_EQ(text->glyphs[1].glyph_index, 0u);
+  EXPECT_EQ(text->glyphs[1].index, 0u);
   EXPECT_EQ(text->glyphs[1].x, 4);
 
   // A 40-bit glyph field keeps its low 32 bits.
@@ -120,7 +121,7 @@ TEST(StaticText, FieldWidths) {
   text = parse_as<StaticText>(11, w.finish());
   ASSERT_TRUE(text);
   ASSERT_EQ(text->glyphs.size(), 1u);
-  EXPECT_EQ(text->glyphs[0].glyph_index, 0x89ABCDEFu);
+  EXPECT_EQ(text->glyphs[0].index, 0x89ABCDEFu);
 }
 
 TEST(StaticText, MalformedRecordsAreRejected) {

@@ -168,8 +168,9 @@ TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
     }
     const Sprite& sprite = sprite_of(game.movie, id);
     ASSERT_EQ(sprite.frames.size(), 1u) << id;
-    ASSERT_EQ(sprite.frames[0].display_tags.size(), 1u) << id;
-    const auto& tag = std::get<PlaceTag>(sprite.frames[0].display_tags[0]);
+    const std::vector<DisplayTag> tags = test::display_tags(sprite, 0);
+    ASSERT_EQ(tags.size(), 1u) << id;
+    const auto& tag = std::get<PlaceTag>(tags[0]);
     ASSERT_TRUE(tag.character_id);
     EXPECT_GE(*tag.character_id, test::FIRST_FILLER_ID);
     const Character* shape = find_character(game.movie, *tag.character_id);
@@ -247,7 +248,7 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
   }
   // The labels' texts are bound straight in the menu.
   std::vector<std::string> variables;
-  for (const DisplayTag& tag : sprite_of(movie, 465).frames[0].display_tags) {
+  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 465), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
     const Character* character =
         place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
@@ -309,7 +310,7 @@ TEST(GameMovie, TheLaunchAerialPromptAndKickerHaveTheirFramesLabelsAndChildren) 
                                       "dr2_mc", "dr3_mc", "textb_mc", "textd_mc", "textr_mc"}));
   // The chosen angle and power are bound straight in the launch control.
   std::vector<std::string> variables;
-  for (const DisplayTag& tag : sprite_of(movie, 514).frames[0].display_tags) {
+  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 514), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
     const Character* character =
         place && place->character_id ? find_character(movie, *place->character_id) : nullptr;

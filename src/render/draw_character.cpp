@@ -1,4 +1,4 @@
-#include "render/character.h"
+#include "render/draw_character.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +147,10 @@ Mesh make_mesh(Renderer& renderer, const Movie& movie, const MeshKey& key) {
   // An empty mesh is kept too, so a key that can never draw is not rebuilt every frame.
   if (!builder || builder->vertices.empty()) return mesh;
   GfxBackend& gfx = *renderer.backend;
-  std::vector<uint32_t> indices(builder->vertices.size());
-  for (uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
   mesh.vertex_buffer =
       gfx.create_buffer(BufferKind::Vertex, std::as_bytes(std::span(builder->vertices)));
-  mesh.index_buffer = gfx.create_buffer(BufferKind::Index, std::as_bytes(std::span(indices)));
+  mesh.index_buffer =
+      gfx.create_buffer(BufferKind::Index, std::as_bytes(std::span(builder->indices)));
   for (const MeshCommand& command : builder->commands) {
     std::optional<Paint> paint = make_paint(renderer, movie, command.style);
     if (!paint) continue;

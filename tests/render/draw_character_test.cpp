@@ -1,7 +1,8 @@
-#include "render/character.h"
+#include "render/draw_character.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -99,7 +100,8 @@ TEST(MorphAtRatio, InterpolatesStylesAndEdgesPairwise) {
 }
 
 std::vector<Segment> rect_segments(float x0, float y0, float x1, float y1) {
-  return solid_rect(WHITE, x0, y0, x1, y1).groups[0].fills[0].segments;
+  const Shape shape = solid_rect(WHITE, x0, y0, x1, y1);
+  return test::segments_of(shape.groups[0], shape.groups[0].fills[0]);
 }
 
 // A movie whose dictionary holds the given characters.
@@ -178,9 +180,10 @@ TEST_F(DrawTest, UnusableBitmapFillIsDroppedAndItsSiblingsDraw) {
   for (const Case& c : cases) {
     start(32, 32);
     Shape shape = solid_rect(RED, 16, 0, 32, 32);
-    shape.groups[0].fills.insert(
-        shape.groups[0].fills.begin(),
-        FillPath{BitmapFill{5, IDENTITY_MATRIX, false, false}, rect_segments(0, 0, 16, 32)});
+    auto& fills = shape.groups[0].fills;
+    test::add_fill(shape.groups[0], BitmapFill{5, IDENTITY_MATRIX, false, false},
+                   rect_segments(0, 0, 16, 32));
+    std::rotate(fills.begin(), fills.end() - 1, fills.end());  // the bitmap fill first
     Movie movie = movie_of({{1, shape}});
     if (c.bitmap) movie.characters.emplace(5, *c.bitmap);
     begin_frame(BLUE);
@@ -360,8 +363,11 @@ TEST_F(DrawTest, MorphRatiosGiveOwnMeshesFromStartToEnd) {
 TEST_F(DrawTest, PaintedPixelsMatchTheShapeHitTest) {
   start(128, 128);
   Shape shape = solid_rect(RED, -40, -40, 40, 40, {{-10, -20, 15, 5}});
-  auto& segments = shape.groups[0].fills[0].segments;
+  auto segments = test::segments_of(shape.groups[0], shape.groups[0].fills[0]);
   segments[1] = CurveSegment{{40, -40}, {70, 0}, {40, 40}};  // bulge on the right
+  PathGroup bulged;
+  test::add_fill(bulged, shape.groups[0].fills[0].style, segments);
+  shape.groups[0] = std::move(bulged);
   const Movie movie = movie_of({{1, shape}});
   const float angle = 0.5f;
   const Matrix m{1.2f * std::cos(angle),
