@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "display/transform.h"
 #include "game/as2/clip_services.h"
@@ -18,6 +19,7 @@
 #include "game/sprite_ids.h"
 #include "support/flow_game.h"
 #include "support/game_movie.h"
+#include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
@@ -28,11 +30,13 @@ constexpr double TICK_MS = 1000.0 / 30;
 test::GameMovie kesra_alone_movie() {
   test::GameMovie game = test::full_game_movie();
   Sprite& chara = std::get<Sprite>(game.movie.characters.at(CHARA_LAYER_ID));
-  std::erase_if(chara.frames[0].display_tags, [](const DisplayTag& tag) {
+  std::vector<DisplayTag> tags = test::display_tags(chara, 0);
+  std::erase_if(tags, [](const DisplayTag& tag) {
     const auto* placed = std::get_if<PlaceTag>(&tag);
     return placed && placed->character_id && is_listed(PARKED_SPRITE_IDS, *placed->character_id) &&
            *placed->character_id != KESRA_ID;
   });
+  test::set_frame(chara, 0, test::FrameSpec(std::move(tags)));
   return game;
 }
 
