@@ -196,7 +196,7 @@ PlayGame play_game(uint64_t seed, double record) {
   return play;
 }
 
-InstanceId child_named(const GameState& game, InstanceId parent, const std::string& name) {
+InstanceId expect_child(const GameState& game, InstanceId parent, const std::string& name) {
   const std::optional<InstanceId> found = find_child(game.display_list.slots, parent, name);
   EXPECT_TRUE(found) << name;
   return found.value_or(0);

@@ -59,6 +59,6 @@ struct PlayGame {
 PlayGame play_game(uint64_t seed = 12345, double record = 0);
 
 // The named child; a test failure and 0 when there is none.
-InstanceId child_named(const GameState& game, InstanceId parent, const std::string& name);
+InstanceId expect_child(const GameState& game, InstanceId parent, const std::string& name);
 
 }  // namespace velmora::test

@@ -220,4 +220,18 @@ void set_color_transform(std::vector<InstanceSlot>& slots, InstanceId id,
   apply_component(transform.add.a, values.ab, 255);
 }
 
+std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
+                                      std::string_view name) {
+  return find_child(game.display_list.slots, parent, std::string(name));
+}
+
+std::optional<InstanceId> live_clip(const GameState& game, const std::optional<InstanceId>& id) {
+  if (!id || occupied_slot(game.display_list.slots, *id) == nullptr) return std::nullopt;
+  return id;
+}
+
+void set_visible(GameState& game, InstanceId id, bool visible) {
+  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
+}
+
 }  // namespace velmora

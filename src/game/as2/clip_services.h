@@ -16,6 +16,15 @@
 
 namespace velmora {
 
+// The direct child of parent with that instance name: scripts find children only among the
+// direct ones, by exact name.
+std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
+                                      std::string_view name);
+// The reference while it still names a live instance, else none.
+std::optional<InstanceId> live_clip(const GameState& game, const std::optional<InstanceId>& id);
+// _visible; a clip that is gone takes no write.
+void set_visible(GameState& game, InstanceId id, bool visible);
+
 // gotoAndPlay(label). A pausable clip jumped to during the global pause waits at the label and
 // starts when the pause ends. Nothing happens for a label its definition does not hold.
 void goto_label_and_play(GameState& game, InstanceId id, const std::string& label);

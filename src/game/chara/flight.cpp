@@ -44,16 +44,6 @@ constexpr double GLIDE_SPEED = 55;
 
 constexpr double FREEZE_FRAMES = 1000;
 
-std::optional<InstanceId> live(const GameState& game, const std::optional<InstanceId>& id) {
-  if (!id || occupied_slot(game.display_list.slots, *id) == nullptr) return std::nullopt;
-  return id;
-}
-
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 // Positions are kept to 1/20 px and only written when finite; the script then owns the matrix.
 void write_x(GameState& game, InstanceId id, double x) {
   Instance* slot = occupied_slot(game.display_list.slots, id);
@@ -69,12 +59,8 @@ void write_y(GameState& game, InstanceId id, double y) {
   slot->script_transform = true;
 }
 
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 void play_flyer(GameState& game, const std::string& label) {
-  if (const std::optional<InstanceId> flyer = live(game, game.flyer_clip)) {
+  if (const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip)) {
     goto_label_and_play(game, *flyer, label);
   }
 }
@@ -117,7 +103,7 @@ void start_glide(GameState& game) {
   flight.height = GLIDE_HEIGHT;
   flight.vx = GLIDE_SPEED;
   flight.vy = 0;
-  if (const std::optional<InstanceId> flyer = live(game, game.flyer_clip)) {
+  if (const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip)) {
     game.chara.flyer_states[*flyer].counter = 0;
     goto_label_and_play(game, *flyer, "cffc");
   }
@@ -128,7 +114,7 @@ void end_glide(GameState& game) {
   flight.vx = flight.saved_vx;
   flight.vy = flight.saved_vy;
   flight.meter_blind = false;
-  if (const std::optional<InstanceId> meter = live(game, game.speed_clip)) {
+  if (const std::optional<InstanceId> meter = live_clip(game, game.speed_clip)) {
     apply_meter_mode(game, *meter);
     update_speed_meter(game, *meter, flight.vx, flight.vy);
   }
@@ -136,7 +122,7 @@ void end_glide(GameState& game) {
   flight.fixed_step = false;
   flight.special_gauge = 0;
   end_special(game);
-  const std::optional<InstanceId> flyer = live(game, game.flyer_clip);
+  const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip);
   if (!flyer) return;
   if (const auto state = game.chara.flyer_states.find(*flyer);
       state != game.chara.flyer_states.end()) {
@@ -191,7 +177,7 @@ void glide(GameState& game) {
     end_glide(game);
     return;
   }
-  const std::optional<InstanceId> flyer = live(game, game.flyer_clip);
+  const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip);
   if (!flyer) return;
   const auto state = game.chara.flyer_states.find(*flyer);
   if (state == game.chara.flyer_states.end() || !state->second.counter) return;
@@ -223,7 +209,7 @@ void end_run(GameState& game) {
   flight.vy = 0;
   refresh_hud(game, flight.distance, flight.height, game.record == flight.distance, 0, 0);
   save_snapshot(game);
-  const std::optional<InstanceId> main = live(game, game.main_clip);
+  const std::optional<InstanceId> main = live_clip(game, game.main_clip);
   if (!main) return;
   if (const std::optional<InstanceId> menu = child_named(game, *main, "menu_mc")) {
     game.pause_slot = activate_button_pair(game, *menu, "paused_btn", "pause_btn");
@@ -278,7 +264,7 @@ void bounce(GameState& game) {
   } else {
     flight.vx = flight.vx * 0.8;
     flight.vy = ground_speed * 0.8;
-    if (const std::optional<InstanceId> flyer = live(game, game.flyer_clip)) {
+    if (const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip)) {
       play_bounce_sound(game, *flyer, "se1_mc", std::fmin(30 * flight.vx, 100));
       play_bounce_sound(game, *flyer, "se2_mc", std::fmin(30 * flight.vy, 100));
     }
@@ -319,7 +305,7 @@ void spawn(GameState& game) {
 // Step G.
 void place_on_screen(GameState& game, InstanceId chara, bool zoom_changed) {
   const FlightState& flight = game.chara.flight;
-  if (const std::optional<InstanceId> flyer = live(game, game.flyer_clip)) {
+  if (const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip)) {
     if (const std::optional<InstanceId> image = child_named(game, *flyer, "garro_mc")) {
       const double rotation = std::floor(flight.spin + 0.5);
       if (rotation != scale_rotation_of(game.display_list.slots, *image).rotation) {
@@ -339,7 +325,7 @@ void place_on_screen(GameState& game, InstanceId chara, bool zoom_changed) {
     set_xscale(game.display_list.slots, chara, flight.zoom);
     set_yscale(game.display_list.slots, chara, flight.zoom);
   }
-  const std::optional<InstanceId> kicker = live(game, game.pell_clip);
+  const std::optional<InstanceId> kicker = live_clip(game, game.pell_clip);
   if (!kicker) return;
   const auto state = game.chara.kicker_states.find(*kicker);
   if (state == game.chara.kicker_states.end()) return;
@@ -400,12 +386,12 @@ void update_flight(GameState& game) {
     refresh_hud(game, flight.distance, flight.height, game.record == flight.distance, flight.vx,
                 flight.vy);
   }
-  if (const std::optional<InstanceId> aerial = live(game, game.aerial_clip)) {
+  if (const std::optional<InstanceId> aerial = live_clip(game, game.aerial_clip)) {
     const bool ready = flight.contact_armed && 3 <= flight.height && flight.height <= 10;
     update_aerial_gauge(game, *aerial, ready, flight.vy <= 0, dt);
   }
 
-  const std::optional<InstanceId> main = live(game, game.main_clip);
+  const std::optional<InstanceId> main = live_clip(game, game.main_clip);
   if (!main) return;
   const std::optional<InstanceId> chara = child_named(game, *main, "chara_mc");
   if (chara) {

@@ -31,16 +31,6 @@ constexpr std::array<SpecialStart, 4> SPECIAL_STARTS{{
     {30, 64, 64, 0},  // lisk
 }};
 
-std::optional<InstanceId> live(const GameState& game, const std::optional<InstanceId>& id) {
-  if (!id || occupied_slot(game.display_list.slots, *id) == nullptr) return std::nullopt;
-  return id;
-}
-
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 void set_child_visible(GameState& game, InstanceId parent, std::string_view name, bool visible) {
   if (const std::optional<InstanceId> child = child_named(game, parent, name)) {
     occupied_slot(game.display_list.slots, *child)->visible = visible;
@@ -99,7 +89,7 @@ void special_kick(GameState& game, InstanceId kicker) {
       record != game.chara.kicker_states.end() ? record->second : KickerState{};
   kick_flyer(game, state.kick_power, state.kick_angle);
   start_slow_motion(game.chara.flight, 70, 0.8);
-  if (const std::optional<InstanceId> main = live(game, game.main_clip)) {
+  if (const std::optional<InstanceId> main = live_clip(game, game.main_clip)) {
     game.chara.flight.cff_number = state.special_number;
     goto_label_and_play(game, *main, "cff");
   }
@@ -115,7 +105,7 @@ void start_carry(GameState& game) {
   flight.saved_vx = flight.vx;
   flight.saved_vy = flight.vy;
   flight.meter_blind = true;
-  if (const std::optional<InstanceId> meter = live(game, game.speed_clip)) {
+  if (const std::optional<InstanceId> meter = live_clip(game, game.speed_clip)) {
     apply_meter_mode(game, *meter);
     update_speed_meter(game, *meter, flight.vx, flight.vy);
   }
@@ -212,7 +202,7 @@ void start_special(GameState& game, InstanceId kicker) {
   const std::optional<uint8_t> kind = special_kind_of(record->second.special_number);
   if (!kind) return;
   FlightState& flight = game.chara.flight;
-  if (const std::optional<InstanceId> flyer = live(game, game.flyer_clip)) {
+  if (const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip)) {
     goto_label_and_play(game, *flyer, "cff");
     FlyerState& state = game.chara.flyer_states[*flyer];
     state.special_was_active = flight.special_active;
@@ -318,7 +308,7 @@ bool color_tween_tick(GameState& game, InstanceId image, ColorTween& tween) {
 }
 
 void tint_offscreen_flyer(GameState& game, const AsColorTransform& tint) {
-  const std::optional<InstanceId> main = live(game, game.main_clip);
+  const std::optional<InstanceId> main = live_clip(game, game.main_clip);
   if (!main) return;
   const std::optional<InstanceId> inset = child_named(game, *main, "out_mc");
   if (!inset) return;
@@ -328,7 +318,7 @@ void tint_offscreen_flyer(GameState& game, const AsColorTransform& tint) {
 }
 
 void tween_flyer_tint(GameState& game, const AsColorTransform& tint, double frames) {
-  const std::optional<InstanceId> flyer = live(game, game.flyer_clip);
+  const std::optional<InstanceId> flyer = live_clip(game, game.flyer_clip);
   if (!flyer) return;
   const std::optional<InstanceId> image = child_named(game, *flyer, "garro_mc");
   if (!image) return;

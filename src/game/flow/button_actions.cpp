@@ -21,11 +21,6 @@
 namespace velmora {
 namespace {
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      const std::string& name) {
-  return find_child(game.display_list.slots, parent, name);
-}
-
 std::optional<InstanceId> parent_of(const GameState& game, InstanceId id) {
   const Instance* slot = occupied_slot(game.display_list.slots, id);
   return slot ? slot->parent : std::nullopt;

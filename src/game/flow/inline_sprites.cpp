@@ -15,10 +15,6 @@
 namespace velmora {
 namespace {
 
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 // A text given before the clip was ready is shown now, by digit frame.
 void digit_clip(GameState& game, InstanceId clip, uint16_t frame) {
   if (frame != 1) return;

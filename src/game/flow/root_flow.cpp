@@ -28,11 +28,6 @@ namespace {
 const std::string TITLE_LABEL = "title";
 const std::string GAME_LABEL = "game";
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      const std::string& name) {
-  return find_child(game.display_list.slots, parent, name);
-}
-
 void enter_state(GameState& game, InstanceId root, std::string label, RootSelector first,
                  RootSelector second) {
   game.flow.root_label = std::move(label);

@@ -19,19 +19,10 @@ constexpr double SLIDE_TICKS = 10;
 constexpr double SLIDE_DISTANCE = 250;  // px at scale 100
 constexpr std::array<const char*, 3> CHARGE_CLIPS{"dr1_mc", "dr2_mc", "dr3_mc"};
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 void set_child_visible(GameState& game, InstanceId parent, std::string_view name, bool visible) {
   if (const std::optional<InstanceId> child = child_named(game, parent, name)) {
     occupied_slot(game.display_list.slots, *child)->visible = visible;
   }
-}
-
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
 }
 
 void show_gauge_text(GameState& game, InstanceId control, double shown) {

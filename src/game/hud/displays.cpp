@@ -15,11 +15,6 @@
 namespace velmora {
 namespace {
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 void set_child_visible(GameState& game, InstanceId parent, std::string_view name, bool visible) {
   if (const std::optional<InstanceId> child = child_named(game, parent, name)) {
     occupied_slot(game.display_list.slots, *child)->visible = visible;

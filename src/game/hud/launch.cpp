@@ -19,11 +19,6 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Full power, 100 percent, is 30 m/s.
 constexpr double SPEED_PER_PERCENT = 0.3;
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 void set_child_visible(GameState& game, InstanceId parent, std::string_view name, bool visible) {
   if (const std::optional<InstanceId> child = child_named(game, parent, name)) {
     occupied_slot(game.display_list.slots, *child)->visible = visible;

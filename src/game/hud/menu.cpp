@@ -23,15 +23,6 @@ constexpr std::array<std::string_view, 7> HOVER_BUTTONS{
 constexpr std::array<std::string_view, 6> COLLAPSIBLE_BUTTONS{"pauser", "title_btn",   "meter_btn",
                                                               "againr", "quality_btn", "sound_btn"};
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 bool is_visible(const GameState& game, InstanceId id) {
   const Instance* slot = occupied_slot(game.display_list.slots, id);
   return slot != nullptr && slot->visible;

@@ -9,10 +9,6 @@ namespace {
 // A press at exactly this many ms still counts.
 constexpr double PROMPT_MS = 700;
 
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 bool over_menu(const GameState& game) {
   return game.menu_clip.has_value() && game.hud.menu_any_hovered;
 }

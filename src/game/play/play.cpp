@@ -87,23 +87,15 @@ constexpr std::array<FieldCharacter, 7> POOL_ORDER{{{"dova_mc", 5},
                                                     {"odrell_mc", 6}}};
 constexpr std::array<const char*, 4> TYPE_NAMES{"typea_mc", "typeb_mc", "typec_mc", "typed_mc"};
 
-std::optional<InstanceId> child(const GameState& game, InstanceId parent, const char* name) {
-  return find_child(game.display_list.slots, parent, name);
-}
-
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 void set_child_visible(GameState& game, InstanceId parent, const char* name, bool visible) {
-  if (const std::optional<InstanceId> found = child(game, parent, name)) {
+  if (const std::optional<InstanceId> found = child_named(game, parent, name)) {
     set_visible(game, *found, visible);
   }
 }
 
 // Replaces what an edit-text child shows; a child of another kind is left alone.
 void set_child_text(GameState& game, InstanceId parent, const char* name, std::string text) {
-  const std::optional<InstanceId> found = child(game, parent, name);
+  const std::optional<InstanceId> found = child_named(game, parent, name);
   if (!found) return;
   auto* edit = std::get_if<EditTextInstance>(&occupied_slot(game.display_list.slots, *found)->kind);
   if (edit != nullptr) edit->current_text = std::move(text);
@@ -120,7 +112,7 @@ void register_enter_frame(GameState& game, InstanceId id, InstanceClosure closur
 
 void goto_child_label(GameState& game, InstanceId parent, const char* name,
                       const std::string& label, bool play) {
-  const std::optional<InstanceId> found = child(game, parent, name);
+  const std::optional<InstanceId> found = child_named(game, parent, name);
   if (!found) return;
   if (play) {
     goto_label_and_play(game, *found, label);
@@ -133,13 +125,13 @@ void goto_child_label(GameState& game, InstanceId parent, const char* name,
 // joins the spawn pool at a random place.
 void fill_spawn_pool(GameState& game, InstanceId chara) {
   for (const FieldCharacter& field : POOL_ORDER) {
-    const std::optional<InstanceId> character = child(game, chara, field.name);
+    const std::optional<InstanceId> character = child_named(game, chara, field.name);
     if (!character) continue;
     const std::optional<InstanceId> image =
-        game.flyer_clip ? child(game, *game.flyer_clip, "garro_mc") : std::nullopt;
+        game.flyer_clip ? child_named(game, *game.flyer_clip, "garro_mc") : std::nullopt;
     // Each character's marker in contact_mc bears the character's own name.
     const std::optional<InstanceId> indicator =
-        game.contact_clip ? child(game, *game.contact_clip, field.name) : std::nullopt;
+        game.contact_clip ? child_named(game, *game.contact_clip, field.name) : std::nullopt;
     const auto state = game.chara.clip_states.find(*character);
     if (state != game.chara.clip_states.end()) {
       state->second.number = field.number;
@@ -172,8 +164,8 @@ void run_chara_layer(GameState& game, InstanceId chara, uint16_t frame) {
       stop_instance(game, chara);
       break;
     case 15:
-      game.flyer_clip = child(game, chara, "garro_mc");
-      game.pell_clip = child(game, chara, "pell_mc");
+      game.flyer_clip = child_named(game, chara, "garro_mc");
+      game.pell_clip = child_named(game, chara, "pell_mc");
       if (game.pell_clip) {
         set_rotation(game.display_list.slots, *game.pell_clip, -game.chara.flight.launch_angle);
       }
@@ -203,7 +195,7 @@ void reset_play_screen(GameState& game, InstanceId main) {
   stop_instance(game, main);
   resume_timelines(game);
   goto_child_label(game, main, "chara_mc", "stop", false);
-  if (const std::optional<InstanceId> back = child(game, main, "back_mc")) {
+  if (const std::optional<InstanceId> back = child_named(game, main, "back_mc")) {
     goto_label_and_stop(game, *back, "stop");
     set_visible(game, *back, true);
   }
@@ -214,16 +206,16 @@ void reset_play_screen(GameState& game, InstanceId main) {
 // Frame 2: the references other screens read, the high-score text, and the scenery on standby.
 void set_up_play_screen(GameState& game, InstanceId main) {
   stop_instance(game, main);
-  game.special_clip = child(game, main, "special_mc");
+  game.special_clip = child_named(game, main, "special_mc");
   if (game.special_clip) set_visible(game, *game.special_clip, false);
-  game.menu_clip = child(game, main, "menu_mc");
-  game.contact_clip = child(game, main, "contact_mc");
+  game.menu_clip = child_named(game, main, "menu_mc");
+  game.contact_clip = child_named(game, main, "contact_mc");
   set_child_visible(game, main, "out_mc", false);
-  if (const std::optional<InstanceId> high = child(game, main, "highscore_mc")) {
+  if (const std::optional<InstanceId> high = child_named(game, main, "highscore_mc")) {
     game.hud.score_texts[*high] = format_two_decimals(game.record);
   }
-  game.aerial_clip = child(game, main, "aerial_mc");
-  game.speed_clip = child(game, main, "speed_mc");
+  game.aerial_clip = child_named(game, main, "aerial_mc");
+  game.speed_clip = child_named(game, main, "speed_mc");
   goto_child_label(game, main, "chara_mc", "standby", true);
   goto_child_label(game, main, "back_mc", "standby", true);
 }
@@ -232,7 +224,7 @@ void set_up_play_screen(GameState& game, InstanceId main) {
 void start_play_screen(GameState& game, InstanceId main) {
   goto_child_label(game, main, "chara_mc", "start", true);
   goto_child_label(game, main, "back_mc", "start", true);
-  const std::optional<InstanceId> menu = child(game, main, "menu_mc");
+  const std::optional<InstanceId> menu = child_named(game, main, "menu_mc");
   if (!menu) return;
   game.again_slot = activate_button_pair(game, *menu, "again_btn", "againd_btn");
   game.pause_slot = activate_button_pair(game, *menu, "pause_btn", "paused_btn");
@@ -255,7 +247,7 @@ void run_play_screen(GameState& game, InstanceId main, uint16_t frame) {
       register_enter_frame(game, main, &crash_intro_tick);
       break;
     case 35:
-      if (const std::optional<InstanceId> music = child(game, main, "bgm_mc")) {
+      if (const std::optional<InstanceId> music = child_named(game, main, "bgm_mc")) {
         goto_frame_and_stop(game, *music, 3);
       }
       break;
@@ -283,7 +275,7 @@ void run_play_screen(GameState& game, InstanceId main, uint16_t frame) {
       set_child_visible(game, main, "back_mc", false);
       break;
     case 151:
-      if (const std::optional<InstanceId> caption = child(game, main, "cff_mc")) {
+      if (const std::optional<InstanceId> caption = child_named(game, main, "cff_mc")) {
         game.play.type_numbers[*caption] = game.chara.flight.cff_number;
       }
       break;
@@ -299,7 +291,7 @@ void refresh_hud(GameState& game, double score, double height, bool record, doub
     return;
   }
   const InstanceId main = *game.main_clip;
-  if (const std::optional<InstanceId> out = child(game, main, "out_mc")) {
+  if (const std::optional<InstanceId> out = child_named(game, main, "out_mc")) {
     if (height > OUT_OF_SCREEN_HEIGHT) {
       set_visible(game, *out, true);
       const auto shown = game.hud.out_heights.find(*out);
@@ -312,17 +304,17 @@ void refresh_hud(GameState& game, double score, double height, bool record, doub
     }
   }
   std::optional<std::string> record_text;
-  if (const std::optional<InstanceId> score_clip = child(game, main, "score_mc")) {
+  if (const std::optional<InstanceId> score_clip = child_named(game, main, "score_mc")) {
     record_text = show_score_value(game, *score_clip, score, record);
   }
-  if (const std::optional<InstanceId> high = child(game, main, "highscore_mc");
+  if (const std::optional<InstanceId> high = child_named(game, main, "highscore_mc");
       high && record_text) {
     set_child_text(game, *high, "score_txt", std::move(*record_text));
   }
-  if (const std::optional<InstanceId> meter = child(game, main, "speed_mc")) {
+  if (const std::optional<InstanceId> meter = child_named(game, main, "speed_mc")) {
     update_speed_meter(game, *meter, vx, vy);
   }
-  if (const std::optional<InstanceId> panel = child(game, main, "specialchara_mc")) {
+  if (const std::optional<InstanceId> panel = child_named(game, main, "specialchara_mc")) {
     show_field_characters(game, *panel);
   }
 }
@@ -346,7 +338,7 @@ bool crash_intro_tick(GameState& game, InstanceId main) {
   game.play.tween_counter += 1;
   const double b = game.play.tween_counter;
   const double power = game.chara.flight.launch_power;
-  if (const std::optional<InstanceId> crash = child(game, main, "crash_mc")) {
+  if (const std::optional<InstanceId> crash = child_named(game, main, "crash_mc")) {
     const double alpha = ((power * 25 - b * 100) / 5 + 100) / 100;
     const auto multiplier = static_cast<float>(alpha);
     // A missing needle or gauge leaves the power NaN: no NaN may reach the colour transform.
@@ -360,7 +352,7 @@ bool crash_intro_tick(GameState& game, InstanceId main) {
       if (percent <= 0) set_visible(game, *crash, false);
     }
   }
-  if (const std::optional<InstanceId> chara = child(game, main, "chara_mc")) {
+  if (const std::optional<InstanceId> chara = child_named(game, main, "chara_mc")) {
     set_x(game.display_list.slots, *chara, -6.666666666666667 * b + 450);
   }
   return b >= CRASH_INTRO_FRAMES;

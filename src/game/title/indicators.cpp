@@ -20,10 +20,6 @@ using title_clips::sprite_children;
 constexpr int32_t SHATTER_DEPTHS = 100;
 constexpr double SHATTER_FLOOR = 200;
 
-std::optional<InstanceId> child(const GameState& game, InstanceId parent, const char* name) {
-  return find_child(game.display_list.slots, parent, name);
-}
-
 // The sound counts as on unless the global volume is exactly 0.
 bool sound_on(const GameState& game) {
   const auto global = game.sound.volumes.find(SoundTarget{SoundTarget::Global{}});
@@ -112,10 +108,10 @@ bool sound_indicator_watch(GameState& game, InstanceId indicator) {
   if (entry == game.title.sound_indicators.end() || entry->second.shown == on) return false;
   entry->second.shown = on;
   play_change(game, indicator);
-  if (const auto old_sign = child(game, indicator, on ? "off_mc" : "on_mc")) {
+  if (const auto old_sign = child_named(game, indicator, on ? "off_mc" : "on_mc")) {
     shatter_clip(game, indicator, *old_sign, false);
   }
-  if (const auto new_sign = child(game, indicator, on ? "on_mc" : "off_mc")) {
+  if (const auto new_sign = child_named(game, indicator, on ? "on_mc" : "off_mc")) {
     set_visible(game.display_list.slots, *new_sign, true);
   }
   return false;
@@ -148,13 +144,13 @@ std::optional<InstanceId> quality_indicator_child(const GameState& game, Instanc
                                                   Quality quality) {
   switch (quality) {
     case Quality::Low:
-      return child(game, indicator, "l_mc");
+      return child_named(game, indicator, "l_mc");
     case Quality::Medium:
-      return child(game, indicator, "m_mc");
+      return child_named(game, indicator, "m_mc");
     case Quality::High:
       break;
   }
-  return child(game, indicator, "h_mc");
+  return child_named(game, indicator, "h_mc");
 }
 
 void shatter_clip(GameState& game, InstanceId indicator, InstanceId clip, bool is_quality) {
@@ -184,8 +180,8 @@ void run_sound_indicator(GameState& game, InstanceId indicator, uint16_t frame) 
   stop_instance(game, indicator);
   const bool on = sound_on(game);
   std::vector<InstanceSlot>& slots = game.display_list.slots;
-  if (const auto sign = child(game, indicator, "on_mc")) set_visible(slots, *sign, on);
-  if (const auto sign = child(game, indicator, "off_mc")) set_visible(slots, *sign, !on);
+  if (const auto sign = child_named(game, indicator, "on_mc")) set_visible(slots, *sign, on);
+  if (const auto sign = child_named(game, indicator, "off_mc")) set_visible(slots, *sign, !on);
   game.title.sound_indicators[indicator] = SoundIndicator{0, on};
   game.clip_runtime.enter_frame_handlers.insert_or_assign(indicator, &sound_indicator_watch);
 }
@@ -201,7 +197,7 @@ void run_quality_indicator(GameState& game, InstanceId indicator, uint16_t frame
   }
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   for (const char* name : {"h_mc", "m_mc", "l_mc"}) {
-    if (const auto sign = child(game, indicator, name)) set_visible(slots, *sign, false);
+    if (const auto sign = child_named(game, indicator, name)) set_visible(slots, *sign, false);
   }
   const std::optional<InstanceId> sign = quality_indicator_child(game, indicator, game.quality);
   if (sign) set_visible(slots, *sign, true);

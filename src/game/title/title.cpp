@@ -103,10 +103,6 @@ constexpr double ZOOM_TARGET_X = 350;
 constexpr double ZOOM_FACTOR = 1.26;
 constexpr double IRIS_STEPS = 15;
 
-std::optional<InstanceId> child(const GameState& game, InstanceId parent, const char* name) {
-  return find_child(game.display_list.slots, parent, name);
-}
-
 size_t code_point_count(std::string_view text) {
   size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
@@ -119,7 +115,7 @@ void run_best_record(GameState& game, InstanceId record_clip, uint16_t frame) {
   const std::string text = format_two_decimals(game.record);
   const auto n = static_cast<int64_t>(code_point_count(text));
   for (const RecordDigit& digit : RECORD_DIGITS) {
-    if (const auto clip = child(game, record_clip, digit.name)) {
+    if (const auto clip = child_named(game, record_clip, digit.name)) {
       set_digit_clip_text(game, *clip, char_at(text, n - digit.position));
     }
   }
@@ -205,16 +201,16 @@ void start_intro(GameState& game, InstanceId title) {
   for (const IntroClip& entry : INTRO_CLIPS) {
     const bool inside = entry.parent[0] != '\0';
     const std::optional<InstanceId> owner =
-        inside ? child(game, title, entry.parent) : child(game, title, entry.name);
+        inside ? child_named(game, title, entry.parent) : child_named(game, title, entry.name);
     if (!owner) continue;
-    const std::optional<InstanceId> listed = inside ? child(game, *owner, entry.name) : owner;
+    const std::optional<InstanceId> listed = inside ? child_named(game, *owner, entry.name) : owner;
     if (!listed) continue;
     for (const InstanceId piece : sprite_children(game.display_list.slots, *listed)) {
       start_title_piece(game, piece, *owner);
     }
   }
-  if (const auto quality = child(game, title, "quality_mc")) {
-    game.title.quality_indicators[*quality].button = child(game, title, "quality_btn");
+  if (const auto quality = child_named(game, title, "quality_mc")) {
+    game.title.quality_indicators[*quality].button = child_named(game, title, "quality_btn");
   }
   game.clip_runtime.enter_frame_handlers.insert_or_assign(title, &title_intro_countdown);
   game.clip_runtime.mouse_down_handlers.insert_or_assign(title, &title_intro_skip);
@@ -242,13 +238,13 @@ bool start_zoom_tick(GameState& game, InstanceId zoomed, InstanceId title) {
 
 void start_zoom(GameState& game, InstanceId title) {
   stop_instance(game, title);
-  const std::optional<InstanceId> zoomed = child(game, title, "start_mc");
+  const std::optional<InstanceId> zoomed = child_named(game, title, "start_mc");
   if (!zoomed) return;
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   stop_instance(game, *zoomed);
-  if (const auto button = child(game, title, "start_btn")) set_visible(slots, *button, false);
+  if (const auto button = child_named(game, title, "start_btn")) set_visible(slots, *button, false);
   for (const char* watcher : {"quality_mc", "sound_mc"}) {
-    if (const auto indicator = child(game, title, watcher)) {
+    if (const auto indicator = child_named(game, title, watcher)) {
       game.clip_runtime.enter_frame_handlers.erase(*indicator);
     }
   }
@@ -274,8 +270,9 @@ void run_title(GameState& game, InstanceId title, uint16_t frame) {
       break;
     case 14:
       stop_instance(game, title);
-      if (const auto music = child(game, title, "bgm_mc")) goto_frame_and_stop(game, *music, 2);
-      if (const auto howto = child(game, title, "howto_mc")) {
+      if (const auto music = child_named(game, title, "bgm_mc"))
+        goto_frame_and_stop(game, *music, 2);
+      if (const auto howto = child_named(game, title, "howto_mc")) {
         set_visible(game.display_list.slots, *howto, false);
         stop_instance(game, *howto);
       }
@@ -300,7 +297,7 @@ bool iris_tick(GameState& game, InstanceId window, IrisMotion motion) {
   double& steps = game.title.iris_steps[window];
   steps += motion.step;
   const double v = steps;
-  const std::optional<InstanceId> mask = child(game, window, "mask_mc");
+  const std::optional<InstanceId> mask = child_named(game, window, "mask_mc");
   if (!mask) return false;
   std::vector<InstanceSlot>& slots = game.display_list.slots;
   const std::vector<InstanceId> parts = sprite_children(slots, *mask);
@@ -357,12 +354,12 @@ void run_howto_window(GameState& game, InstanceId window, uint16_t frame) {
       break;
     }
     case 18:
-      if (const auto mask = child(game, window, "mask_mc")) {
+      if (const auto mask = child_named(game, window, "mask_mc")) {
         goto_frame(game.display_list, *mask, 1);
         halt_instance(game, *mask);
       }
-      if (const auto panel = child(game, window, "panel_mc")) {
-        game.title.panel_groups[*panel].selected = child(game, *panel, "aboutbtn_mc");
+      if (const auto panel = child_named(game, window, "panel_mc")) {
+        game.title.panel_groups[*panel].selected = child_named(game, *panel, "aboutbtn_mc");
       }
       start_iris(game, window, 0, IrisMotion{1, IRIS_STEPS});
       game.clip_runtime.mouse_down_handlers.insert_or_assign(window, &howto_open_skip);
@@ -376,7 +373,7 @@ void run_howto_window(GameState& game, InstanceId window, uint16_t frame) {
 
 void enable_title_buttons(GameState& game, InstanceId holder, bool enable) {
   for (const char* name : TITLE_BUTTONS) {
-    const std::optional<InstanceId> button = child(game, holder, name);
+    const std::optional<InstanceId> button = child_named(game, holder, name);
     if (!button) continue;
     if (enable) {
       game.clip_runtime.disabled.erase(*button);

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-using test::child_named;
+using test::expect_child;
 using test::slot;
 
 double x_of(const GameState& game, InstanceId id) {
@@ -99,7 +99,7 @@ TEST(PlayDispatch, ThePlayScreenIsSecondInThePumpsChain) {
 
 TEST(PlayDispatch, AFrameWithoutAScriptDoesNothing) {
   test::PlayGame play = test::play_game();
-  const InstanceId back = child_named(play.game, play.main, "back_mc");
+  const InstanceId back = expect_child(play.game, play.main, "back_mc");
   occupied_slot(play.game.display_list.slots, play.main)->playing = true;
   occupied_slot(play.game.display_list.slots, back)->visible = false;
   const size_t handlers = play.game.clip_runtime.enter_frame_handlers.size();
@@ -113,8 +113,8 @@ TEST(PlayDispatch, AFrameWithoutAScriptDoesNothing) {
 TEST(PlayScreen, CreationStopsEverythingOnTheLaunchSpotAndStartsTheCamera) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
-  const InstanceId back = child_named(game, play.main, "back_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
+  const InstanceId back = expect_child(game, play.main, "back_mc");
   EXPECT_FALSE(slot(game, play.main).playing);
   EXPECT_FALSE(slot(game, chara).playing);
   EXPECT_FALSE(slot(game, back).playing);
@@ -124,10 +124,10 @@ TEST(PlayScreen, CreationStopsEverythingOnTheLaunchSpotAndStartsTheCamera) {
   EXPECT_TRUE(has_enter_frame(game, chara));
   EXPECT_TRUE(has_enter_frame(game, back));
   // Every layer measured its tiles when it was created.
-  const InstanceId tree = child_named(game, back, "tree_mc");
+  const InstanceId tree = expect_child(game, back, "tree_mc");
   EXPECT_EQ(game.play.layer_records.at(tree).period, test::UNIT_SPACING);
   EXPECT_EQ(game.play.layer_records.at(tree).unit_width, test::UNIT_WIDTH);
-  EXPECT_EQ(game.play.layer_records.at(child_named(game, back, "mount_mc")).period, 250);
+  EXPECT_EQ(game.play.layer_records.at(expect_child(game, back, "mount_mc")).period, 250);
   // The stage's frame 1 ran before its layers' scripts measured them, so the tree takes its
   // depth-corrected scale from the ease's first tick.
   EXPECT_EQ(xscale_of(game, tree), 100);
@@ -139,7 +139,7 @@ TEST(PlayScreen, CreationStopsEverythingOnTheLaunchSpotAndStartsTheCamera) {
 TEST(PlayScreen, TheZoomPanRuns16TicksFromTheLaunchSpotThenMainGoesToStandby) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
   for (int tick = 1; tick <= 16; ++tick) {
     ASSERT_TRUE(has_enter_frame(game, chara)) << tick;
     tick_frame(game);
@@ -168,7 +168,7 @@ TEST(PlayScreen, TheZoomPanRuns16TicksFromTheLaunchSpotThenMainGoesToStandby) {
 TEST(PlayScreen, ZoomPanEasesTheReciprocalOfTheScale) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
   ZoomPan pan{7, 15, 100, 7000, -100, -84.75, -200, -300};
   EXPECT_FALSE(zoom_pan_tick(game, chara, pan));
   const double h = 49.0 / 225;
@@ -189,8 +189,8 @@ TEST(PlayScreen, ZoomPanEasesTheReciprocalOfTheScale) {
 TEST(PlayScreen, FrameOneEndsThePauseAndResetsTheScreen) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId back = child_named(game, play.main, "back_mc");
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
+  const InstanceId back = expect_child(game, play.main, "back_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
   goto_main(play, "standby");
   ASSERT_EQ(slot(game, chara).current_frame, 2);
   pause_timelines(game);
@@ -215,18 +215,18 @@ TEST(PlayScreen, FrameTwoSetsTheReferencesAndTheHighScoreText) {
   test::PlayGame play = test::play_game(7, 12.345);
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId special = child_named(game, play.main, "special_mc");
-  const InstanceId high = child_named(game, play.main, "highscore_mc");
+  const InstanceId special = expect_child(game, play.main, "special_mc");
+  const InstanceId high = expect_child(game, play.main, "highscore_mc");
   EXPECT_EQ(game.special_clip, special);
   EXPECT_FALSE(slot(game, special).visible);
-  EXPECT_EQ(game.menu_clip, child_named(game, play.main, "menu_mc"));
-  EXPECT_EQ(game.contact_clip, child_named(game, play.main, "contact_mc"));
-  EXPECT_EQ(game.aerial_clip, child_named(game, play.main, "aerial_mc"));
-  EXPECT_EQ(game.speed_clip, child_named(game, play.main, "speed_mc"));
-  EXPECT_FALSE(slot(game, child_named(game, play.main, "out_mc")).visible);
+  EXPECT_EQ(game.menu_clip, expect_child(game, play.main, "menu_mc"));
+  EXPECT_EQ(game.contact_clip, expect_child(game, play.main, "contact_mc"));
+  EXPECT_EQ(game.aerial_clip, expect_child(game, play.main, "aerial_mc"));
+  EXPECT_EQ(game.speed_clip, expect_child(game, play.main, "speed_mc"));
+  EXPECT_FALSE(slot(game, expect_child(game, play.main, "out_mc")).visible);
   EXPECT_EQ(game.hud.score_texts.at(high), format_two_decimals(12.345));
   EXPECT_FALSE(slot(game, play.main).playing);
-  const InstanceId back = child_named(game, play.main, "back_mc");
+  const InstanceId back = expect_child(game, play.main, "back_mc");
   EXPECT_EQ(slot(game, back).current_frame, 2);
   EXPECT_FALSE(slot(game, back).playing) << "the scenery's frame 2 stops it";
 }
@@ -253,8 +253,8 @@ TEST(PlayScreen, FrameThreeStartsCharaAndTheScenery) {
   GameState& game = play.game;
   goto_main(play, "standby");
   goto_main(play, "start");
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
-  const InstanceId back = child_named(game, play.main, "back_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
+  const InstanceId back = expect_child(game, play.main, "back_mc");
   EXPECT_EQ(slot(game, chara).current_frame, 3);
   EXPECT_EQ(slot(game, back).current_frame, 3);
   EXPECT_TRUE(slot(game, chara).playing);
@@ -265,7 +265,7 @@ TEST(PlayScreen, FrameThreeStartsCharaAndTheScenery) {
 TEST(PlayScreen, FrameFifteenStartsTheCrashIntroAndFrame45HandsOverToTheFlight) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId back = child_named(game, play.main, "back_mc");
+  const InstanceId back = expect_child(game, play.main, "back_mc");
   goto_main_frame(play, 15);
   EXPECT_FALSE(slot(game, back).visible);
   EXPECT_EQ(game.play.tween_counter, 0);
@@ -297,7 +297,7 @@ TEST(PlayScreen, LaterFramesShowHideAndStop) {
     for (const auto& c : cases) {
       test::PlayGame play = test::play_game();
       GameState& game = play.game;
-      const InstanceId back = child_named(game, play.main, "back_mc");
+      const InstanceId back = expect_child(game, play.main, "back_mc");
       occupied_slot(game.display_list.slots, back)->visible = before;
       occupied_slot(game.display_list.slots, play.main)->playing = true;
       run_play_frame_script(game, play.main, PLAY_SCREEN_ID, c.frame);
@@ -313,7 +313,7 @@ TEST(PlayScreen, LaterFramesShowHideAndStop) {
 TEST(PlayScreen, FrameThirtyFiveSilencesTheMusicClipOnItsLastFrame) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId music = child_named(game, play.main, "bgm_mc");
+  const InstanceId music = expect_child(game, play.main, "bgm_mc");
   run_play_frame_script(game, play.main, PLAY_SCREEN_ID, 35);
   EXPECT_EQ(slot(game, music).current_frame, 3);
   EXPECT_FALSE(slot(game, music).playing);
@@ -330,13 +330,13 @@ TEST(PlayScreen, FrameOneFiftyOneGivesTheCaptionItsNumberBeforeItShowsIt) {
     GameState& game = play.game;
     game.chara.flight.cff_number = c.number;
     goto_main_frame(play, 151);
-    const InstanceId caption = child_named(game, play.main, "cff_mc");
+    const InstanceId caption = expect_child(game, play.main, "cff_mc");
     ASSERT_TRUE(game.play.type_numbers.contains(caption));
     EXPECT_EQ(game.play.type_numbers.at(caption), c.number);
     EXPECT_FALSE(slot(game, caption).playing);
     for (const char* name : {"typea_mc", "typeb_mc", "typec_mc", "typed_mc"}) {
       const bool shown = c.shown != nullptr && std::string(c.shown) == name;
-      EXPECT_EQ(slot(game, child_named(game, caption, name)).visible, shown)
+      EXPECT_EQ(slot(game, expect_child(game, caption, name)).visible, shown)
           << name << " for " << c.number.value_or(NaN);
     }
   }
@@ -346,8 +346,8 @@ TEST(PlayScreen, ANewGamePurgesWhatTheRemovedClipsKept) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
   goto_main_frame(play, 151);
-  const InstanceId caption = child_named(game, play.main, "cff_mc");
-  const InstanceId high = child_named(game, play.main, "highscore_mc");
+  const InstanceId caption = expect_child(game, play.main, "cff_mc");
+  const InstanceId high = expect_child(game, play.main, "highscore_mc");
   game.hud.score_texts[high] = "1.00";
   const size_t layers = game.play.layer_records.size();
   goto_main(play, "stop");
@@ -356,7 +356,7 @@ TEST(PlayScreen, ANewGamePurgesWhatTheRemovedClipsKept) {
   EXPECT_EQ(game.play.layer_records.size(), layers) << "the scenery stays from frame 1";
   // The frame 2 clips come back new, and frame 2 fills the new high-score text.
   goto_main(play, "standby");
-  const InstanceId new_high = child_named(game, play.main, "highscore_mc");
+  const InstanceId new_high = expect_child(game, play.main, "highscore_mc");
   EXPECT_NE(new_high, high);
   EXPECT_TRUE(game.hud.score_texts.contains(new_high));
 }
@@ -364,11 +364,11 @@ TEST(PlayScreen, ANewGamePurgesWhatTheRemovedClipsKept) {
 TEST(PlayScreen, CharaFrameFifteenFindsTheFlyerAndTurnsTheKicker) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
-  const InstanceId chara = child_named(game, play.main, "chara_mc");
+  const InstanceId chara = expect_child(game, play.main, "chara_mc");
   game.chara.flight.launch_angle = 30;
   run_play_frame_script(game, chara, CHARA_LAYER_ID, 15);
-  EXPECT_EQ(game.flyer_clip, child_named(game, chara, "garro_mc"));
-  EXPECT_EQ(game.pell_clip, child_named(game, chara, "pell_mc"));
+  EXPECT_EQ(game.flyer_clip, expect_child(game, chara, "garro_mc"));
+  EXPECT_EQ(game.pell_clip, expect_child(game, chara, "pell_mc"));
   EXPECT_DOUBLE_EQ(scale_rotation_of(game.display_list.slots, *game.pell_clip).rotation, -30);
 
   // Under another parent neither child exists: both references are cleared.
@@ -382,9 +382,9 @@ TEST(PlayScreen, CharaFrame44PoolsTheFieldCharactersInTheOrderOfTheDraws) {
     test::PlayGame play = test::play_game(seed);
     GameState& game = play.game;
     goto_main(play, "standby");
-    const InstanceId chara = child_named(game, play.main, "chara_mc");
+    const InstanceId chara = expect_child(game, play.main, "chara_mc");
     run_play_frame_script(game, chara, CHARA_LAYER_ID, 15);
-    const InstanceId image = child_named(game, *game.flyer_clip, "garro_mc");
+    const InstanceId image = expect_child(game, *game.flyer_clip, "garro_mc");
 
     // The pool the draws must give: each character at min(floor((n + 1) r), n).
     GameRandom draws = game.game_random;
@@ -394,18 +394,18 @@ TEST(PlayScreen, CharaFrame44PoolsTheFieldCharactersInTheOrderOfTheDraws) {
       const double n = static_cast<double>(expected.size());
       const double index = std::fmin(std::floor((n + 1) * draws.next_unit()), n);
       expected.insert(expected.begin() + static_cast<ptrdiff_t>(index),
-                      child_named(game, chara, name));
+                      expect_child(game, chara, name));
     }
     run_play_frame_script(game, chara, CHARA_LAYER_ID, 44);
     EXPECT_EQ(game.chara.flight.spawn_pool, expected) << seed;
     EXPECT_EQ(game.game_random.state, draws.state) << "one draw per character";
 
     for (const test::FieldCharacterEntry& field : test::FIELD_CHARACTERS) {
-      const InstanceId character = child_named(game, chara, field.name);
+      const InstanceId character = expect_child(game, chara, field.name);
       const ClipState& state = game.chara.clip_states.at(character);
       EXPECT_EQ(state.number, field.number) << field.name;
       EXPECT_EQ(state.flyer, image) << field.name;
-      EXPECT_EQ(state.indicator, child_named(game, *game.contact_clip, field.name)) << field.name;
+      EXPECT_EQ(state.indicator, expect_child(game, *game.contact_clip, field.name)) << field.name;
     }
   }
 }
@@ -415,15 +415,15 @@ TEST(PlayScreen, AnEmptyPoolAlwaysTakesTheFirstCharacterAtZero) {
   for (const uint64_t seed : {1ull, 99ull, 0x8000000000000001ull}) {
     test::PlayGame play = test::play_game(seed);
     GameState& game = play.game;
-    const InstanceId chara = child_named(game, play.main, "chara_mc");
+    const InstanceId chara = expect_child(game, play.main, "chara_mc");
     for (const char* name :
          {"lisk_mc", "vorn_mc", "tamsi_mc", "bruhn_mc", "kesra_mc", "odrell_mc"}) {
-      remove_instance(game.display_list, child_named(game, chara, name));
+      remove_instance(game.display_list, expect_child(game, chara, name));
     }
     run_pending_scripts(game);
     run_play_frame_script(game, chara, CHARA_LAYER_ID, 44);
     ASSERT_EQ(game.chara.flight.spawn_pool.size(), 1u);
-    EXPECT_EQ(game.chara.flight.spawn_pool[0], child_named(game, chara, "dova_mc"));
+    EXPECT_EQ(game.chara.flight.spawn_pool[0], expect_child(game, chara, "dova_mc"));
     // Without the flyer and contact_mc known the character gets neither picture nor marker.
     const ClipState& state = game.chara.clip_states.at(game.chara.flight.spawn_pool[0]);
     EXPECT_EQ(state.number, 5);
@@ -439,9 +439,9 @@ struct CrashIntro {
   InstanceId chara = 0;
   explicit CrashIntro(double power) {
     GameState& game = play.game;
-    crash = child_named(game, play.main, "crash_mc");
-    back = child_named(game, play.main, "back_mc");
-    chara = child_named(game, play.main, "chara_mc");
+    crash = expect_child(game, play.main, "crash_mc");
+    back = expect_child(game, play.main, "back_mc");
+    chara = expect_child(game, play.main, "chara_mc");
     occupied_slot(game.display_list.slots, back)->visible = false;
     game.chara.flight.launch_power = power;
     game.play.tween_counter = 0;
@@ -500,7 +500,7 @@ TEST(PlayScoreZoom, ZoomsTheScoreInOverTenTicks) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId score = child_named(game, play.main, "score_mc");
+  const InstanceId score = expect_child(game, play.main, "score_mc");
   game.play.tween_counter = 0;
   for (int b = 1; b <= 10; ++b) {
     EXPECT_EQ(score_zoom_tick(game, score), b == 10) << b;
@@ -541,8 +541,8 @@ struct HudFixture {
   InstanceId height_text = 0;
   HudFixture() {
     goto_main(play, "standby");
-    out = child_named(play.game, play.main, "out_mc");
-    height_text = child_named(play.game, out, "height_txt");
+    out = expect_child(play.game, play.main, "out_mc");
+    height_text = expect_child(play.game, out, "height_txt");
   }
   void refresh(double height) { refresh_hud(play.game, 1, height, false, 0, 0); }
 };
@@ -586,11 +586,11 @@ TEST(PlayScreen, FrameThreeActivatesBothButtonPairsAfterTheMenuSetItselfUp) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId menu = child_named(game, play.main, "menu_mc");
-  const InstanceId again = child_named(game, menu, "again_btn");
-  const InstanceId again_off = child_named(game, menu, "againd_btn");
-  const InstanceId pause = child_named(game, menu, "pause_btn");
-  const InstanceId pause_off = child_named(game, menu, "paused_btn");
+  const InstanceId menu = expect_child(game, play.main, "menu_mc");
+  const InstanceId again = expect_child(game, menu, "again_btn");
+  const InstanceId again_off = expect_child(game, menu, "againd_btn");
+  const InstanceId pause = expect_child(game, menu, "pause_btn");
+  const InstanceId pause_off = expect_child(game, menu, "paused_btn");
   // The menu's frame 1 put the inactive look-alikes in the slots, folded away with the menu.
   ASSERT_EQ(game.again_slot, again_off);
   ASSERT_EQ(game.pause_slot, pause_off);
@@ -618,31 +618,31 @@ TEST(PlayScreen, TheHighScoreTextShowsTheRecordFromFrameTwo) {
   test::PlayGame play = test::play_game(7, 12.345);
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId high = child_named(game, play.main, "highscore_mc");
-  EXPECT_EQ(text_of(game, child_named(game, high, "score_txt")), "12.34");
+  const InstanceId high = expect_child(game, play.main, "highscore_mc");
+  EXPECT_EQ(text_of(game, expect_child(game, high, "score_txt")), "12.34");
 }
 
 TEST(PlayRefreshHud, ANewRecordPutsItsTextIntoTheHighScoreDisplay) {
   HudFixture f;
   GameState& game = f.play.game;
-  const InstanceId high = child_named(game, f.play.main, "highscore_mc");
-  const InstanceId score = child_named(game, f.play.main, "score_mc");
-  const InstanceId high_text = child_named(game, high, "score_txt");
+  const InstanceId high = expect_child(game, f.play.main, "highscore_mc");
+  const InstanceId score = expect_child(game, f.play.main, "score_mc");
+  const InstanceId high_text = expect_child(game, high, "score_txt");
   refresh_hud(game, 3.5, 1, false, 0, 0);
-  EXPECT_EQ(text_of(game, child_named(game, score, "score_txt")), "3.50");
+  EXPECT_EQ(text_of(game, expect_child(game, score, "score_txt")), "3.50");
   EXPECT_EQ(text_of(game, high_text), "0.00") << "no record: the high score stays";
   refresh_hud(game, 4.25, 1, true, 0, 0);
-  EXPECT_EQ(text_of(game, child_named(game, score, "score_txt")), "4.25");
+  EXPECT_EQ(text_of(game, expect_child(game, score, "score_txt")), "4.25");
   EXPECT_EQ(text_of(game, high_text), "4.25");
 }
 
 TEST(PlayRefreshHud, TheSpeedMeterShowsTheSpeeds) {
   HudFixture f;
   GameState& game = f.play.game;
-  const InstanceId meter = child_named(game, f.play.main, "speed_mc");
+  const InstanceId meter = expect_child(game, f.play.main, "speed_mc");
   refresh_hud(game, 0, 1, false, 3, -4);
-  EXPECT_EQ(text_of(game, child_named(game, meter, "score_txt")), "5.00");
-  EXPECT_EQ(text_of(game, child_named(game, meter, "hscore_txt")), "3.00");
+  EXPECT_EQ(text_of(game, expect_child(game, meter, "score_txt")), "5.00");
+  EXPECT_EQ(text_of(game, expect_child(game, meter, "hscore_txt")), "3.00");
 }
 
 }  // namespace
