@@ -44,15 +44,6 @@ std::optional<InstanceId> live(const GameState& game, const std::optional<Instan
   return id;
 }
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
-void set_visible(GameState& game, InstanceId id, bool visible) {
-  if (Instance* slot = occupied_slot(game.display_list.slots, id)) slot->visible = visible;
-}
-
 void set_flyer_visible(GameState& game, const ClipState& record, bool visible) {
   if (record.flyer) set_visible(game, *record.flyer, visible);
 }

@@ -19,11 +19,6 @@ namespace {
 constexpr double CURRY_TICKS = 30;
 constexpr double KICKER_SPECIAL_MARGIN = 401.1;
 
-std::optional<InstanceId> child_named(const GameState& game, InstanceId parent,
-                                      std::string_view name) {
-  return find_child(game.display_list.slots, parent, std::string(name));
-}
-
 void set_child_rotation(GameState& game, InstanceId parent, std::string_view name, double degrees) {
   if (const std::optional<InstanceId> child = child_named(game, parent, name)) {
     set_rotation(game.display_list.slots, *child, degrees);
