@@ -78,6 +78,17 @@ inline constexpr uint16_t AERIAL_CONTROL_ID = 438;
 inline constexpr uint16_t SPECIAL_PROMPT_ID = 479;
 inline constexpr uint16_t LAUNCH_CONTROL_ID = 514;
 
+// The field characters, their prompt clip and the clip that only stops.
+inline constexpr uint16_t PROMPT_CLIP_ID = 334;  // "dova_mc" inside a field character
+inline constexpr uint16_t VORN_ID = 343;
+inline constexpr uint16_t LISK_ID = 350;
+inline constexpr uint16_t STOPPING_CLIP_ID = 352;
+inline constexpr uint16_t KESRA_ID = 369;
+inline constexpr uint16_t DEFLECTOR_ID = 388;  // "bruhn_mc"
+inline constexpr uint16_t DAMPER_ID = 399;     // "odrell_mc"
+inline constexpr uint16_t TAMSI_ID = 421;
+inline constexpr uint16_t DOVA_ID = 428;
+
 template <size_t N>
 constexpr bool is_listed(const std::array<uint16_t, N>& ids, uint16_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();

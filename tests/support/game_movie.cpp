@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/field_section.h"
 #include "support/movie_fixture.h"
 #include "support/sound_fixture.h"
 #include "swf/text.h"
@@ -281,6 +282,7 @@ GameMovie game_dictionary() {
   game.movie.frame_rate = GAME_FRAME_RATE;
   add_flow_section(game.movie, game.fillers);
   game.title = add_title_section(game.movie);
+  add_field_section(game.movie);
   add_hud_section(game.movie);
   add_flyer_section(game.movie);
   add_launch_section(game.movie);

@@ -1,5 +1,6 @@
 #include "game/chara/chara.h"
 
+#include "game/chara/field_scripts.h"
 #include "game/chara/kicker_flyer.h"
 #include "game/game_state.h"
 #include "game/sprite_ids.h"
@@ -16,7 +17,7 @@ bool run_chara_frame_script(GameState& game, InstanceId instance, uint16_t chara
       run_flyer_frame(game, instance, frame);
       return true;
     default:
-      return false;
+      return run_field_frame_script(game, instance, character_id, frame);
   }
 }
 

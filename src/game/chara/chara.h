@@ -1,5 +1,6 @@
 #pragma once
-// The frame scripts of the characters in chara_mc: the kicker and the flyer.
+// The frame scripts of the characters in chara_mc: the kicker, the flyer and the field
+// characters.
 #include <cstdint>
 
 #include "display/instance_id.h"

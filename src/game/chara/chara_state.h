@@ -17,6 +17,9 @@ struct CharaState {
   std::unordered_map<InstanceId, std::pair<double, double>> marker_positions;
   std::unordered_map<InstanceId, KickerState> kicker_states;
   std::unordered_map<InstanceId, FlyerState> flyer_states;
+  // A prompt clip ("dova_mc" inside a field character) to the number of the character holding it.
+  std::unordered_map<InstanceId, double> prompt_numbers;
+  std::unordered_map<InstanceId, MotionStep> motion_steps;  // by carried flyer image
 };
 
 // Drops everything kept for a removed instance.

@@ -29,6 +29,10 @@ const CharaTable CHARA_TABLES[] = {
      [](const CharaState& c, InstanceId id) { return c.kicker_states.contains(id); }},
     {"flyer_states", [](CharaState& c, InstanceId id) { c.flyer_states[id].counter = 1; },
      [](const CharaState& c, InstanceId id) { return c.flyer_states.contains(id); }},
+    {"prompt_numbers", [](CharaState& c, InstanceId id) { c.prompt_numbers[id] = 3; },
+     [](const CharaState& c, InstanceId id) { return c.prompt_numbers.contains(id); }},
+    {"motion_steps", [](CharaState& c, InstanceId id) { c.motion_steps[id].dx = 1; },
+     [](const CharaState& c, InstanceId id) { return c.motion_steps.contains(id); }},
 };
 
 TEST(CharaStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {

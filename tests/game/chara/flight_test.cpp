@@ -543,14 +543,17 @@ TEST(FlightSpawn, TakesOneFromThePoolsEndATick) {
   f.freeze();
   flight.next_spawn = 0;
   flight.spawn_pool = {f.kicker, f.image};
-  flight.last_spawn_number = 3;
+  // The placement remembers the number of the character it placed.
+  f.game.chara.clip_states[f.kicker].number = 4;
+  f.game.chara.clip_states[f.image].number = 3;
   update_flight(f.game);
   EXPECT_EQ(flight.next_spawn, 10);
   EXPECT_EQ(flight.spawn_pool, std::vector<InstanceId>{f.kicker});
+  EXPECT_EQ(flight.last_spawn_number, 3);
   update_flight(f.game);
   EXPECT_EQ(flight.next_spawn, 20);
   EXPECT_TRUE(flight.spawn_pool.empty());
-  EXPECT_EQ(flight.last_spawn_number, 3);
+  EXPECT_EQ(flight.last_spawn_number, 4);
   update_flight(f.game);
   EXPECT_EQ(flight.next_spawn, 30);
   EXPECT_EQ(flight.last_spawn_number, std::nullopt);
