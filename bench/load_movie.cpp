@@ -150,7 +150,7 @@ void BM_ParseTags(benchmark::State& state) {
       }
       movie.main_timeline = std::move(std::get<SpriteDefinition>(result));
       movie_bytes = heap_in_use() - before;
-      benchmark::DoNotOptimize(movie.characters.size());
+      benchmark::DoNotOptimize(movie.dictionary.size());
       state.PauseTiming();  // the Movie's release is not part of the load
     }
     state.ResumeTiming();

@@ -1,6 +1,7 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,16 @@ namespace velmora {
 
 SpriteDefinition new_sprite_definition() {
   return {};
+}
+
+SpriteDefinition new_sprite_definition(std::pmr::memory_resource* memory) {
+  return SpriteDefinition{std::pmr::vector<FrameRecord>(memory),
+                          StringMap<uint16_t>(memory),
+                          std::pmr::vector<PlaceRecord>(memory),
+                          std::pmr::vector<SoundStart>(memory),
+                          std::pmr::vector<Matrix>(memory),
+                          std::pmr::vector<ColorTransform>(memory),
+                          std::pmr::vector<std::pmr::string>(memory)};
 }
 
 void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
@@ -52,7 +63,7 @@ void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
   }
   if (place.name) {
     record.name = static_cast<uint32_t>(sprite.names.size());
-    sprite.names.push_back(*place.name);
+    sprite.names.emplace_back(*place.name);
   }
   sprite.tags.push_back(record);
 }
@@ -69,7 +80,7 @@ DisplayTag display_tag_of(const SpriteDefinition& sprite, const PlaceRecord& rec
   if (const ColorTransform* cxform = place_color_transform(sprite, record)) {
     place.color_transform = *cxform;
   }
-  if (const std::string* name = place_name(sprite, record)) place.name = *name;
+  if (const std::pmr::string* name = place_name(sprite, record)) place.name = *name;
   return place;
 }
 
@@ -90,11 +101,48 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
+// A timeline as the walker builds it, before it is copied out at its exact size: one per
+// nesting level, kept from sprite to sprite so that its vectors grow only for the largest.
+// Its names, labels and envelopes already live in the movie's arena.
+struct TimelineScratch {
+  std::vector<FrameRecord> frames;
+  std::vector<std::pair<std::pmr::string, uint16_t>> labels;  // in tag order
+  std::vector<PlaceRecord> tags;
+  std::vector<SoundStart> sounds;
+  std::vector<Matrix> matrices;
+  std::vector<ColorTransform> color_transforms;
+  std::vector<std::pmr::string> names;
+
+  void clear() {
+    frames.clear();
+    labels.clear();
+    tags.clear();
+    sounds.clear();
+    matrices.clear();
+    color_transforms.clear();
+    names.clear();
+  }
+};
+
+TimelineScratch& timeline_scratch(unsigned nesting) {
+  thread_local std::array<TimelineScratch, MAX_SPRITE_NESTING + 1> scratch;
+  return scratch[nesting];
+}
+
+// Empties a level's scratch however its walk ends: what it holds belongs to one movie's arena.
+struct ScratchLease {
+  TimelineScratch& timeline;
+  explicit ScratchLease(TimelineScratch& t) : timeline(t) { timeline.clear(); }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  ~ScratchLease() { timeline.clear(); }
+};
+
 // Names repeat from frame to frame at the same depth: the last few are looked up before a new
 // one is pooled.
 constexpr size_t NAME_LOOKBACK = 8;
 
-uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
+uint32_t pool_name(TimelineScratch& sprite, std::pmr::string name) {
   const size_t count = sprite.names.size();
   for (size_t k = 0; k < std::min(count, NAME_LOOKBACK); ++k) {
     if (sprite.names[count - 1 - k] == name) return static_cast<uint32_t>(count - 1 - k);
@@ -103,7 +151,29 @@ uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
   return static_cast<uint32_t>(count);
 }
 
-bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
+// The built timeline in memory, every array at its exact size.
+SpriteDefinition copy_timeline(TimelineScratch& scratch, std::pmr::memory_resource* memory) {
+  SpriteDefinition sprite = new_sprite_definition(memory);
+  sprite.frames.assign(scratch.frames.begin(), scratch.frames.end());
+  sprite.tags.assign(scratch.tags.begin(), scratch.tags.end());
+  sprite.matrices.assign(scratch.matrices.begin(), scratch.matrices.end());
+  sprite.color_transforms.assign(scratch.color_transforms.begin(),
+                                 scratch.color_transforms.end());
+  sprite.sounds.reserve(scratch.sounds.size());
+  for (SoundStart& start : scratch.sounds) sprite.sounds.push_back(std::move(start));
+  sprite.names.reserve(scratch.names.size());
+  for (std::pmr::string& name : scratch.names) sprite.names.push_back(std::move(name));
+  if (!scratch.labels.empty()) {
+    sprite.labels.reserve(scratch.labels.size());
+    // A repeated label replaces the earlier frame, as it did while the tags were read.
+    for (auto& [name, frame] : scratch.labels) {
+      sprite.labels.insert_or_assign(std::move(name), frame);
+    }
+  }
+  return sprite;
+}
+
+bool read_place_object2(SwfReader& r, TimelineScratch& sprite, std::pmr::memory_resource* memory) {
   const uint8_t flags = r.u8();
   PlaceRecord place;
   place.depth = r.u16();
@@ -129,7 +199,7 @@ bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
     place.flags |= PLACE_HAS_RATIO;
   }
   if (flags & 0x20) {
-    if (auto name = read_string(r)) place.name = pool_name(sprite, std::move(*name));
+    if (auto name = read_string(r, memory)) place.name = pool_name(sprite, std::move(*name));
   }
   if (flags & 0x40) {
     place.clip_depth = r.u16();
@@ -141,8 +211,8 @@ bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
   return true;
 }
 
-std::optional<SoundStart> read_start_sound(SwfReader& r) {
-  SoundStart start;
+std::optional<SoundStart> read_start_sound(SwfReader& r, std::pmr::memory_resource* memory) {
+  SoundStart start{0, SoundInfo{.envelope = std::pmr::vector<EnvelopePoint>(memory)}};
   start.sound_id = r.u16();
   const uint8_t flags = r.u8();
   SoundInfo& info = start.info;
@@ -171,7 +241,7 @@ bool read_export_assets(SwfReader& r, Movie& movie) {
   const uint16_t count = r.u16();
   for (unsigned i = 0; i < count && !r.failed; ++i) {
     const uint16_t id = r.u16();
-    auto name = read_string(r);
+    auto name = read_string(r, movie.arena.get());
     if (!name || r.failed) return false;
     movie.exports.insert_or_assign(std::move(*name), id);
   }
@@ -194,8 +264,7 @@ std::optional<LoadError> define_sprite(Movie& movie, std::span<const uint8_t> bo
   // Bytes 2 and 3 hold the sprite's frame count, which the frames themselves supersede.
   auto result = walk_tags(movie, body.subspan(4), nesting + 1);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
-  movie.characters.insert_or_assign(sprite_id,
-                                    Character{std::move(std::get<SpriteDefinition>(result))});
+  add_character(movie, sprite_id, Character{std::move(std::get<SpriteDefinition>(result))});
   return std::nullopt;
 }
 
@@ -206,11 +275,11 @@ struct OpenFrame {
   uint32_t first_sound = 0;
 };
 
-bool frame_has_content(const SpriteDefinition& sprite, const OpenFrame& frame) {
+bool frame_has_content(const TimelineScratch& sprite, const OpenFrame& frame) {
   return sprite.tags.size() > frame.first_tag || sprite.sounds.size() > frame.first_sound;
 }
 
-void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
+void close_frame(TimelineScratch& sprite, OpenFrame& frame) {
   const auto tags = static_cast<uint32_t>(sprite.tags.size());
   const auto sounds = static_cast<uint32_t>(sprite.sounds.size());
   sprite.frames.push_back(FrameRecord{frame.first_tag, tags - frame.first_tag, frame.first_sound,
@@ -219,9 +288,10 @@ void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
 }
 
 std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<const uint8_t> body,
-                                         unsigned nesting, SpriteDefinition& sprite,
+                                         unsigned nesting, TimelineScratch& sprite,
                                          OpenFrame& frame) {
   SwfReader r(body);
+  std::pmr::memory_resource* memory = movie.arena.get();
   switch (code) {
     case TAG_END:
       return true;
@@ -236,14 +306,14 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       return false;
     }
     case TAG_START_SOUND: {
-      auto start = read_start_sound(r);
+      auto start = read_start_sound(r, memory);
       if (!start) return unreadable_error("sound start", code);
       sprite.sounds.push_back(std::move(*start));
       return false;
     }
     case TAG_PLACE_OBJECT2:
       // On failure the walk ends and the timeline is dropped with the partial record.
-      if (!read_place_object2(r, sprite)) return unreadable_error("placement", code);
+      if (!read_place_object2(r, sprite, memory)) return unreadable_error("placement", code);
       return false;
     case TAG_REMOVE_OBJECT2: {
       PlaceRecord remove;
@@ -257,21 +327,20 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       if (auto error = define_sprite(movie, body, nesting)) return std::move(*error);
       return false;
     case TAG_FRAME_LABEL: {
-      auto name = read_string(r);
+      auto name = read_string(r, memory);
       if (!name) return unreadable_error("label", code);
       // The label's frame is the one being built; it must stay a valid 16-bit frame number.
       if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-      sprite.labels.insert_or_assign(std::move(*name),
-                                     static_cast<uint16_t>(sprite.frames.size() + 1));
+      sprite.labels.emplace_back(std::move(*name), static_cast<uint16_t>(sprite.frames.size() + 1));
       return false;
     }
     case TAG_EXPORT_ASSETS:
       if (!read_export_assets(r, movie)) return unreadable_error("exports", code);
       return false;
     default: {
-      auto definition = parse_definition(code, r, movie.bitmap_bytes);
+      auto definition = parse_definition(code, r, movie.bitmap_bytes, memory);
       if (definition) {
-        movie.characters.insert_or_assign(definition->first, std::move(definition->second));
+        add_character(movie, definition->first, std::move(definition->second));
       } else if (is_definition_code(code)) {
         return unreadable_error("definition", code);
       }
@@ -282,7 +351,8 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
 
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                     unsigned nesting) {
-  SpriteDefinition sprite = new_sprite_definition();
+  ScratchLease lease(timeline_scratch(nesting));
+  TimelineScratch& sprite = lease.timeline;
   OpenFrame frame;
   const uint64_t end = bytes.size();
   uint64_t p = 0;
@@ -312,13 +382,7 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
     close_frame(sprite, frame);
   }
   // The timeline stays for the whole run: it keeps no room to grow.
-  sprite.frames.shrink_to_fit();
-  sprite.tags.shrink_to_fit();
-  sprite.sounds.shrink_to_fit();
-  sprite.matrices.shrink_to_fit();
-  sprite.color_transforms.shrink_to_fit();
-  sprite.names.shrink_to_fit();
-  return sprite;
+  return copy_timeline(sprite, movie.arena.get());
 }
 
 }  // namespace

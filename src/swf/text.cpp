@@ -2,7 +2,24 @@
 
 namespace velmora {
 
-std::optional<Font> read_define_font3(SwfReader& reader) {
+namespace {
+
+// What the text readers build before they copy it out at its exact size, kept from definition
+// to definition.
+struct TextScratch {
+  std::vector<Segment> outline;
+  std::vector<GlyphRun> runs;
+  std::vector<PlacedGlyph> glyphs;
+};
+
+TextScratch& text_scratch() {
+  thread_local TextScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resource* memory) {
   auto flags = reader.read_u8();
   auto language = reader.read_u8();
   auto name_length = reader.read_u8();
@@ -23,24 +40,30 @@ std::optional<Font> read_define_font3(SwfReader& reader) {
     if (offset_reader.failed) return std::nullopt;
   }
 
-  Font font;
-  font.glyphs.resize(*glyph_count);
+  Font font{.glyphs = std::pmr::vector<Glyph>(memory),
+            .code_map = std::pmr::unordered_map<uint16_t, size_t>(memory)};
+  font.glyphs.reserve(*glyph_count);
+  std::vector<Segment>& outline = text_scratch().outline;
   for (size_t i = 0; i < *glyph_count; ++i) {
     if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.size()) return std::nullopt;
     SwfReader shape_reader(area.subspan(offsets[i], offsets[i + 1] - offsets[i]));
     auto groups = read_shape_records(shape_reader, 1, {}, {});
     if (!groups) return std::nullopt;
     // An outline edge separates the glyph from the outside: exactly one side is filled.
+    outline.clear();
     for (const auto& group : *groups) {
       for (const auto& edge : group.edges) {
-        if ((edge.fill0 != 0) != (edge.fill1 != 0)) font.glyphs[i].segments.push_back(edge.segment);
+        if ((edge.fill0 != 0) != (edge.fill1 != 0)) outline.push_back(edge.segment);
       }
     }
+    font.glyphs.push_back(
+        Glyph{std::pmr::vector<Segment>(outline.begin(), outline.end(), memory), 0});
   }
 
   if (offsets.back() > area.size()) return std::nullopt;
   area_reader.pos = offsets.back();
   area_reader.align();
+  font.code_map.reserve(*glyph_count);
   for (size_t i = 0; i < *glyph_count; ++i) {
     auto code = area_reader.read_u16();
     if (!code) return std::nullopt;
@@ -77,7 +100,8 @@ void append_glyph(StaticText& text, const GlyphEntry& entry) {
   ++run->glyph_count;
 }
 
-std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
+std::optional<StaticText> read_define_text(SwfReader& reader, int version,
+                                           std::pmr::memory_resource* memory) {
   auto bounds = read_rect(reader);
   if (!bounds) return std::nullopt;
   auto matrix = read_matrix(reader);
@@ -85,9 +109,11 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
   const uint8_t glyph_bits = reader.u8();
   const uint8_t advance_bits = reader.u8();
 
-  StaticText text;
-  text.bounds = *bounds;
-  text.matrix = *matrix;
+  TextScratch& scratch = text_scratch();
+  std::vector<GlyphRun>& runs = scratch.runs;
+  std::vector<PlacedGlyph>& glyphs = scratch.glyphs;
+  runs.clear();
+  glyphs.clear();
   // The running state carries from record to record; x keeps accumulating advances.
   Rgba color{0, 0, 0, 1};
   uint16_t font_id = 0;
@@ -106,20 +132,23 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
     if (has_font) height = twips_to_pixels(reader.u16());
     const uint8_t count = reader.u8();
     if (count == 0 || reader.failed) continue;
-    text.runs.push_back(
-        GlyphRun{color, y, height, static_cast<uint32_t>(text.glyphs.size()), count, font_id});
+    runs.push_back(
+        GlyphRun{color, y, height, static_cast<uint32_t>(glyphs.size()), count, font_id});
     for (unsigned i = 0; i < count && !reader.failed; ++i) {
       const uint32_t index = reader.bits(glyph_bits);
       const int32_t advance = reader.sbits(advance_bits);
-      text.glyphs.push_back(PlacedGlyph{index, x});
+      glyphs.push_back(PlacedGlyph{index, x});
       x += twips_to_pixels(advance);
     }
   }
   if (reader.failed) return std::nullopt;
-  return text;
+  return StaticText{*bounds, *matrix,
+                    std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
+                    std::pmr::vector<PlacedGlyph>(glyphs.begin(), glyphs.end(), memory)};
 }
 
-std::optional<EditText> read_define_edit_text(SwfReader& reader) {
+std::optional<EditText> read_define_edit_text(SwfReader& reader,
+                                              std::pmr::memory_resource* memory) {
   auto bounds = read_rect(reader);
   if (!bounds) return std::nullopt;
   auto flags1 = reader.read_u8();
@@ -132,7 +161,8 @@ std::optional<EditText> read_define_edit_text(SwfReader& reader) {
   const bool has_font_class = *flags2 & 0x80;
   const bool has_layout = *flags2 & 0x20;
 
-  EditText edit;
+  EditText edit{.variable_name = std::pmr::string(memory),
+                .initial_text = std::pmr::string(memory)};
   edit.bounds = *bounds;
   edit.word_wrap = *flags1 & 0x40;
   edit.html = *flags2 & 0x02;
@@ -165,11 +195,11 @@ std::optional<EditText> read_define_edit_text(SwfReader& reader) {
     edit.right_margin = twips_to_pixels(*right);
     edit.leading = twips_to_pixels(*leading);
   }
-  auto variable_name = read_string(reader);
+  auto variable_name = read_string(reader, memory);
   if (!variable_name) return std::nullopt;
   edit.variable_name = std::move(*variable_name);
   if (has_text) {
-    auto initial_text = read_string(reader);
+    auto initial_text = read_string(reader, memory);
     if (!initial_text) return std::nullopt;
     edit.initial_text = std::move(*initial_text);
   }

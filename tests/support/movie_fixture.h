@@ -77,4 +77,18 @@ void set_glyphs(StaticText& text, const std::vector<GlyphEntry>& entries);
 
 std::shared_ptr<const Movie> share(Movie movie);
 
+// A vector's elements in a polymorphic vector of the default resource.
+template <typename T>
+std::pmr::vector<T> to_pmr(const std::vector<T>& v) {
+  return std::pmr::vector<T>(v.begin(), v.end());
+}
+
+template <typename T>
+std::vector<T> to_std(const std::pmr::vector<T>& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
+
+// The kinds of the ids the dictionary defines, in id order.
+std::vector<CharacterKind> defined_kinds(const Movie& movie);
+
 }  // namespace velmora::test
