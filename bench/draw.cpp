@@ -119,8 +119,8 @@ Movie scene_movie() {
   add_character(movie, 6, text);
 
   // 10: the sprite that repeats over the stage.
-  add_character(movie, 
-      10,
+  add_character(
+      movie, 10,
       test::sprite({test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
                                  test::translated(test::place(3, 3), 0, 22), test::place(4, 6)})}));
 

@@ -47,8 +47,8 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId sprite_id
 void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
                      const SpriteDefinition& definition, const PlaceRecord& tag) {
   const std::pmr::string* name = place_name(definition, tag);
-  const InstanceId child =
-      create_instance(list, sprite_id, depth, tag.character_id, name ? std::string(*name) : std::string());
+  const InstanceId child = create_instance(list, sprite_id, depth, tag.character_id,
+                                           name ? std::string(*name) : std::string());
   if (child == REFUSED_INSTANCE) return;
   if (SpriteInstance* sprite = sprite_payload(list.slots, sprite_id)) {
     sprite->children[depth] = child;

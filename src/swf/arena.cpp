@@ -61,8 +61,8 @@ void* ChunkResource::do_allocate(size_t bytes, size_t alignment) {
   const size_t offset = (BLOCK_HEADER + alignment - 1) & ~(alignment - 1);
   if (bytes > SIZE_MAX - offset - ARENA_CHUNK) throw std::bad_alloc();
   // A block of its own ends at the page its request ends in.
-  const size_t size = offset + bytes <= ARENA_CHUNK ? ARENA_CHUNK
-                                                    : (offset + bytes + PAGE - 1) & ~(PAGE - 1);
+  const size_t size =
+      offset + bytes <= ARENA_CHUNK ? ARENA_CHUNK : (offset + bytes + PAGE - 1) & ~(PAGE - 1);
   void* memory = map_aligned(size);
   blocks_ = new (memory) Block{blocks_, size};
   given_ += size;

@@ -60,10 +60,13 @@ std::optional<std::pmr::vector<Edge>> read_morph_edges(SwfReader& reader,
 }
 
 std::optional<MorphShape> read_define_morph_shape(SwfReader& reader,
-                                                 std::pmr::memory_resource* memory) {
+                                                  std::pmr::memory_resource* memory) {
   MorphShape morph{std::pmr::vector<MorphFillStyle>(memory),
-                   std::pmr::vector<MorphLineStyle>(memory), std::pmr::vector<Edge>(memory),
-                   std::pmr::vector<Edge>(memory), Rect{}, Rect{}};
+                   std::pmr::vector<MorphLineStyle>(memory),
+                   std::pmr::vector<Edge>(memory),
+                   std::pmr::vector<Edge>(memory),
+                   Rect{},
+                   Rect{}};
   auto start_bounds = read_rect(reader);
   if (!start_bounds) return std::nullopt;
   auto end_bounds = read_rect(reader);

@@ -35,7 +35,8 @@ void add_character(Movie& movie, uint16_t id, Character character) {
       [&](auto&& definition) {
         using T = std::decay_t<decltype(definition)>;
         auto& array = characters_of<T>(movie);
-        movie.dictionary[id] = CharacterRef{character_kind_of<T>, static_cast<uint32_t>(array.size())};
+        movie.dictionary[id] =
+            CharacterRef{character_kind_of<T>, static_cast<uint32_t>(array.size())};
         array.push_back(std::move(definition));
       },
       std::move(character));

@@ -24,9 +24,8 @@ LineStyle copy_style(const LineStyle& style, std::pmr::memory_resource*) {
 // For every 1-based style index up to `count` that some run uses, one path in ascending index,
 // its runs in store order. Counting first sizes each path's range exactly once.
 template <typename Path, typename Style, typename UsesStyle>
-void collect_paths(PathGroup& group, std::span<const Style> styles,
-                   std::pmr::vector<Path>& paths, std::vector<uint32_t>& uses,
-                   UsesStyle for_each_style) {
+void collect_paths(PathGroup& group, std::span<const Style> styles, std::pmr::vector<Path>& paths,
+                   std::vector<uint32_t>& uses, UsesStyle for_each_style) {
   const size_t count = styles.size();
   if (count == 0) return;
   uses.assign(count + 1, 0);

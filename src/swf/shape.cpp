@@ -154,7 +154,7 @@ std::optional<FillStyle> read_fill_style(SwfReader& reader, int version,
       auto matrix = read_matrix(reader);
       if (!matrix) return std::nullopt;
       const uint8_t header = reader.u8();
-      GradientFill fill{.stops = std::pmr::vector<GradientStop>(memory)};
+      GradientFill fill{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
       fill.matrix = scale_gradient_matrix(*matrix);
       fill.spread = spread_from_bits(header >> 6);
       const unsigned count = header & 0x0F;
@@ -315,9 +315,10 @@ std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int
   return std::move(sink.groups);
 }
 
-std::optional<std::pmr::vector<PathGroup>> read_shape_paths(
-    SwfReader& reader, int version, std::span<const FillStyle> fill_styles,
-    std::span<const LineStyle> line_styles, std::pmr::memory_resource* memory) {
+std::optional<std::pmr::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
+                                                            std::span<const FillStyle> fill_styles,
+                                                            std::span<const LineStyle> line_styles,
+                                                            std::pmr::memory_resource* memory) {
   PathGroupSink sink(memory);
   sink.fill_styles = fill_styles;
   sink.line_styles = line_styles;
@@ -345,8 +346,8 @@ std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader,
     auto end_matrix = read_matrix(reader);
     if (!end_matrix) return std::nullopt;
     const uint8_t header = reader.u8();
-    GradientFill start{.stops = std::pmr::vector<GradientStop>(memory)};
-    GradientFill end{.stops = std::pmr::vector<GradientStop>(memory)};
+    GradientFill start{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
+    GradientFill end{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
     start.matrix = scale_gradient_matrix(*start_matrix);
     end.matrix = scale_gradient_matrix(*end_matrix);
     if (type == 0x12) {

@@ -114,7 +114,8 @@ inline const ColorTransform* place_color_transform(const SpriteDefinition& sprit
   return place.color_transform == NO_INDEX ? nullptr
                                            : &sprite.color_transforms[place.color_transform];
 }
-inline const std::pmr::string* place_name(const SpriteDefinition& sprite, const PlaceRecord& place) {
+inline const std::pmr::string* place_name(const SpriteDefinition& sprite,
+                                          const PlaceRecord& place) {
   return place.name == NO_INDEX ? nullptr : &sprite.names[place.name];
 }
 

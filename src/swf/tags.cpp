@@ -21,13 +21,11 @@ SpriteDefinition new_sprite_definition() {
 }
 
 SpriteDefinition new_sprite_definition(std::pmr::memory_resource* memory) {
-  return SpriteDefinition{std::pmr::vector<FrameRecord>(memory),
-                          StringMap<uint16_t>(memory),
-                          std::pmr::vector<PlaceRecord>(memory),
-                          std::pmr::vector<SoundStart>(memory),
-                          std::pmr::vector<Matrix>(memory),
-                          std::pmr::vector<ColorTransform>(memory),
-                          std::pmr::vector<std::pmr::string>(memory)};
+  return SpriteDefinition{
+      std::pmr::vector<FrameRecord>(memory),     StringMap<uint16_t>(memory),
+      std::pmr::vector<PlaceRecord>(memory),     std::pmr::vector<SoundStart>(memory),
+      std::pmr::vector<Matrix>(memory),          std::pmr::vector<ColorTransform>(memory),
+      std::pmr::vector<std::pmr::string>(memory)};
 }
 
 void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
@@ -157,8 +155,7 @@ SpriteDefinition copy_timeline(TimelineScratch& scratch, std::pmr::memory_resour
   sprite.frames.assign(scratch.frames.begin(), scratch.frames.end());
   sprite.tags.assign(scratch.tags.begin(), scratch.tags.end());
   sprite.matrices.assign(scratch.matrices.begin(), scratch.matrices.end());
-  sprite.color_transforms.assign(scratch.color_transforms.begin(),
-                                 scratch.color_transforms.end());
+  sprite.color_transforms.assign(scratch.color_transforms.begin(), scratch.color_transforms.end());
   sprite.sounds.reserve(scratch.sounds.size());
   for (SoundStart& start : scratch.sounds) sprite.sounds.push_back(std::move(start));
   sprite.names.reserve(scratch.names.size());
@@ -212,7 +209,8 @@ bool read_place_object2(SwfReader& r, TimelineScratch& sprite, std::pmr::memory_
 }
 
 std::optional<SoundStart> read_start_sound(SwfReader& r, std::pmr::memory_resource* memory) {
-  SoundStart start{0, SoundInfo{.envelope = std::pmr::vector<EnvelopePoint>(memory)}};
+  SoundStart start{0, SoundInfo{false, false, std::nullopt, std::nullopt, 1,
+                                std::pmr::vector<EnvelopePoint>(memory)}};
   start.sound_id = r.u16();
   const uint8_t flags = r.u8();
   SoundInfo& info = start.info;
@@ -385,9 +383,101 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
   return copy_timeline(sprite, movie.arena.get());
 }
 
+// How many definitions of each kind a stream holds (sprites' own streams included) and the
+// highest id they define: the kind arrays and the id table are sized once, as a monotonic
+// arena keeps whatever a growing array leaves behind.
+struct DefinitionCounts {
+  size_t kinds[10] = {};  // by CharacterKind
+  size_t max_id = 0;
+  bool any = false;
+};
+
+CharacterKind kind_of_code(uint16_t code) {
+  switch (code) {
+    case 2:
+    case 22:
+    case 32:
+      return CharacterKind::Shape;
+    case 46:
+      return CharacterKind::MorphShape;
+    case 35:
+    case 36:
+      return CharacterKind::Bitmap;
+    case 75:
+      return CharacterKind::Font;
+    case 11:
+    case 33:
+      return CharacterKind::StaticText;
+    case 37:
+      return CharacterKind::EditText;
+    case 34:
+      return CharacterKind::Button;
+    case 14:
+      return CharacterKind::Sound;
+    case TAG_DEFINE_SPRITE:
+      return CharacterKind::Sprite;
+    default:
+      return CharacterKind::None;
+  }
+}
+
+// The same framing as walk_tags; where it would fail the count simply stops.
+void count_definitions(std::span<const uint8_t> bytes, unsigned nesting, DefinitionCounts& counts) {
+  const uint64_t end = bytes.size();
+  uint64_t p = 0;
+  while (end - p >= 2) {
+    const uint16_t header = static_cast<uint16_t>(bytes[p] | (bytes[p + 1] << 8));
+    const uint16_t code = header >> 6;
+    uint64_t length = header & 0x3F;
+    uint64_t body_start = p + 2;
+    if (length == 0x3F) {
+      if (end - p < 6) return;
+      length = static_cast<uint64_t>(bytes[p + 2]) | (static_cast<uint64_t>(bytes[p + 3]) << 8) |
+               (static_cast<uint64_t>(bytes[p + 4]) << 16) |
+               (static_cast<uint64_t>(bytes[p + 5]) << 24);
+      body_start = p + 6;
+    }
+    if (length > end - body_start || code == TAG_END) return;
+    const auto body = bytes.subspan(body_start, length);
+    const CharacterKind kind = kind_of_code(code);
+    if (kind != CharacterKind::None && body.size() >= 2) {
+      ++counts.kinds[static_cast<size_t>(kind)];
+      counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
+      counts.any = true;
+      if (kind == CharacterKind::Sprite && body.size() >= 4 && nesting + 1 < MAX_SPRITE_NESTING) {
+        count_definitions(body.subspan(4), nesting + 1, counts);
+      }
+    }
+    p = body_start + length;
+  }
+}
+
+template <typename T>
+void reserve_kind(Movie& movie, const DefinitionCounts& counts) {
+  auto& array = characters_of<T>(movie);
+  array.reserve(array.size() + counts.kinds[static_cast<size_t>(character_kind_of<T>)]);
+}
+
+void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
+  DefinitionCounts counts;
+  count_definitions(bytes, 0, counts);
+  if (!counts.any) return;
+  reserve_kind<Shape>(movie, counts);
+  reserve_kind<MorphShape>(movie, counts);
+  reserve_kind<Bitmap>(movie, counts);
+  reserve_kind<Font>(movie, counts);
+  reserve_kind<StaticText>(movie, counts);
+  reserve_kind<EditText>(movie, counts);
+  reserve_kind<Button>(movie, counts);
+  reserve_kind<Sound>(movie, counts);
+  reserve_kind<Sprite>(movie, counts);
+  if (counts.max_id >= movie.dictionary.size()) movie.dictionary.resize(counts.max_id + 1);
+}
+
 }  // namespace
 
 std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes) {
+  reserve_definitions(movie, bytes);
   return walk_tags(movie, bytes, 0);
 }
 

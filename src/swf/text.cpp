@@ -142,8 +142,7 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version,
     }
   }
   if (reader.failed) return std::nullopt;
-  return StaticText{*bounds, *matrix,
-                    std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
+  return StaticText{*bounds, *matrix, std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
                     std::pmr::vector<PlacedGlyph>(glyphs.begin(), glyphs.end(), memory)};
 }
 
@@ -161,9 +160,10 @@ std::optional<EditText> read_define_edit_text(SwfReader& reader,
   const bool has_font_class = *flags2 & 0x80;
   const bool has_layout = *flags2 & 0x20;
 
-  EditText edit{.variable_name = std::pmr::string(memory),
+  EditText edit{.bounds = *bounds,
+                .font_id = std::nullopt,
+                .variable_name = std::pmr::string(memory),
                 .initial_text = std::pmr::string(memory)};
-  edit.bounds = *bounds;
   edit.word_wrap = *flags1 & 0x40;
   edit.html = *flags2 & 0x02;
   if (has_font) {

@@ -26,11 +26,12 @@ Movie bounds_movie() {
   movie.main_timeline = empty_sprite(1);
   add_character(movie, SQUARE, filled_shape({{square(0, 0, 10, 10)}}));
   add_character(movie, HOLDER, empty_sprite(1));
-  add_character(movie, BUTTON, button({
-      button_record(SQUARE, 1, 0x1),
-      button_record(SQUARE, 2, 0x2 | 0x4, Matrix{1, 0, 0, 1, 100, 0}),
-      button_record(SQUARE, 3, 0x8, Matrix{1, 0, 0, 1, -100, 0}),
-  }));
+  add_character(movie, BUTTON,
+                button({
+                    button_record(SQUARE, 1, 0x1),
+                    button_record(SQUARE, 2, 0x2 | 0x4, Matrix{1, 0, 0, 1, 100, 0}),
+                    button_record(SQUARE, 3, 0x8, Matrix{1, 0, 0, 1, -100, 0}),
+                }));
   return movie;
 }
 

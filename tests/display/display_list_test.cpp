@@ -31,7 +31,8 @@ std::shared_ptr<const Movie> slab_movie() {
   add_character(movie, SHAPE, Shape{});
   add_character(movie, SPRITE, empty_sprite(1));
   add_character(movie, NESTED, sprite({frame({place(1, SPRITE)})}));
-  add_character(movie, BUTTON, button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)}));
+  add_character(movie, BUTTON,
+                button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)}));
   add_character(movie, HIT_ONLY, button({button_record(SHAPE, 1, 0x8)}));
   EditText text;
   text.initial_text = "hello";
@@ -140,12 +141,13 @@ TEST(DisplayList, ButtonPartsFollowRecordDepthStably) {
   add_character(movie, SHAPE, Shape{});
   add_character(movie, SPRITE, empty_sprite(1));
   const Matrix moved{2, 0, 0, 2, 10, 20};
-  add_character(movie, BUTTON, button({
-      button_record(SHAPE, 9, 0x1),         // deepest
-      button_record(SHAPE, 3, 0x2, moved),  // equal depth, first in file
-      button_record(SHAPE, 1, 0x8),         // hit test only: no part
-      button_record(SPRITE, 3, 0x4 | 0x8),  // equal depth, second in file
-  }));
+  add_character(movie, BUTTON,
+                button({
+                    button_record(SHAPE, 9, 0x1),         // deepest
+                    button_record(SHAPE, 3, 0x2, moved),  // equal depth, first in file
+                    button_record(SHAPE, 1, 0x8),         // hit test only: no part
+                    button_record(SPRITE, 3, 0x4 | 0x8),  // equal depth, second in file
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId btn = place_at_depth(list, 0, 1, BUTTON, "");
   const auto parts = std::get<ButtonInstance>(slot(list, btn).kind).parts;

@@ -114,12 +114,14 @@ TEST(HitTest, MasksAreSkippedAndClipNothing) {
 
 TEST(HitTest, ButtonsAreHitThroughTheirHitTestRecords) {
   Movie movie = shapes_movie();
-  add_character(movie, 40, button(
-      {button_record(SQUARE, 1, 0x1), button_record(SQUARE, 2, 0x8, Matrix{1, 0, 0, 1, 100, 0})}));
+  add_character(movie, 40,
+                button({button_record(SQUARE, 1, 0x1),
+                        button_record(SQUARE, 2, 0x8, Matrix{1, 0, 0, 1, 100, 0})}));
   add_character(movie, 41, button({button_record(SQUARE, 1, 0x1 | 0x2 | 0x4)}));
   // A hit record may name a sprite: only its first frame counts.
-  add_character(movie, 42, sprite({frame({translated(place(1, SQUARE), 200, 0)}),
-                                 frame({translated(place(2, SQUARE), 300, 0)})}));
+  add_character(movie, 42,
+                sprite({frame({translated(place(1, SQUARE), 200, 0)}),
+                        frame({translated(place(2, SQUARE), 300, 0)})}));
   add_character(movie, 43, button({button_record(42, 1, 0x8)}));
   Scene s = scene(std::move(movie));
   const InstanceId with_hit = place_at_depth(s.list, s.holder, 1, 40, "");
@@ -154,7 +156,8 @@ TEST(HitTest, SingularWorldMatrixTakesMinusTranslation) {
 TEST(HitTest, StaticTextIsHitByItsGlyphs) {
   Movie movie = shapes_movie();
   Font font;
-  font.glyphs.push_back(Glyph{test::to_pmr(test::polygon_segments({square(0, 0, 1024, 1024)})), 1024});
+  font.glyphs.push_back(
+      Glyph{test::to_pmr(test::polygon_segments({square(0, 0, 1024, 1024)})), 1024});
   add_character(movie, 20, font);
   StaticText text;
   text.bounds = Rect{0, 0, 100, 100};

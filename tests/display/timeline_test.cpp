@@ -109,13 +109,14 @@ TEST(Timeline, FrameOneEventOnlyAtCreation) {
 
 TEST(Timeline, ForwardJumpQueuesOnlyTheTargetFrame) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({
-      frame(),
-      frame({place(2, SHAPE)}),
-      frame({place(3, RUNNER)}, {sound(50)}),
-      frame(),
-      frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
-  }));
+  add_character(movie, 10,
+                sprite({
+                    frame(),
+                    frame({place(2, SHAPE)}),
+                    frame({place(3, RUNNER)}, {sound(50)}),
+                    frame(),
+                    frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   goto_frame(list, id, 2);
@@ -152,11 +153,12 @@ TEST(Timeline, ChildFromATagHasEnteredFrameOneWithTheTagsValues) {
 
 TEST(Timeline, LoopKeepsMatchingChildrenAndScriptPlacedOnes) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({
-      frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
-      frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
-      frame({place(2, OTHER_SHAPE)}),
-  }));
+  add_character(movie, 10,
+                sprite({
+                    frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
+                    frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
+                    frame({place(2, OTHER_SHAPE)}),
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId scripted = place_at_depth(list, id, 6 - 16384, SHAPE, "mine");
@@ -252,7 +254,8 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
 
 TEST(Timeline, TagMatrixClearsTheCachedTriple) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})}));
+  add_character(movie, 10,
+                sprite({frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = *child_at(list, id, 1);
@@ -264,11 +267,12 @@ TEST(Timeline, TagMatrixClearsTheCachedTriple) {
 
 TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({
-      frame({place(2, SHAPE)}),
-      frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
-      frame({move_with(2, SHAPE)}),
-  }));
+  add_character(movie, 10,
+                sprite({
+                    frame({place(2, SHAPE)}),
+                    frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
+                    frame({move_with(2, SHAPE)}),
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId kept = *child_at(list, id, 2);
@@ -296,11 +300,12 @@ TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
 
 TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({
-      frame(),
-      frame({place(1, SHAPE)}),
-      frame({remove_at(2)}),
-  }));
+  add_character(movie, 10,
+                sprite({
+                    frame(),
+                    frame({place(1, SHAPE)}),
+                    frame({remove_at(2)}),
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId at_one = place_at_depth(list, id, 1 - 16384, OTHER_SHAPE, "");
@@ -322,11 +327,12 @@ TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
 
 TEST(Timeline, RebuildNamesAtCreationForwardRenamesLater) {
   Movie movie = base_movie();
-  add_character(movie, 10, sprite({
-      frame({place(1, RUNNER)}),
-      frame({named(modify(1), "hero")}),
-      frame(),
-  }));
+  add_character(movie, 10,
+                sprite({
+                    frame({place(1, RUNNER)}),
+                    frame({named(modify(1), "hero")}),
+                    frame(),
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");  // instance1
   goto_frame(list, id, 2);
@@ -470,7 +476,8 @@ constexpr uint16_t SELF_BUTTON = 40;  // a button whose two records show the but
 
 Movie self_showing_button_movie(std::vector<test::FrameSpec> root_frames) {
   Movie movie = base_movie();
-  add_character(movie, SELF_BUTTON, button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)}));
+  add_character(movie, SELF_BUTTON,
+                button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)}));
   movie.main_timeline = sprite(std::move(root_frames));
   return movie;
 }
@@ -530,8 +537,9 @@ TEST(Timeline, AFullSlabRefusesCreationsButKeepsPlaying) {
 // Button parts are checked one by one: a refusal part-way keeps the parts made so far.
 TEST(Timeline, ButtonPartsStopAtTheBoundPartByPart) {
   Movie movie = base_movie();
-  add_character(movie, 50, button({button_record(SHAPE, 1, 0x1), button_record(SHAPE, 2, 0x1),
-                                 button_record(SHAPE, 3, 0x1), button_record(SHAPE, 4, 0x1)}));
+  add_character(movie, 50,
+                button({button_record(SHAPE, 1, 0x1), button_record(SHAPE, 2, 0x1),
+                        button_record(SHAPE, 3, 0x1), button_record(SHAPE, 4, 0x1)}));
   DisplayList list = new_display_list(share(std::move(movie)));
   list.created_this_tick = MAX_CREATIONS_PER_TICK - 3;
   const InstanceId id = place_at_depth(list, 0, 1, 50, "");

@@ -35,8 +35,8 @@ Movie pump_movie() {
   Movie movie = test::game_movie();
   add_character(movie, PAUSABLE, test::empty_sprite(2));
   add_character(movie, PARKED, test::sprite({test::frame({test::place(1, SHAPE)})}));
-  add_character(movie, 
-      MARKER, test::sprite({test::frame({test::named(test::place(1, ARROW), "arrow_mc")}), {}}));
+  add_character(movie, MARKER,
+                test::sprite({test::frame({test::named(test::place(1, ARROW), "arrow_mc")}), {}}));
   add_character(movie, INLINE, test::empty_sprite(1));
   add_character(movie, PLAIN, test::empty_sprite(2));
   add_character(movie, HOLDER, test::sprite({test::frame({test::place(1, MARKER)})}));
@@ -47,8 +47,8 @@ Movie pump_movie() {
   text.initial_text = "0";
   add_character(movie, TEXT, text);
   add_character(movie, BUTTON, test::button({test::button_record(TEXT, 1, 0x1)}));
-  add_character(movie, 
-      TEXT_BOX, test::sprite({test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
+  add_character(movie, TEXT_BOX,
+                test::sprite({test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
   return movie;
 }
 

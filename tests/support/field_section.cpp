@@ -30,8 +30,8 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
     if (name == "kesra_mc") {
       // Kesra's second image sits one level down.
       id = next_free_id(movie);
-      add_character(movie, 
-          id, test::sprite({frame({named(place(1, add_filler(movie)), "garro_mc")})}));
+      add_character(movie, id,
+                    test::sprite({frame({named(place(1, add_filler(movie)), "garro_mc")})}));
     }
     tags.push_back(translated(named(place(depth, id), name), 2.0f * depth, 0));
     ++depth;
@@ -49,8 +49,7 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
 
 void add_field_section(Movie& movie) {
   const uint16_t body = next_free_id(movie);
-  add_character(movie, body,
-                           filled_shape({{square(FIELD_BODY_XMIN, -60, FIELD_BODY_XMAX, 0)}}));
+  add_character(movie, body, filled_shape({{square(FIELD_BODY_XMIN, -60, FIELD_BODY_XMAX, 0)}}));
   const std::vector<std::string> trails{"garro_mc", "vorn1_mc", "vorn2_mc", "vorn3_mc",
                                         "lisk1_mc", "lisk2_mc", "lisk3_mc"};
   const std::vector<FieldSprite> sprites{

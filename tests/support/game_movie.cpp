@@ -27,7 +27,8 @@ constexpr uint16_t TRANSITION_FRAMES = 55;
 constexpr uint16_t DIGIT_FRAMES = 11;  // digit k shows on frame k + 2
 
 Sprite labelled(Sprite sprite, const std::vector<std::pair<std::string, uint16_t>>& labels) {
-  for (const auto& [label, frame_number] : labels) sprite.labels[std::pmr::string(label)] = frame_number;
+  for (const auto& [label, frame_number] : labels)
+    sprite.labels[std::pmr::string(label)] = frame_number;
   return sprite;
 }
 
@@ -118,7 +119,8 @@ void add_root_flow(Movie& movie, const GameFillers& fillers) {
   SpriteDefinition& root = movie.main_timeline;
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
   root.labels.clear();
-  for (const auto& [label, frame_number] : ROOT_LABELS) root.labels[std::pmr::string(label)] = frame_number;
+  for (const auto& [label, frame_number] : ROOT_LABELS)
+    root.labels[std::pmr::string(label)] = frame_number;
   set_frame(
       root, 0,
       frame({
@@ -188,24 +190,24 @@ void add_hud_section(Movie& movie) {
   add_character(movie, 465, std::move(menu_sprite));
 
   // 433: the out-of-screen height inset.
-  add_character(movie, 
-      433, sprite({frame(
-               place_children(movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
+  add_character(movie, 433,
+                sprite({frame(place_children(
+                    movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
   // 493: the high-score text; 497: the score display.
-  add_character(movie, 
-      493, sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
+  add_character(movie, 493,
+                sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
   Sprite score = empty_sprite(2);
   set_frame(score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
   add_character(movie, 497, std::move(score));
   // 506: the speed meter.
-  add_character(movie, 
-      506, sprite({frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
-                                                {"score_txt", add_edit_text(movie)},
-                                                {"hscore_txt", add_edit_text(movie)},
-                                                {"vscore_txt", add_edit_text(movie)},
-                                                {"rightarrow_mc", 0},
-                                                {"uparrow_mc", 0},
-                                                {"movearrow_mc", 0}}))}));
+  add_character(movie, 506,
+                sprite({frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
+                                                     {"score_txt", add_edit_text(movie)},
+                                                     {"hscore_txt", add_edit_text(movie)},
+                                                     {"vscore_txt", add_edit_text(movie)},
+                                                     {"rightarrow_mc", 0},
+                                                     {"uparrow_mc", 0},
+                                                     {"movearrow_mc", 0}}))}));
   // 489: the panel of field characters.
   std::vector<Child> panel;
   for (const char* name : {"base_mc", "dova_mc", "kesra_mc", "tamsi_mc", "vorn_mc", "lisk_mc",

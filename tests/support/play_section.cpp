@@ -35,7 +35,8 @@ constexpr uint16_t FIRST_MARKER_ID = 469;
 constexpr uint16_t MUSIC_ID = 135;
 
 Sprite labelled(Sprite sprite, const std::vector<std::pair<std::string, uint16_t>>& labels) {
-  for (const auto& [label, frame_number] : labels) sprite.labels[std::pmr::string(label)] = frame_number;
+  for (const auto& [label, frame_number] : labels)
+    sprite.labels[std::pmr::string(label)] = frame_number;
   return sprite;
 }
 
@@ -107,7 +108,7 @@ void add_contact(Movie& movie, PlayFillers& fillers) {
   const uint16_t arrow = add_filler(movie, 4, 4);
   for (uint16_t k = 0; k < FIELD_CHARACTERS.size(); ++k) {
     add_character(movie, FIRST_MARKER_ID + k,
-                                      sprite({frame({named(place(1, arrow), "arrow_mc")})}));
+                  sprite({frame({named(place(1, arrow), "arrow_mc")})}));
   }
   fillers.contact = next_free_id(movie);
   add_character(movie, fillers.contact, empty_sprite(1));
@@ -132,7 +133,8 @@ void add_type_indicator(Movie& movie) {
 
 void add_hud_stand_ins(Movie& movie) {
   const uint16_t text = add_edit_text(movie);
-  if (character_kind(movie, MENU_ID) == CharacterKind::None) add_character(movie, MENU_ID, empty_sprite(3));
+  if (character_kind(movie, MENU_ID) == CharacterKind::None)
+    add_character(movie, MENU_ID, empty_sprite(3));
   add_text_holder(movie, OUT_INSET_ID, text, "height_txt");
   add_text_holder(movie, HIGH_SCORE_ID, text, "score_txt");
   add_text_holder(movie, SCORE_ID, text, "score_txt");
@@ -140,7 +142,8 @@ void add_hud_stand_ins(Movie& movie) {
   for (const uint16_t id : {FIELD_PANEL_ID, AERIAL_ID, SPECIAL_ID, LAUNCH_ID}) {
     add_stand_in(movie, id);
   }
-  if (character_kind(movie, MUSIC_ID) == CharacterKind::None) add_character(movie, MUSIC_ID, empty_sprite(3));
+  if (character_kind(movie, MUSIC_ID) == CharacterKind::None)
+    add_character(movie, MUSIC_ID, empty_sprite(3));
 }
 
 void add_play_screen(Movie& movie, PlayFillers& fillers) {

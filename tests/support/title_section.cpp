@@ -42,9 +42,9 @@ PlaceTag at(uint16_t depth, uint16_t character_id, const std::string& name, Poin
 // A button whose up state is an intro piece and whose hit area is a plain rectangle.
 void add_title_button(Movie& movie, uint16_t id, uint16_t piece) {
   const uint16_t hit = add_shape(movie, 40, 20);
-  add_character(movie, 
-      id, button({button_record(piece, 1, UP_STATE, Matrix{1, 0, 0, 1, 5, 4}),
-                  button_record(hit, 2, HIT_STATE)}));
+  add_character(movie, id,
+                button({button_record(piece, 1, UP_STATE, Matrix{1, 0, 0, 1, 5, 4}),
+                        button_record(hit, 2, HIT_STATE)}));
 }
 
 // An indicator of three frames ("change" on 2) holding its signs.
@@ -78,8 +78,9 @@ void add_panel_group(Movie& movie, TitleFillers& fillers) {
   fillers.panel_button = add_sprite_with(movie, 2, {});
   const uint16_t close_piece = add_sprite_with(movie, 1, {});
   const uint16_t close_hit = add_shape(movie, 20, 20);
-  add_character(movie, 148, button({button_record(close_piece, 1, UP_STATE),
-                                                 button_record(close_hit, 2, HIT_STATE)}));
+  add_character(
+      movie, 148,
+      button({button_record(close_piece, 1, UP_STATE), button_record(close_hit, 2, HIT_STATE)}));
   std::vector<DisplayTag> tags;
   const std::vector<std::pair<std::string, std::string>> pairs{{"aboutbtn_mc", "about_mc"},
                                                                {"aerialbtn_mc", "aerial_mc"},

@@ -350,7 +350,7 @@ TEST(LosslessBitmap, PaletteRowsArePaddedToFourBytes) {
   auto bitmap = parse_bitmap(LOSSLESS2, test::define_bits_lossless2_body(7, 3, 3, 2, 1, data));
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(test::to_std(bitmap->rgba), (Bytes{10, 20, 30, 40, 50, 60, 70, 80, 10, 20, 30, 40,  //
-                                 50, 60, 70, 80, 50, 60, 70, 80, 10, 20, 30, 40}));
+                                               50, 60, 70, 80, 50, 60, 70, 80, 10, 20, 30, 40}));
 }
 
 TEST(LosslessBitmap, MalformedDataIsRejected) {

@@ -50,13 +50,14 @@ Movie scenery_movie() {
   add_character(movie, MOUNT_LAYER_ID, test::empty_sprite(1));
   add_character(movie, NO_FIRST_TILE, test::sprite({test::frame(tiles(false, true))}));
   add_character(movie, NO_SECOND_TILE, test::sprite({test::frame(tiles(true, false))}));
-  add_character(movie, STAGE, test::sprite({test::frame({
-                                      test::named(test::place(1, TREE_LAYER_ID), "tree_mc"),
-                                      test::named(test::place(2, RAIL_LAYER_ID), "rail_mc"),
-                                      test::named(test::place(3, MOUNT_LAYER_ID), "mount_mc"),
-                                      test::named(test::place(4, CLOUD1_LAYER_ID), "cloud1_mc"),
-                                      test::named(test::place(5, CLOUD2_LAYER_ID), "cloud2_mc"),
-                                  })}));
+  add_character(movie, STAGE,
+                test::sprite({test::frame({
+                    test::named(test::place(1, TREE_LAYER_ID), "tree_mc"),
+                    test::named(test::place(2, RAIL_LAYER_ID), "rail_mc"),
+                    test::named(test::place(3, MOUNT_LAYER_ID), "mount_mc"),
+                    test::named(test::place(4, CLOUD1_LAYER_ID), "cloud1_mc"),
+                    test::named(test::place(5, CLOUD2_LAYER_ID), "cloud2_mc"),
+                })}));
   // The stage sprite runs 16 frames; only the first places anything.
   find_character<Sprite>(movie, STAGE)->frames.resize(16);
   return movie;
