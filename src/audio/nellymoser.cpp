@@ -92,9 +92,12 @@ uint32_t magnitude(int32_t v) {
 // Coefficients that share a gain value share their bit count, so the search works on runs of
 // equal values, one run per band in a block, and spreads the counts over the coefficients
 // only once it has chosen the offset.
+constexpr int RUN_LANES = 8;
+
 struct Runs {
-  int32_t s[NELLY_BUCKETS] = {};
-  int32_t count[NELLY_BUCKETS] = {};
+  // Runs past size have a count of 0, so that the sums can take the lanes eight at a time.
+  int32_t s[NELLY_BUCKETS + RUN_LANES - NELLY_BUCKETS % RUN_LANES] = {};
+  int32_t count[NELLY_BUCKETS + RUN_LANES - NELLY_BUCKETS % RUN_LANES] = {};
   int size = 0;
 };
 
@@ -112,8 +115,10 @@ int sum_for(const Runs& runs, int32_t off, int s0) {
   int sum = 0;
   if (sh >= 1 && sh <= 31) {
     // The common case: after a shift of at least one bit the + 1 cannot overflow.
-    for (int r = 0; r < runs.size; ++r) {
-      sum += clamp_bits(((wrap_sub(runs.s[r], off) >> sh) + 1) >> 1) * runs.count[r];
+    for (int r = 0; r < runs.size; r += RUN_LANES) {
+      for (int j = r; j < r + RUN_LANES; ++j) {
+        sum += clamp_bits(((wrap_sub(runs.s[j], off) >> sh) + 1) >> 1) * runs.count[j];
+      }
     }
     return sum;
   }
@@ -210,6 +215,28 @@ const TransformTables& transform_tables() {
   return tables;
 }
 
+// One radix-2 pass over butterflies of span H; a span fixed at compile time lets the
+// compiler run the butterflies of a group side by side.
+template <int H>
+void butterflies(const TransformTables& t, float* re, float* im) {
+  const float* wr = t.twiddle_re + H;
+  const float* wi = t.twiddle_im + H;
+  for (int g = 0; g < FFT_POINTS; g += 2 * H) {
+    float* __restrict ar = re + g;
+    float* __restrict ai = im + g;
+    float* __restrict br = re + g + H;
+    float* __restrict bi = im + g + H;
+    for (int i = 0; i < H; ++i) {
+      const float xr = br[i] * wr[i] - bi[i] * wi[i];
+      const float xi = br[i] * wi[i] + bi[i] * wr[i];
+      br[i] = ar[i] - xr;
+      bi[i] = ai[i] - xi;
+      ar[i] += xr;
+      ai[i] += xi;
+    }
+  }
+}
+
 void fast_transform(const TransformTables& t, const float* __restrict coef, float* __restrict out) {
   // Even coefficients as real parts, odd ones from the top as imaginary parts, pre-twiddled
   // into bit-reversed order.
@@ -222,32 +249,25 @@ void fast_transform(const TransformTables& t, const float* __restrict coef, floa
     re[r] = zr * t.pre_re[j] - zi * t.pre_im[j];
     im[r] = zr * t.pre_im[j] + zi * t.pre_re[j];
   }
-  for (int a = 0; a < FFT_POINTS; a += 2) {  // the first butterflies need no twiddle
-    const float br = re[a + 1];
-    const float bi = im[a + 1];
-    re[a + 1] = re[a] - br;
-    im[a + 1] = im[a] - bi;
-    re[a] += br;
-    im[a] += bi;
+  // The twiddles of the first two spans are 1 and -i: additions only.
+  for (int a = 0; a < FFT_POINTS; a += 4) {
+    const float r0 = re[a] + re[a + 1], i0 = im[a] + im[a + 1];
+    const float r1 = re[a] - re[a + 1], i1 = im[a] - im[a + 1];
+    const float r2 = re[a + 2] + re[a + 3], i2 = im[a + 2] + im[a + 3];
+    const float r3 = re[a + 2] - re[a + 3], i3 = im[a + 2] - im[a + 3];
+    re[a] = r0 + r2;
+    im[a] = i0 + i2;
+    re[a + 2] = r0 - r2;
+    im[a + 2] = i0 - i2;
+    re[a + 1] = r1 + i3;  // (r3 + i i3) times -i is i3 - i r3
+    im[a + 1] = i1 - r3;
+    re[a + 3] = r1 - i3;
+    im[a + 3] = i1 + r3;
   }
-  for (int h = 2; h < FFT_POINTS; h <<= 1) {
-    for (int g = 0; g < FFT_POINTS; g += 2 * h) {
-      float* __restrict ar = re + g;
-      float* __restrict ai = im + g;
-      float* __restrict br = re + g + h;
-      float* __restrict bi = im + g + h;
-      const float* wr = t.twiddle_re + h;
-      const float* wi = t.twiddle_im + h;
-      for (int i = 0; i < h; ++i) {
-        const float xr = br[i] * wr[i] - bi[i] * wi[i];
-        const float xi = br[i] * wi[i] + bi[i] * wr[i];
-        br[i] = ar[i] - xr;
-        bi[i] = ai[i] - xi;
-        ar[i] += xr;
-        ai[i] += xi;
-      }
-    }
-  }
+  butterflies<4>(t, re, im);
+  butterflies<8>(t, re, im);
+  butterflies<16>(t, re, im);
+  butterflies<32>(t, re, im);
   float u[COEFFS];
   for (int p = 0; p < FFT_POINTS; ++p) {
     u[2 * p] = re[p] * t.post_re[p] - im[p] * t.post_im[p];
@@ -407,22 +427,31 @@ std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
 
     const std::array<uint8_t, NELLY_BUCKETS> bits = allocate_runs(band_value, BAND_SIZES, BANDS);
 
+    // Both halves read their codes at the same offsets from their first bit, and take noise
+    // at the same coefficients.
+    int code_at[NELLY_BUCKETS];
+    int noise_at[NELLY_BUCKETS];
+    int noise_count = 0;
+    for (int i = 0, at = 0; i < NELLY_BUCKETS; ++i) {
+      code_at[i] = at;
+      at += bits[i];
+      if (bits[i] == 0) noise_at[noise_count++] = i;
+    }
+
     for (int half = 0; half < 2; ++half) {
-      pos = half == 0 ? FIRST_HALF_BIT : SECOND_HALF_BIT;
+      const int first = half == 0 ? FIRST_HALF_BIT : SECOND_HALF_BIT;
       float coef[COEFFS] = {};
+      // A count of 0 reads a code of 0 and the unused entry 0, replaced by noise below.
       for (int i = 0; i < NELLY_BUCKETS; ++i) {
-        float q;
-        if (bits[i] == 0) {
-          noise ^= noise << 13;
-          noise ^= noise >> 17;
-          noise ^= noise << 5;
-          q = (noise & 1u) ? -NOISE : NOISE;
-        } else {
-          const uint32_t v = block.read(pos, bits[i]);
-          pos += bits[i];
-          q = DEQUANTISATION[(1u << bits[i]) - 1 + v];
-        }
-        coef[i] = q * gain[i];
+        const uint32_t v = block.read(first + code_at[i], bits[i]);
+        coef[i] = DEQUANTISATION[(1u << bits[i]) - 1 + v] * gain[i];
+      }
+      for (int j = 0; j < noise_count; ++j) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const int i = noise_at[j];
+        coef[i] = ((noise & 1u) ? -NOISE : NOISE) * gain[i];
       }
       float out[256];
       fast_transform(tables, coef, out);
