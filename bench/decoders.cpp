@@ -138,7 +138,10 @@ void BM_NellymoserMinute22kLibavcodec(benchmark::State& state) {
           av_frame_unref(frame);
         }
       }
-      benchmark::DoNotOptimize(samples);
+      if (samples != static_cast<int64_t>(data.size() / 64 * 256)) {
+        state.SkipWithError("libavcodec decoded a different number of samples");
+        break;
+      }
       avcodec_flush_buffers(context);
     }
     if (context->sample_fmt != AV_SAMPLE_FMT_FLT) {
