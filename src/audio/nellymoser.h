@@ -27,7 +27,8 @@ void nelly_inverse_transform(std::span<const float, 128> coef, std::span<float, 
 
 // The inverse transform with its sine window, T(n, k) for output sample n (0 to 255) and
 // coefficient k (0 to 127), stored coefficient by coefficient: T(n, k) is at k * 256 + n.
-// Built once per process, on first use, thread-safe.
+// The direct form that nelly_inverse_transform equals; the decoder does not need it. Built
+// once per process, on first use, thread-safe.
 std::span<const float, 256 * 128> nelly_imdct_table();
 
 }  // namespace velmora
