@@ -69,6 +69,9 @@ class FirstFrameProbe final : public WindowEventHandler {
     stage_->on_key_down(key, modifiers, repeat);
   }
   void on_key_up(Key key, KeyModifiers modifiers) override { stage_->on_key_up(key, modifiers); }
+  void on_touch(int32_t phase, uint64_t id, float x, float y) override {
+    stage_->on_touch(phase, id, x, y);
+  }
   void on_minimized() override { stage_->on_minimized(); }
   void on_restored() override { stage_->on_restored(); }
   void on_quit_requested() override { stage_->on_quit_requested(); }

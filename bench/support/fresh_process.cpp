@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 extern char** environ;
 
@@ -71,7 +72,17 @@ ChildReport run_child(std::span<const std::string> args, std::span<const std::st
   argv.push_back(nullptr);
   std::vector<std::string> env_strings(extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  // The extra settings replace the parent's of the same name.
+  const auto overridden = [&extra_env](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (const std::string& e : extra_env) {
+      if (std::string_view(e).substr(0, e.find('=')) == name) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e) {
+    if (!overridden(*e)) envp.push_back(*e);
+  }
   for (std::string& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
