@@ -383,9 +383,10 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
   return copy_timeline(sprite, movie.arena.get());
 }
 
-// How many definitions of each kind a stream holds (sprites' own streams included) and the
-// highest id they define: the kind arrays and the id table are sized once, as a monotonic
-// arena keeps whatever a growing array leaves behind.
+// How many definitions of each kind a stream holds and the highest id they define: the kind
+// arrays and the id table are sized once, as a monotonic arena keeps whatever a growing array
+// leaves behind. Sprites' own streams are not looked into: files keep their definitions at the
+// top level, and one that does not only makes an array grow.
 struct DefinitionCounts {
   size_t kinds[10] = {};  // by CharacterKind
   size_t max_id = 0;
@@ -422,7 +423,7 @@ CharacterKind kind_of_code(uint16_t code) {
 }
 
 // The same framing as walk_tags; where it would fail the count simply stops.
-void count_definitions(std::span<const uint8_t> bytes, unsigned nesting, DefinitionCounts& counts) {
+void count_definitions(std::span<const uint8_t> bytes, DefinitionCounts& counts) {
   const uint64_t end = bytes.size();
   uint64_t p = 0;
   while (end - p >= 2) {
@@ -444,9 +445,6 @@ void count_definitions(std::span<const uint8_t> bytes, unsigned nesting, Definit
       ++counts.kinds[static_cast<size_t>(kind)];
       counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
       counts.any = true;
-      if (kind == CharacterKind::Sprite && body.size() >= 4 && nesting + 1 < MAX_SPRITE_NESTING) {
-        count_definitions(body.subspan(4), nesting + 1, counts);
-      }
     }
     p = body_start + length;
   }
@@ -460,7 +458,7 @@ void reserve_kind(Movie& movie, const DefinitionCounts& counts) {
 
 void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
   DefinitionCounts counts;
-  count_definitions(bytes, 0, counts);
+  count_definitions(bytes, counts);
   if (!counts.any) return;
   reserve_kind<Shape>(movie, counts);
   reserve_kind<MorphShape>(movie, counts);
