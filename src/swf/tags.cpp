@@ -1,6 +1,5 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
