@@ -189,7 +189,8 @@ bool read_export_assets(SwfReader& r, Movie& movie) {
   return !r.failed;
 }
 
-// One tag's code and body as framed at position p, or nothing when the stream ends inside it.
+// One tag's code and body as framed at position p, or nothing when the stream ends inside it:
+// the framing of walk_tags, for the count that runs ahead of it.
 struct FramedTag {
   uint16_t code = 0;
   uint64_t body_start = 0;
@@ -367,9 +368,20 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
   const uint64_t end = bytes.size();
   uint64_t p = 0;
   while (p < end) {
-    const std::optional<FramedTag> framed = frame_tag(bytes, p);
-    if (!framed) return truncated_tag_error();
-    const auto [code, body_start, length] = *framed;
+    if (end - p < 2) return truncated_tag_error();
+    const uint16_t header = static_cast<uint16_t>(bytes[p] | (bytes[p + 1] << 8));
+    const uint16_t code = header >> 6;
+    uint64_t length = header & 0x3F;
+    uint64_t body_start = p + 2;
+    if (length == 0x3F) {
+      if (end - p < 6) return truncated_tag_error();
+      length = static_cast<uint64_t>(bytes[p + 2]) | (static_cast<uint64_t>(bytes[p + 3]) << 8) |
+               (static_cast<uint64_t>(bytes[p + 4]) << 16) |
+               (static_cast<uint64_t>(bytes[p + 5]) << 24);
+      body_start = p + 6;
+    }
+    // body_start <= end here and length < 2^32, so neither side can overflow.
+    if (length > end - body_start) return truncated_tag_error();
     auto handled =
         handle_tag(movie, names, code, bytes.subspan(body_start, length), nesting, sprite, frame);
     if (auto* error = std::get_if<LoadError>(&handled)) return std::move(*error);
