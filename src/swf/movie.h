@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -57,6 +58,13 @@ struct Movie {
   Rgba background{1, 1, 1, 1};
   float frame_rate = 0;
   uint64_t bitmap_bytes = 0;  // decoded pixel bytes of its bitmaps, held within BITMAP_BUDGET
+  // The parts of every timeline's place records, shared by all timelines; a name that repeats
+  // anywhere in the movie is stored once.
+  std::pmr::vector<Matrix> place_matrices = std::pmr::vector<Matrix>(arena.get());
+  std::pmr::vector<PlaceExtra> place_extras = std::pmr::vector<PlaceExtra>(arena.get());
+  std::pmr::vector<ColorTransform> place_color_transforms =
+      std::pmr::vector<ColorTransform>(arena.get());
+  std::pmr::vector<std::pmr::string> place_names = std::pmr::vector<std::pmr::string>(arena.get());
 
   Movie() = default;
   Movie(Movie&&) noexcept = default;
@@ -124,6 +132,30 @@ template <typename T>
 T* find_character(Movie& movie, uint16_t id) {
   return const_cast<T*>(find_character<T>(std::as_const(movie), id));
 }
+
+inline const Matrix* place_matrix(const Movie& movie, const PlaceRecord& place) {
+  return place.matrix == NO_INDEX ? nullptr : &movie.place_matrices[place.matrix];
+}
+inline const ColorTransform* place_color_transform(const Movie& movie, const PlaceRecord& place) {
+  if (place.extra == NO_INDEX) return nullptr;
+  const uint32_t index = movie.place_extras[place.extra].color_transform;
+  return index == NO_INDEX ? nullptr : &movie.place_color_transforms[index];
+}
+inline const std::pmr::string* place_name(const Movie& movie, const PlaceRecord& place) {
+  if (place.extra == NO_INDEX) return nullptr;
+  const uint32_t index = movie.place_extras[place.extra].name;
+  return index == NO_INDEX ? nullptr : &movie.place_names[index];
+}
+inline std::optional<uint16_t> place_clip_depth(const Movie& movie, const PlaceRecord& place) {
+  if (!(place.flags & PLACE_HAS_CLIP_DEPTH)) return std::nullopt;
+  return movie.place_extras[place.extra].clip_depth;
+}
+
+// Appends a tag to the timeline's records and the movie's pools, as part of the frame it will
+// end in.
+void append_display_tag(Movie& movie, SpriteDefinition& sprite, const DisplayTag& tag);
+// The stored record as the tag it was read from.
+DisplayTag display_tag_of(const Movie& movie, const PlaceRecord& place);
 
 // Walks a tag stream into a timeline, registering definitions, exports and the background in
 // movie as it goes. Registrations made before an error stay in movie.

@@ -30,14 +30,14 @@ std::shared_ptr<const Movie> slab_movie() {
   movie.main_timeline = empty_sprite(1);
   add_character(movie, SHAPE, Shape{});
   add_character(movie, SPRITE, empty_sprite(1));
-  add_character(movie, NESTED, sprite({frame({place(1, SPRITE)})}));
+  add_character(movie, NESTED, sprite(movie, {frame({place(1, SPRITE)})}));
   add_character(movie, BUTTON,
                 button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)}));
   add_character(movie, HIT_ONLY, button({button_record(SHAPE, 1, 0x8)}));
   EditText text;
   text.initial_text = "hello";
   add_character(movie, EDIT, text);
-  add_character(movie, TWO_LEVELS, sprite({frame({place(1, NESTED), place(2, SPRITE)})}));
+  add_character(movie, TWO_LEVELS, sprite(movie, {frame({place(1, NESTED), place(2, SPRITE)})}));
   return share(std::move(movie));
 }
 

@@ -120,8 +120,8 @@ TEST(HitTest, ButtonsAreHitThroughTheirHitTestRecords) {
   add_character(movie, 41, button({button_record(SQUARE, 1, 0x1 | 0x2 | 0x4)}));
   // A hit record may name a sprite: only its first frame counts.
   add_character(movie, 42,
-                sprite({frame({translated(place(1, SQUARE), 200, 0)}),
-                        frame({translated(place(2, SQUARE), 300, 0)})}));
+                sprite(movie, {frame({translated(place(1, SQUARE), 200, 0)}),
+                               frame({translated(place(2, SQUARE), 300, 0)})}));
   add_character(movie, 43, button({button_record(42, 1, 0x8)}));
   Scene s = scene(std::move(movie));
   const InstanceId with_hit = place_at_depth(s.list, s.holder, 1, 40, "");
@@ -185,11 +185,11 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
 
 TEST(HitTest, SelfPlacingSpritesEndAtTheNestingBound) {
   Movie movie = shapes_movie();
-  add_character(movie, 30, sprite({frame({place(1, 30)})}));
-  add_character(movie, 31, sprite({frame({place(1, 32), place(2, SQUARE)})}));
-  add_character(movie, 32, sprite({frame({place(1, 31)})}));
+  add_character(movie, 30, sprite(movie, {frame({place(1, 30)})}));
+  add_character(movie, 31, sprite(movie, {frame({place(1, 32), place(2, SQUARE)})}));
+  add_character(movie, 32, sprite(movie, {frame({place(1, 31)})}));
   // Fans out twice per level: without a limit on the work this would never end.
-  add_character(movie, 33, sprite({frame({place(1, 33), place(2, 33)})}));
+  add_character(movie, 33, sprite(movie, {frame({place(1, 33), place(2, 33)})}));
   const Movie& m = movie;
   EXPECT_FALSE(character_hit_test(m, 30, IDENTITY_MATRIX, 5, 5));
   EXPECT_TRUE(character_hit_test(m, 31, IDENTITY_MATRIX, 5, 5));

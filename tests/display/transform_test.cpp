@@ -103,11 +103,11 @@ TEST(Transform, SettersTakeTheMatrixFromTheTimeline) {
   movie.main_timeline = empty_sprite(1);
   add_character(movie, SHAPE, Shape{});
   add_character(movie, 10,
-                sprite({
-                    frame({place(1, SHAPE)}),
-                    frame({translated(test::modify(1), 50, 60)}),
-                    frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
-                }));
+                sprite(movie, {
+                                  frame({place(1, SHAPE)}),
+                                  frame({translated(test::modify(1), 50, 60)}),
+                                  frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = std::get<SpriteInstance>(list.slots[id]->kind).children.begin()->second;

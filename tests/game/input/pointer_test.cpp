@@ -26,7 +26,7 @@ Movie pointer_movie() {
   add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
   add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
   add_character(movie, HOLDER, test::empty_sprite(1));
-  add_character(movie, ACTING, test::sprite({test::frame({test::place(1, HOLDER)})}));
+  add_character(movie, ACTING, test::sprite(movie, {test::frame({test::place(1, HOLDER)})}));
   return movie;
 }
 
