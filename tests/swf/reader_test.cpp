@@ -68,7 +68,7 @@ TEST(SwfReader, PlainReadsPastTheEndGiveZeroAndTheFailureSticks) {
   SwfReader r(data);
   EXPECT_EQ(r.u32(), 0u);  // three bytes cannot hold it: nothing is consumed
   EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.pos, 0u);
+  EXPECT_EQ(r.pos(), 0u);
   EXPECT_EQ(r.u16(), 0xCDABu);  // later reads still read, and the failure stays
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.bits(9), 0u);  // 8 bits left
@@ -105,7 +105,7 @@ TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
       at += n;
     }
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.pos, (at + 7) / 8);
+    EXPECT_EQ(r.pos(), (at + 7) / 8);
   }
 }
 
@@ -114,7 +114,7 @@ TEST(SwfReader, Rects) {
     Bytes data = {0x07, 0xAA};  // nbits 0: one byte, all zeros
     SwfReader r(data);
     EXPECT_EQ(read_rect(r), (Rect{0, 0, 0, 0}));
-    EXPECT_EQ(r.pos, 1u);
+    EXPECT_EQ(r.pos(), 1u);
   }
   {
     // nbits 31 with negative values; stored order is xmin, ymin, xmax, ymax.
@@ -122,7 +122,7 @@ TEST(SwfReader, Rects) {
         BitWriter{}.ub(5, 31).sb(31, -200).sb(31, 400).sb(31, -20).sb(31, 1000000000).finish();
     SwfReader r(data);
     EXPECT_EQ(read_rect(r), (Rect{-10, -1, 20, 50000000}));
-    EXPECT_EQ(r.pos, data.size());
+    EXPECT_EQ(r.pos(), data.size());
   }
   {
     Bytes data = {0x78};  // nbits 15 but nothing follows
@@ -136,14 +136,14 @@ TEST(SwfReader, Matrices) {
     Bytes data = {0x00, 0x55};  // no scale, no rotate, translate nbits 0: one byte
     SwfReader r(data);
     EXPECT_EQ(read_matrix(r), IDENTITY_MATRIX);
-    EXPECT_EQ(r.pos, 1u);
+    EXPECT_EQ(r.pos(), 1u);
   }
   {
     Bytes data =
         BitWriter{}.matrix(std::pair{65536 * 2, -32768}, std::pair{16384, 0}, 200, -40).finish();
     SwfReader r(data);
     EXPECT_EQ(read_matrix(r), (Matrix{2, 0.25f, 0, -0.5f, 10, -2}));
-    EXPECT_EQ(r.pos, data.size());
+    EXPECT_EQ(r.pos(), data.size());
   }
 }
 
@@ -164,7 +164,7 @@ TEST(SwfReader, ColorTransforms) {
   for (const auto& c : cases) {
     SwfReader r(c.data);
     EXPECT_EQ(read_cxform_with_alpha(r), c.expected);
-    EXPECT_EQ(r.pos, c.data.size());
+    EXPECT_EQ(r.pos(), c.data.size());
   }
 }
 
@@ -173,7 +173,7 @@ TEST(SwfReader, Strings) {
     Bytes data = {0x61, 0x62, 0x63};
     SwfReader r(data);
     EXPECT_EQ(read_string(r), std::nullopt);
-    EXPECT_EQ(r.pos, 0u);
+    EXPECT_EQ(r.pos(), 0u);
   }
   {
     Bytes data = {0x61, 0x62, 0xFF, 0x63, 0x00, 0x7A};
@@ -181,7 +181,7 @@ TEST(SwfReader, Strings) {
     EXPECT_EQ(read_string(r),
               "ab\xEF\xBF\xBD"
               "c");
-    EXPECT_EQ(r.pos, 5u);
+    EXPECT_EQ(r.pos(), 5u);
   }
   {
     Bytes data = {0x00};
