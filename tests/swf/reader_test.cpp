@@ -109,6 +109,61 @@ TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
   }
 }
 
+// A reader over a tag inside a larger buffer may load the bytes behind the tag but never read
+// them: a field that crosses the tag's end gives 0 and the failure, just as over a copy of the
+// tag on its own.
+TEST(SwfReader, BytesBehindTheEndAreNeverRead) {
+  Bytes buffer(48, 0xFF);
+  uint32_t seed = 777;
+  for (size_t i = 0; i < 12; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    buffer[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  const std::span<const uint8_t> whole(buffer);
+  for (size_t size = 0; size <= 12; ++size) {
+    const Bytes copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    for (unsigned start = 0; start < 9; ++start) {
+      SwfReader inside(whole.first(size), buffer.size() - size);
+      SwfReader alone(copy);
+      // Field widths 0 to 40 with byte reads between them, until both have failed.
+      for (unsigned k = 0; k < 40; ++k) {
+        SCOPED_TRACE(::testing::Message() << "size " << size << " start " << start << " k " << k);
+        const bool failed_before = inside.failed;
+        const bool byte_read = k % 5 == 4;
+        const unsigned n = byte_read ? 16 : (start + 7 * k) % 41;
+        const bool crosses = n > (byte_read ? 8 * inside.remaining() : inside.bits_remaining());
+        const uint32_t value = byte_read ? inside.u16() : inside.bits(n);
+        EXPECT_EQ(value, byte_read ? alone.u16() : alone.bits(n));
+        EXPECT_EQ(inside.failed, alone.failed);
+        EXPECT_EQ(inside.pos(), alone.pos());
+        if (crosses) {
+          EXPECT_EQ(value, 0u);
+          EXPECT_TRUE(inside.failed);
+        } else {
+          EXPECT_EQ(inside.failed, failed_before);
+        }
+      }
+    }
+  }
+  // A field that crosses by one bit, with all ones behind it.
+  const Bytes ones = {0xFF, 0xFF, 0xFF, 0xFF};
+  SwfReader r(std::span<const uint8_t>(ones).first(2), 2);
+  EXPECT_EQ(r.bits(3), 7u);
+  EXPECT_EQ(r.bits(14), 0u);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.bits(13), 0x1FFFu);  // a failed read consumes nothing
+  EXPECT_EQ(r.u8(), 0u);
+  EXPECT_EQ(r.remaining(), 0u);
+  // A part of a reader ends where it is told, its loads run on to the outer reader's limit.
+  SwfReader outer(std::span<const uint8_t>(ones).first(3), 1);
+  SwfReader part = outer.part(1, 1);
+  EXPECT_EQ(part.u16(), 0u);
+  EXPECT_TRUE(part.failed);
+  EXPECT_EQ(part.u8(), 0xFFu);
+  EXPECT_EQ(part.bits(1), 0u);
+  EXPECT_FALSE(outer.failed);
+}
+
 TEST(SwfReader, Rects) {
   {
     Bytes data = {0x07, 0xAA};  // nbits 0: one byte, all zeros
