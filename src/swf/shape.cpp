@@ -78,11 +78,11 @@ Point to_pixels(int64_t x, int64_t y) {
   return Point{twips_to_pixels(x), twips_to_pixels(y)};
 }
 
-// One edge record after its TypeFlag: StraightFlag, NumBits, then the deltas. The caller
-// checks the reader's failure.
-Segment read_edge(SwfReader& r, Pen& pen) {
-  const bool straight = r.bits(1);
-  const unsigned n = r.bits(4) + 2;
+// One edge record after its TypeFlag, StraightFlag and NumBits (head, the record's first six
+// bits): the deltas. The caller checks the reader's failure.
+Segment read_edge(SwfReader& r, Pen& pen, unsigned head) {
+  const bool straight = head & 0x10;
+  const unsigned n = (head & 0x0F) + 2;
   const Point from = to_pixels(pen.x, pen.y);
   if (straight) {
     if (r.bits(1)) {  // general line
@@ -178,12 +178,14 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   uint16_t line = 0;
   // Past the end every read gives 0, which reads as the end record: failed decides.
   while (!reader.failed) {
-    if (reader.bits(1)) {
-      const Segment segment = read_edge(reader, pen);
+    // An edge's TypeFlag, StraightFlag and NumBits, or a style change's TypeFlag and flags.
+    const unsigned head = reader.bits(6);
+    if (head & 0x20) {
+      const Segment segment = read_edge(reader, pen, head);
       if (reader.failed || !sink.edge(segment, fill0, fill1, line)) return false;
       continue;
     }
-    const unsigned flags = reader.bits(5);
+    const unsigned flags = head & 0x1F;
     if (flags == 0) break;  // the end record
     if (flags & 0x01) {     // move to
       const unsigned m = reader.bits(5);
