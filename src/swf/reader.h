@@ -74,7 +74,6 @@ class SwfReader {
 
   std::optional<uint8_t> read_u8();
   std::optional<uint16_t> read_u16();
-  std::optional<int16_t> read_i16();
   std::optional<uint32_t> read_u32();
   std::optional<uint32_t> read_bits(unsigned n);
   std::optional<int32_t> read_sbits(unsigned n);
