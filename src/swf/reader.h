@@ -19,8 +19,7 @@ namespace velmora {
 // The unread bits sit in a 64-bit window refilled by one unaligned load. A load may run past
 // the end of data into the slack bytes that follow it in the same buffer (the next tag, or the
 // padding of the movie body); those bits are never handed out as data.
-class SwfReader {
- public:
+struct SwfReader {
   std::span<const uint8_t> data;
   bool failed = false;  // some read ran past the end
 
