@@ -1,13 +1,24 @@
 // Loading a large synthetic movie: zlib's inflate of the compressed tag data against the tag
-// walk of the inflated bytes, and the heap the resulting Movie holds against the tag bytes.
+// walk of the inflated bytes, and the heap the resulting Movie holds against the tag bytes;
+// then the program's own container reading and load of the movie's file in a fresh process.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
+#include "main/load_movie.h"
+#include "main/swf_container.h"
+#include "platform/files.h"
+#include "support/fresh_process.h"
+#include "support/movie_data.h"
 #include "support/swf_builder.h"
-#include "support/tag_writer.h"
+#include "support/temp_dir.h"
 #include "swf/movie.h"
 
 namespace velmora {
@@ -19,109 +30,38 @@ int64_t heap_in_use() {
   return static_cast<int64_t>(info.uordblks + info.hblkhd);
 }
 
-using test::BitWriter;
+using bench::Mix;
+using bench::TIMELINES_ONLY;
+using bench::WHOLE_MOVIE;
 using test::Bytes;
-using test::tag;
 
-// DefineShape3 with one solid fill, one line style and one path of curves and lines.
-Bytes shape_tag(uint16_t id, unsigned edges, unsigned seed) {
-  BitWriter w;
-  w.u16(id).rect(-2000, 2000, -2000, 2000);
-  w.u8(1).u8(0x00).rgba(static_cast<uint8_t>(seed), 40, 200, 255);  // fill styles
-  w.u8(1).u16(20).rgba(0, 0, 0, 255);                               // line styles
-  w.ub(4, 1).ub(4, 1);
-  // Style change: move to, fill style 1, line style 1.
-  w.ub(1, 0).ub(1, 0).ub(1, 1).ub(1, 1).ub(1, 0).ub(1, 1);
-  w.ub(5, 12).sb(12, -1500).sb(12, -1500);
-  w.ub(1, 1).ub(1, 1);
-  for (unsigned i = 0; i < edges; ++i) {
-    const int32_t d = static_cast<int32_t>((seed * 7 + i * 13) % 400) - 200;
-    if (i % 3 == 2) {
-      w.ub(1, 1).ub(1, 1).ub(4, 10 - 2).ub(1, 1).sb(10, d).sb(10, -d / 2);  // general line
-    } else {
-      w.ub(1, 1).ub(1, 0).ub(4, 10 - 2).sb(10, d).sb(10, 150).sb(10, -d).sb(10, -150);  // curve
-    }
-  }
-  w.ub(1, 0).ub(5, 0);  // end of shape
-  return tag(32, w.finish());
-}
-
-// DefineText2 with one record of glyphs in font 1.
-Bytes text_tag(uint16_t id, unsigned glyphs) {
-  BitWriter w;
-  w.u16(id).rect(0, 4000, 0, 400).matrix(std::nullopt, std::nullopt, 0, 0);
-  w.u8(8).u8(10);
-  w.u8(0x8F).u16(1).rgba(10, 20, 30, 255).i16(0).i16(300).u16(240);
-  w.u8(static_cast<uint8_t>(glyphs));
-  for (unsigned g = 0; g < glyphs; ++g) w.ub(8, g % 200).sb(10, 120);
-  w.align();
-  w.u8(0);
-  return tag(33, w.finish());
-}
-
-// A sprite of frames that each move a few children.
-Bytes sprite_tag(uint16_t id, unsigned frames, unsigned places) {
-  std::vector<Bytes> tags;
-  tags.push_back(test::frame_label("start"));
-  for (unsigned f = 0; f < frames; ++f) {
-    for (unsigned p = 0; p < places; ++p) {
-      test::PlaceObject2 place;
-      place.depth = static_cast<uint16_t>(p + 1);
-      place.move = f > 0;
-      if (f == 0) place.character_id = static_cast<uint16_t>(1 + p);
-      place.matrix = BitWriter{}
-                         .matrix({{65536 + static_cast<int32_t>(f * 97), 65536}}, std::nullopt,
-                                 static_cast<int32_t>(f * 20), static_cast<int32_t>(p * 40))
-                         .finish();
-      if (p == 0) place.name = "part";
-      tags.push_back(test::place_object2(place));
-    }
-    tags.push_back(test::show_frame());
-  }
-  tags.push_back(test::end_tag());
-  return test::define_sprite(id, tags, static_cast<uint16_t>(frames));
-}
-
-enum Mix : int64_t {
-  WHOLE_MOVIE = 0,     // about 20 MB: shapes, texts, sprites and a main timeline
-  TIMELINES_ONLY = 1,  // the sprites alone: the walker's own tags, few definition bytes
+struct MovieData {
+  Bytes tags;
+  Bytes packed;  // the tags as one zlib stream
 };
 
-Bytes make_tag_data(Mix mix) {
-  Bytes out;
-  auto append = [&out](const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
-  append(test::set_background_color(0, 0, 0));
-  uint16_t id = 2;
-  if (mix == WHOLE_MOVIE) {
-    for (unsigned i = 0; i < 8000; ++i) append(shape_tag(id++, 300, i));
-    for (unsigned i = 0; i < 6000; ++i) append(text_tag(id++, 60));
+// Built on first use: the 4x movie alone is 75 MB of tags.
+const MovieData& movie_data(int64_t mix, int64_t scale) {
+  static std::map<std::pair<int64_t, int64_t>, MovieData> cache;
+  auto [it, added] = cache.try_emplace({mix, scale});
+  if (added) {
+    it->second.tags = bench::make_tag_data(static_cast<Mix>(mix), static_cast<unsigned>(scale));
+    it->second.packed = test::zlib_compress(it->second.tags);
   }
-  for (unsigned i = 0; i < 1500; ++i) append(sprite_tag(id++, 40, 6));
-  for (unsigned f = 0; f < 100; ++f) {
-    test::PlaceObject2 place;
-    place.depth = 1;
-    place.character_id = static_cast<uint16_t>(2 + f);
-    append(test::place_object2(place));
-    append(test::show_frame());
-  }
-  append(test::end_tag());
-  return out;
+  return it->second;
 }
 
-const Bytes& tag_data(int64_t mix) {
-  static const Bytes data[2] = {make_tag_data(WHOLE_MOVIE), make_tag_data(TIMELINES_ONLY)};
-  return data[mix];
+const Bytes& tag_data(int64_t mix, int64_t scale) {
+  return movie_data(mix, scale).tags;
 }
 
-const Bytes& compressed(int64_t mix) {
-  static const Bytes packed[2] = {test::zlib_compress(tag_data(0)),
-                                  test::zlib_compress(tag_data(1))};
-  return packed[mix];
+const Bytes& compressed(int64_t mix, int64_t scale) {
+  return movie_data(mix, scale).packed;
 }
 
 void BM_InflateTags(benchmark::State& state) {
-  const Bytes& data = tag_data(state.range(0));
-  const Bytes& packed = compressed(state.range(0));
+  const Bytes& data = tag_data(state.range(0), state.range(1));
+  const Bytes& packed = compressed(state.range(0), state.range(1));
   Bytes out(data.size());
   for (auto _ : state) {
     uLongf size = out.size();
@@ -137,7 +77,7 @@ void BM_InflateTags(benchmark::State& state) {
 }
 
 void BM_ParseTags(benchmark::State& state) {
-  const Bytes& data = tag_data(state.range(0));
+  const Bytes& data = tag_data(state.range(0), state.range(1));
   int64_t movie_bytes = 0;
   for (auto _ : state) {
     const int64_t before = heap_in_use();
@@ -162,8 +102,145 @@ void BM_ParseTags(benchmark::State& state) {
       static_cast<double>(movie_bytes) / static_cast<double>(data.size());
 }
 
-BENCHMARK(BM_InflateTags)->Arg(WHOLE_MOVIE)->Arg(TIMELINES_ONLY)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseTags)->Arg(WHOLE_MOVIE)->Arg(TIMELINES_ONLY)->Unit(benchmark::kMillisecond);
+constexpr std::string_view FRESH_LOAD = "--fresh-load";
+
+// The whole movie of that scale as a CWS file in a folder of its own, written on first use.
+const std::filesystem::path& movie_file(int64_t scale) {
+  static std::map<int64_t, std::pair<test::TempDir, std::filesystem::path>> files;
+  auto [it, added] = files.try_emplace(scale);
+  if (added) {
+    it->second.second = it->second.first.path / "movie.swf";
+    test::write_file(it->second.second, bench::make_compressed_swf(tag_data(WHOLE_MOVIE, scale)));
+  }
+  return it->second.second;
+}
+
+// The child: reads the file and opens its container as start-up does, and with "parse" loads the
+// Movie too; reports the monotonic moments it reached each step.
+int run_fresh_load(std::string_view what, const char* path) {
+  const double started = bench::monotonic_seconds();
+  auto file = read_file(path);
+  if (!file) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  const double read = bench::monotonic_seconds();
+  auto body = open_swf_container(*file);
+  if (auto* error = std::get_if<LoadError>(&body)) {
+    std::fprintf(stderr, "%s\n", error->message.c_str());
+    return 1;
+  }
+  *file = {};  // as start-up drops the file once it is inflated
+  const double inflated = bench::monotonic_seconds();
+  double parsed = inflated;
+  if (what == "parse") {
+    const auto& bytes = std::get<std::vector<uint8_t>>(body);
+    auto header = read_swf_header(bytes);
+    if (auto* error = std::get_if<LoadError>(&header)) {
+      std::fprintf(stderr, "%s\n", error->message.c_str());
+      return 1;
+    }
+    const SwfHeader& h = std::get<SwfHeader>(header);
+    auto movie = load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width,
+                            h.height, h.frame_rate);
+    if (auto* error = std::get_if<LoadError>(&movie)) {
+      std::fprintf(stderr, "%s\n", error->message.c_str());
+      return 1;
+    }
+    parsed = bench::monotonic_seconds();
+    benchmark::DoNotOptimize(std::get<std::shared_ptr<const Movie>>(movie).get());
+  }
+  const double moments[] = {started, read, inflated, parsed};
+  return bench::write_child_report(moments) ? 0 : 1;
+}
+
+struct FreshLoad {
+  double read = 0;
+  double inflate = 0;
+  double parse = 0;
+};
+
+std::variant<FreshLoad, std::string> fresh_load(const std::string& what,
+                                                const std::filesystem::path& file) {
+  const std::string args[] = {std::string(FRESH_LOAD), what, file.string()};
+  bench::ChildReport report = bench::run_child(args);
+  if (!report.error.empty()) return report.error;
+  if (report.values.size() != 4) return std::string("the child reported nothing");
+  const std::vector<double>& m = report.values;
+  return FreshLoad{m[1] - m[0], m[2] - m[1], m[3] - m[2]};
+}
+
+// One child reads and inflates the file, the next reads, inflates and parses it: the load at a
+// real start, against zlib's share of it.
+void BM_FreshLoad(benchmark::State& state) {
+  const std::filesystem::path& file = movie_file(state.range(0));
+  // Unmeasured: the file into the page cache, the program's pages into memory.
+  for (const char* what : {"inflate", "parse"}) {
+    const auto warm = fresh_load(what, file);
+    if (const auto* error = std::get_if<std::string>(&warm)) {
+      state.SkipWithError(error->c_str());
+      return;
+    }
+  }
+  FreshLoad inflate_only;
+  FreshLoad with_parse;
+  for (auto _ : state) {
+    auto a = fresh_load("inflate", file);
+    auto b = fresh_load("parse", file);
+    for (auto* result : {&a, &b}) {
+      if (auto* error = std::get_if<std::string>(result)) {
+        state.SkipWithError(error->c_str());
+        return;
+      }
+    }
+    const FreshLoad& fa = std::get<FreshLoad>(a);
+    const FreshLoad& fb = std::get<FreshLoad>(b);
+    inflate_only.read += fa.read;
+    inflate_only.inflate += fa.inflate;
+    with_parse.inflate += fb.inflate;
+    with_parse.parse += fb.parse;
+  }
+  const auto per_sample_ms = [](double seconds) {
+    return benchmark::Counter(seconds * 1000, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["read_ms"] = per_sample_ms(inflate_only.read);
+  state.counters["inflate_ms"] = per_sample_ms(inflate_only.inflate);
+  state.counters["parse_ms"] = per_sample_ms(with_parse.parse);
+  state.counters["inflate_parse_ms"] = per_sample_ms(with_parse.inflate + with_parse.parse);
+  state.counters["fresh_ratio"] = (with_parse.inflate + with_parse.parse) / inflate_only.inflate;
+  state.counters["tag_MB"] =
+      static_cast<double>(tag_data(WHOLE_MOVIE, state.range(0)).size()) / 1e6;
+}
+
+BENCHMARK(BM_InflateTags)
+    ->Args({WHOLE_MOVIE, 1})
+    ->Args({TIMELINES_ONLY, 1})
+    ->Args({WHOLE_MOVIE, 4})
+    ->ArgNames({"mix", "scale"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTags)
+    ->Args({WHOLE_MOVIE, 1})
+    ->Args({TIMELINES_ONLY, 1})
+    ->Args({WHOLE_MOVIE, 4})
+    ->ArgNames({"mix", "scale"})
+    ->Unit(benchmark::kMillisecond);
+// Each iteration is two child processes; the parent only waits, so its clock is the wall clock.
+BENCHMARK(BM_FreshLoad)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("scale")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora
+
+int main(int argc, char** argv) {
+  if (argc == 4 && argv[1] == velmora::FRESH_LOAD) return velmora::run_fresh_load(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

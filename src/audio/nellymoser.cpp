@@ -89,29 +89,51 @@ uint32_t magnitude(int32_t v) {
   return v < 0 ? 0u - as_unsigned(v) : as_unsigned(v);
 }
 
-// Bits per coefficient for one offset, and their sum.
-int bits_for(const std::array<int32_t, NELLY_BUCKETS>& s, int32_t off, int s0,
-             std::array<uint8_t, NELLY_BUCKETS>& bits) {
+// Coefficients that share a gain value share their bit count, so the search works on runs of
+// equal values, one run per band in a block, and spreads the counts over the coefficients
+// only once it has chosen the offset.
+constexpr int RUN_LANES = 8;
+
+struct Runs {
+  // Runs past size have a count of 0, so that the sums can take the lanes eight at a time.
+  int32_t s[NELLY_BUCKETS + RUN_LANES - NELLY_BUCKETS % RUN_LANES] = {};
+  int32_t count[NELLY_BUCKETS + RUN_LANES - NELLY_BUCKETS % RUN_LANES] = {};
+  int size = 0;
+};
+
+int32_t clamp_bits(int32_t q) {
+  return q < 0 ? 0 : (q > 6 ? 6 : q);
+}
+
+int32_t bit_count(int32_t s, int32_t off, int sh) {
+  return clamp_bits(shift_right(wrap_add(shift_right(wrap_sub(s, off), sh), 1), 1));
+}
+
+// The sum of the bit counts for one offset.
+int sum_for(const Runs& runs, int32_t off, int s0) {
   const int sh = s0 - 1;
   int sum = 0;
   if (sh >= 1 && sh <= 31) {
-    // The common case, written so that it vectorises: after a shift of at least one bit the
-    // + 1 cannot overflow.
-    for (int i = 0; i < NELLY_BUCKETS; ++i) {
-      int32_t q = ((wrap_sub(s[i], off) >> sh) + 1) >> 1;
-      q = q < 0 ? 0 : (q > 6 ? 6 : q);
-      bits[i] = static_cast<uint8_t>(q);
-      sum += q;
+    // The common case: after a shift of at least one bit the + 1 cannot overflow.
+    for (int r = 0; r < runs.size; r += RUN_LANES) {
+      for (int j = r; j < r + RUN_LANES; ++j) {
+        sum += clamp_bits(((wrap_sub(runs.s[j], off) >> sh) + 1) >> 1) * runs.count[j];
+      }
     }
     return sum;
   }
-  for (int i = 0; i < NELLY_BUCKETS; ++i) {
-    int32_t q = shift_right(wrap_add(shift_right(wrap_sub(s[i], off), sh), 1), 1);
-    q = q < 0 ? 0 : (q > 6 ? 6 : q);
-    bits[i] = static_cast<uint8_t>(q);
-    sum += q;
-  }
+  for (int r = 0; r < runs.size; ++r) sum += bit_count(runs.s[r], off, sh) * runs.count[r];
   return sum;
+}
+
+std::array<uint8_t, NELLY_BUCKETS> bits_for(const Runs& runs, int32_t off, int s0) {
+  std::array<uint8_t, NELLY_BUCKETS> bits{};
+  int i = 0;
+  for (int r = 0; r < runs.size; ++r) {
+    const auto q = static_cast<uint8_t>(bit_count(runs.s[r], off, s0 - 1));
+    for (int j = 0; j < runs.count[r]; ++j) bits[i++] = q;
+  }
+  return bits;
 }
 
 struct Side {
@@ -144,41 +166,138 @@ struct BlockBits {
   }
 };
 
-// out[n] = sum over k of T(n, k) * coef[k], summed in order of k for every n. Walking the
-// table column by column lets the compiler run many n at once without reordering any sum.
-void inverse_transform(const float* __restrict table, const float* __restrict coef,
-                       float* __restrict out) {
-  for (int n = 0; n < 256; ++n) out[n] = -0.0f;
-  for (int k = 0; k < COEFFS; ++k) {
-    const float* column = table + k * 256;
-    const float c = coef[k];
-    for (int n = 0; n < 256; ++n) out[n] += column[n] * c;
+// The transform through a DCT-IV of 128 points, itself a 64-point complex FFT between two
+// twiddles: u(m) = sum over k of coef[k] * cos(pi / 128 * (m + 0.5) * (k + 0.5)), from which
+// the 256 outputs follow by symmetry, each times its window value.
+constexpr int FFT_POINTS = COEFFS / 2;
+
+struct TransformTables {
+  float pre_re[FFT_POINTS] = {};  // exp(-i pi j / 128)
+  float pre_im[FFT_POINTS] = {};
+  float post_re[FFT_POINTS] = {};  // exp(-i pi (4p + 1) / 512)
+  float post_im[FFT_POINTS] = {};
+  float twiddle_re[FFT_POINTS] = {};  // exp(-i pi t / h) at h + t, for each butterfly span h
+  float twiddle_im[FFT_POINTS] = {};
+  uint8_t bit_reversed[FFT_POINTS] = {};
+  float window[256] = {};  // a(n), the sine window with the scale of 1/8
+};
+
+TransformTables build_transform_tables() {
+  constexpr double pi = 3.14159265358979323846;
+  TransformTables t;
+  for (int j = 0; j < FFT_POINTS; ++j) {
+    const double pre = -pi * j / COEFFS;
+    const double post = -pi * (4 * j + 1) / (4 * COEFFS);
+    t.pre_re[j] = static_cast<float>(std::cos(pre));
+    t.pre_im[j] = static_cast<float>(std::sin(pre));
+    t.post_re[j] = static_cast<float>(std::cos(post));
+    t.post_im[j] = static_cast<float>(std::sin(post));
+    int r = 0;
+    for (int bit = 1, rbit = FFT_POINTS / 2; bit < FFT_POINTS; bit <<= 1, rbit >>= 1) {
+      if (j & bit) r |= rbit;
+    }
+    t.bit_reversed[j] = static_cast<uint8_t>(r);
+  }
+  for (int h = 1; h < FFT_POINTS; h <<= 1) {
+    for (int i = 0; i < h; ++i) {
+      t.twiddle_re[h + i] = static_cast<float>(std::cos(-pi * i / h));
+      t.twiddle_im[h + i] = static_cast<float>(std::sin(-pi * i / h));
+    }
+  }
+  for (int n = 0; n < 256; ++n) {
+    t.window[n] = static_cast<float>(std::sin(((n + 0.5) * 0.00390625) * pi) * 0.125);
+  }
+  return t;
+}
+
+const TransformTables& transform_tables() {
+  static const TransformTables tables = build_transform_tables();  // one-time, thread-safe
+  return tables;
+}
+
+// One radix-2 pass over butterflies of span H; a span fixed at compile time lets the
+// compiler run the butterflies of a group side by side.
+template <int H>
+void butterflies(const TransformTables& t, float* re, float* im) {
+  const float* wr = t.twiddle_re + H;
+  const float* wi = t.twiddle_im + H;
+  for (int g = 0; g < FFT_POINTS; g += 2 * H) {
+    float* __restrict ar = re + g;
+    float* __restrict ai = im + g;
+    float* __restrict br = re + g + H;
+    float* __restrict bi = im + g + H;
+    for (int i = 0; i < H; ++i) {
+      const float xr = br[i] * wr[i] - bi[i] * wi[i];
+      const float xi = br[i] * wi[i] + bi[i] * wr[i];
+      br[i] = ar[i] - xr;
+      bi[i] = ai[i] - xi;
+      ar[i] += xr;
+      ai[i] += xi;
+    }
   }
 }
 
-}  // namespace
-
-std::span<const float, 256 * 128> nelly_imdct_table() {
-  static const std::unique_ptr<float[]> table = build_imdct_table();  // one-time, thread-safe
-  return std::span<const float, 256 * 128>(table.get(), 256 * 128);
+void fast_transform(const TransformTables& t, const float* __restrict coef, float* __restrict out) {
+  // Even coefficients as real parts, odd ones from the top as imaginary parts, pre-twiddled
+  // into bit-reversed order.
+  float re[FFT_POINTS];
+  float im[FFT_POINTS];
+  for (int j = 0; j < FFT_POINTS; ++j) {
+    const float zr = coef[2 * j];
+    const float zi = coef[COEFFS - 1 - 2 * j];
+    const int r = t.bit_reversed[j];
+    re[r] = zr * t.pre_re[j] - zi * t.pre_im[j];
+    im[r] = zr * t.pre_im[j] + zi * t.pre_re[j];
+  }
+  // The twiddles of the first two spans are 1 and -i: additions only.
+  for (int a = 0; a < FFT_POINTS; a += 4) {
+    const float r0 = re[a] + re[a + 1], i0 = im[a] + im[a + 1];
+    const float r1 = re[a] - re[a + 1], i1 = im[a] - im[a + 1];
+    const float r2 = re[a + 2] + re[a + 3], i2 = im[a + 2] + im[a + 3];
+    const float r3 = re[a + 2] - re[a + 3], i3 = im[a + 2] - im[a + 3];
+    re[a] = r0 + r2;
+    im[a] = i0 + i2;
+    re[a + 2] = r0 - r2;
+    im[a + 2] = i0 - i2;
+    re[a + 1] = r1 + i3;  // (r3 + i i3) times -i is i3 - i r3
+    im[a + 1] = i1 - r3;
+    re[a + 3] = r1 - i3;
+    im[a + 3] = i1 + r3;
+  }
+  butterflies<4>(t, re, im);
+  butterflies<8>(t, re, im);
+  butterflies<16>(t, re, im);
+  butterflies<32>(t, re, im);
+  float u[COEFFS];
+  for (int p = 0; p < FFT_POINTS; ++p) {
+    u[2 * p] = re[p] * t.post_re[p] - im[p] * t.post_im[p];
+    u[COEFFS - 1 - 2 * p] = -(re[p] * t.post_im[p] + im[p] * t.post_re[p]);
+  }
+  // y(n) = u(n + 64) for n below 64, -u(191 - n) up to 191, -u(n - 192) after.
+  for (int n = 0; n < 64; ++n) out[n] = u[n + 64] * t.window[n];
+  for (int n = 64; n < 192; ++n) out[n] = -u[191 - n] * t.window[n];
+  for (int n = 192; n < 256; ++n) out[n] = -u[n - 192] * t.window[n];
 }
 
-std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
-    const std::array<float, NELLY_BUCKETS>& values) {
+// The allocation for runs of equal values: count[r] coefficients (adding up to 124) have
+// value[r].
+std::array<uint8_t, NELLY_BUCKETS> allocate_runs(const float* value, const int* count, int size) {
+  Runs runs;
+  runs.size = size;
   std::array<int32_t, NELLY_BUCKETS> ival{};
   int32_t m = 0;
-  for (int i = 0; i < NELLY_BUCKETS; ++i) {
-    ival[i] = saturate_cast<int32_t>(values[i]);
-    if (ival[i] > m) m = ival[i];
+  for (int r = 0; r < size; ++r) {
+    ival[r] = saturate_cast<int32_t>(value[r]);
+    runs.count[r] = count[r];
+    if (ival[r] > m) m = ival[r];
   }
   const int shift = m == 0 ? 15 : std::countl_zero(as_unsigned(m)) - 17;
 
-  std::array<int32_t, NELLY_BUCKETS> s{};
   int32_t total = 0;
-  for (int i = 0; i < NELLY_BUCKETS; ++i) {
-    const int32_t x = low16(shift > 0 ? shift_left(ival[i], shift) : shift_right(ival[i], -shift));
-    s[i] = low16(shift_right(3 * x, 2));
-    total = wrap_add(total, s[i]);
+  for (int r = 0; r < size; ++r) {
+    const int32_t x = low16(shift > 0 ? shift_left(ival[r], shift) : shift_right(ival[r], -shift));
+    runs.s[r] = low16(shift_right(3 * x, 2));
+    total = wrap_add(total, wrap_mul(runs.s[r], count[r]));
   }
   const int s0 = shift + 11;
   const int32_t t = wrap_sub(total, shift_left(198, s0));
@@ -191,9 +310,8 @@ std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
     off = c >= 13 ? shift_right(off, c - 13) : shift_left(off, 13 - c);
   }
 
-  std::array<uint8_t, NELLY_BUCKETS> bits{};
-  int sum = bits_for(s, off, s0, bits);
-  if (sum == NELLY_BITS_PER_HALF) return bits;
+  int sum = sum_for(runs, off, s0);
+  if (sum == NELLY_BITS_PER_HALF) return bits_for(runs, off, s0);
 
   int32_t d = sum - NELLY_BITS_PER_HALF;
   int k = 0;
@@ -210,7 +328,7 @@ std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
   for (;;) {
     prev = {off, sum};
     off = wrap_add(off, step);
-    sum = bits_for(s, off, s0, bits);
+    sum = sum_for(runs, off, s0);
     if ((sum - NELLY_BITS_PER_HALF) * (prev.sum - NELLY_BITS_PER_HALF) <= 0 || j == 19) break;
     ++j;
   }
@@ -221,7 +339,7 @@ std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
   if (sum != NELLY_BITS_PER_HALF) {
     for (;;) {
       const int32_t mid = shift_right(wrap_add(too_few.off, too_many.off), 1);
-      const int s_mid = bits_for(s, mid, s0, bits);
+      const int s_mid = sum_for(runs, mid, s0);
       if (s_mid > NELLY_BITS_PER_HALF) {
         too_many = {mid, s_mid};
       } else {
@@ -236,9 +354,9 @@ std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
       std::abs(too_many.sum - NELLY_BITS_PER_HALF) < std::abs(too_few.sum - NELLY_BITS_PER_HALF)
           ? too_many
           : too_few;
-  sum = bits_for(s, chosen.off, s0, bits);
+  std::array<uint8_t, NELLY_BUCKETS> bits = bits_for(runs, chosen.off, s0);
 
-  if (sum > NELLY_BITS_PER_HALF) {
+  if (chosen.sum > NELLY_BITS_PER_HALF) {
     int running = 0;
     int i = 0;
     while (running + bits[i] < NELLY_BITS_PER_HALF) running += bits[i++];
@@ -248,12 +366,42 @@ std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
   return bits;
 }
 
+}  // namespace
+
+void nelly_inverse_transform(std::span<const float, 128> coef, std::span<float, 256> out) {
+  fast_transform(transform_tables(), coef.data(), out.data());
+}
+
+std::span<const float, 256 * 128> nelly_imdct_table() {
+  static const std::unique_ptr<float[]> table = build_imdct_table();  // one-time, thread-safe
+  return std::span<const float, 256 * 128>(table.get(), 256 * 128);
+}
+
+std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
+    const std::array<float, NELLY_BUCKETS>& values) {
+  // Runs of bitwise equal values; any split into runs gives the same counts.
+  float value[NELLY_BUCKETS];
+  int count[NELLY_BUCKETS];
+  int size = 0;
+  for (int i = 0; i < NELLY_BUCKETS; ++i) {
+    if (size > 0 &&
+        std::bit_cast<uint32_t>(values[i]) == std::bit_cast<uint32_t>(value[size - 1])) {
+      ++count[size - 1];
+    } else {
+      value[size] = values[i];
+      count[size] = 1;
+      ++size;
+    }
+  }
+  return allocate_runs(value, count, size);
+}
+
 std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
   const size_t blocks = data.size() / NELLY_BLOCK_BYTES;
   std::vector<float> samples(blocks * NELLY_BLOCK_SAMPLES);
   if (blocks == 0) return samples;
 
-  const float* table = nelly_imdct_table().data();
+  const TransformTables& tables = transform_tables();
   float prev[HALF_SAMPLES] = {};
   uint32_t noise = NOISE_SEED;
   float* dst = samples.data();
@@ -262,7 +410,7 @@ std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
     BlockBits block;
     std::memcpy(block.bytes, data.data() + b * NELLY_BLOCK_BYTES, NELLY_BLOCK_BYTES);
 
-    std::array<float, NELLY_BUCKETS> values{};
+    float band_value[BANDS];
     float gain[NELLY_BUCKETS];
     float val = INITIAL_GAIN[block.read(0, 6)];
     int pos = 6;
@@ -272,34 +420,41 @@ std::vector<float> decode_nellymoser(std::span<const uint8_t> data) {
         val += GAIN_DELTA[block.read(pos, 5)];
         pos += 5;
       }
+      band_value[band] = val;
       const float p = std::exp2(val * 0.00048828125f);
-      for (int i = 0; i < BAND_SIZES[band]; ++i, ++coeff) {
-        values[coeff] = val;
-        gain[coeff] = p;
-      }
+      for (int i = 0; i < BAND_SIZES[band]; ++i) gain[coeff++] = p;
     }
 
-    const std::array<uint8_t, NELLY_BUCKETS> bits = nelly_allocate_bits(values);
+    const std::array<uint8_t, NELLY_BUCKETS> bits = allocate_runs(band_value, BAND_SIZES, BANDS);
+
+    // Both halves read their codes at the same offsets from their first bit, and take noise
+    // at the same coefficients.
+    int code_at[NELLY_BUCKETS];
+    int noise_at[NELLY_BUCKETS];
+    int noise_count = 0;
+    for (int i = 0, at = 0; i < NELLY_BUCKETS; ++i) {
+      code_at[i] = at;
+      at += bits[i];
+      if (bits[i] == 0) noise_at[noise_count++] = i;
+    }
 
     for (int half = 0; half < 2; ++half) {
-      pos = half == 0 ? FIRST_HALF_BIT : SECOND_HALF_BIT;
+      const int first = half == 0 ? FIRST_HALF_BIT : SECOND_HALF_BIT;
       float coef[COEFFS] = {};
+      // A count of 0 reads a code of 0 and the unused entry 0, replaced by noise below.
       for (int i = 0; i < NELLY_BUCKETS; ++i) {
-        float q;
-        if (bits[i] == 0) {
-          noise ^= noise << 13;
-          noise ^= noise >> 17;
-          noise ^= noise << 5;
-          q = (noise & 1u) ? -NOISE : NOISE;
-        } else {
-          const uint32_t v = block.read(pos, bits[i]);
-          pos += bits[i];
-          q = DEQUANTISATION[(1u << bits[i]) - 1 + v];
-        }
-        coef[i] = q * gain[i];
+        const uint32_t v = block.read(first + code_at[i], bits[i]);
+        coef[i] = DEQUANTISATION[(1u << bits[i]) - 1 + v] * gain[i];
+      }
+      for (int j = 0; j < noise_count; ++j) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        const int i = noise_at[j];
+        coef[i] = ((noise & 1u) ? -NOISE : NOISE) * gain[i];
       }
       float out[256];
-      inverse_transform(table, coef, out);
+      fast_transform(tables, coef, out);
       for (int l = 0; l < HALF_SAMPLES; ++l) {
         *dst++ = (prev[l] + out[l]) * (1.0f / 32768.0f);
         prev[l] = out[l + HALF_SAMPLES];

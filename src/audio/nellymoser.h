@@ -21,9 +21,14 @@ std::vector<float> decode_nellymoser(std::span<const uint8_t> data);
 std::array<uint8_t, NELLY_BUCKETS> nelly_allocate_bits(
     const std::array<float, NELLY_BUCKETS>& values);
 
+// The windowed inverse transform of one half block, out[n] = sum over k of T(n, k) * coef[k]
+// below, computed through a fast transform: equal to the direct sums within float rounding.
+void nelly_inverse_transform(std::span<const float, 128> coef, std::span<float, 256> out);
+
 // The inverse transform with its sine window, T(n, k) for output sample n (0 to 255) and
 // coefficient k (0 to 127), stored coefficient by coefficient: T(n, k) is at k * 256 + n.
-// Built once per process, on first use, thread-safe.
+// The direct form that nelly_inverse_transform equals; the decoder does not need it. Built
+// once per process, on first use, thread-safe.
 std::span<const float, 256 * 128> nelly_imdct_table();
 
 }  // namespace velmora

@@ -220,5 +220,44 @@ TEST(NellymoserTransform, TableIsSharedAndHoldsTheWindowedTransform) {
   }
 }
 
+TEST(NellymoserTransform, FastTransformEqualsTheDirectSumsOverTheTable) {
+  // Impulses reach every column, sign patterns stress the butterflies, and gains over 15
+  // octaves show the rounding stays relative to the largest term.
+  const std::vector<uint8_t> noise = test::xorshift_bytes(5, 2 * 128);
+  auto make = [&](auto value) {
+    std::array<float, 128> c{};
+    for (int k = 0; k < 128; ++k) c[k] = value(k);
+    return c;
+  };
+  const std::array<float, 128> inputs[] = {
+      make([](int k) { return k == 0 ? 1.0f : 0.0f; }),
+      make([](int k) { return k == 63 ? -3.5f : 0.0f; }),
+      make([](int k) { return k == 123 ? 20000.0f : 0.0f; }),
+      make([](int k) { return k == 127 ? 1.0f : 0.0f; }),
+      make([](int) { return 1.0f; }),
+      make([](int k) { return k % 2 ? -1.0f : 1.0f; }),
+      make([](int k) { return k % 3 == 1 ? 0.25f : -0.5f; }),
+      make([&](int k) { return (noise[k] / 127.5f - 1.0f) * std::exp2(noise[128 + k] % 16); }),
+  };
+  // The rounding of a fast transform is relative to the sum of the magnitudes of the
+  // coefficients times the window, not to each output: a misplaced twiddle is off by the
+  // whole of that.
+  const auto table = nelly_imdct_table();
+  const double pi = 3.14159265358979323846;
+  for (size_t t = 0; t < std::size(inputs); ++t) {
+    const std::array<float, 128>& coef = inputs[t];
+    double total = 0;
+    for (float c : coef) total += std::abs(c);
+    std::array<float, 256> out{};
+    nelly_inverse_transform(coef, out);
+    for (int n = 0; n < 256; ++n) {
+      double direct = 0;
+      for (int k = 0; k < 128; ++k) direct += double{table[k * 256 + n]} * coef[k];
+      const double window = std::sin((n + 0.5) / 256 * pi) / 8;
+      ASSERT_NEAR(out[n], direct, 1e-6 * window * total) << "input " << t << ", n " << n;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora
