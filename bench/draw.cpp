@@ -121,7 +121,8 @@ Movie scene_movie() {
   // 10: the sprite that repeats over the stage.
   movie.characters.emplace(
       10,
-      test::sprite({test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
+      test::sprite(movie,
+                   {test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
                                  test::translated(test::place(3, 3), 0, 22), test::place(4, 6)})}));
 
   // The root: a 10 x 8 grid of sprites, then a mask over a row of shapes.
@@ -141,7 +142,7 @@ Movie scene_movie() {
   for (int i = 0; i < 10; ++i) {
     tags.push_back(test::translated(test::place(depth++, 1), 30.0f * static_cast<float>(i), 370));
   }
-  movie.main_timeline = test::sprite({test::frame(tags)});
+  movie.main_timeline = test::sprite(movie, {test::frame(tags)});
   return movie;
 }
 

@@ -19,20 +19,20 @@ constexpr uint16_t SHAPE = 1;
 
 // Places count children of character at depths 1..count on frame 1, then moves each of them on
 // every later frame.
-Sprite moving_children(uint16_t character, uint16_t count, size_t frames) {
+Sprite moving_children(Movie& movie, uint16_t character, uint16_t count, size_t frames) {
   Sprite definition;
   test::FrameSpec first;
   for (uint16_t depth = 1; depth <= count; ++depth) {
     first.tags.push_back(translated(place(depth, character), static_cast<float>(depth), 0));
   }
-  test::append_frame(definition, first);
+  test::append_frame(movie, definition, first);
   for (size_t k = 1; k < frames; ++k) {
     test::FrameSpec next;
     for (uint16_t depth = 1; depth <= count; ++depth) {
       next.tags.push_back(
           translated(modify(depth), static_cast<float>(depth), static_cast<float>(k)));
     }
-    test::append_frame(definition, next);
+    test::append_frame(movie, definition, next);
   }
   return definition;
 }
@@ -49,10 +49,10 @@ void clear_queues(DisplayList& list) {
 void BM_TickTenThousandInstances(benchmark::State& state) {
   Movie movie;
   movie.characters[SHAPE] = Shape{};
-  movie.characters[3] = moving_children(SHAPE, 9, 4);
-  movie.characters[4] = moving_children(3, 10, 4);
-  movie.characters[5] = moving_children(4, 10, 4);
-  movie.main_timeline = moving_children(5, 10, 1);
+  movie.characters[3] = moving_children(movie, SHAPE, 9, 4);
+  movie.characters[4] = moving_children(movie, 3, 10, 4);
+  movie.characters[5] = moving_children(movie, 4, 10, 4);
+  movie.main_timeline = moving_children(movie, 5, 10, 1);
   DisplayList list = new_display_list(share(std::move(movie)));
   advance_frames(list, list.root);
   clear_queues(list);
@@ -70,7 +70,7 @@ BENCHMARK(BM_TickTenThousandInstances)->Unit(benchmark::kMicrosecond);
 void BM_BackwardJump(benchmark::State& state) {
   Movie movie;
   movie.characters[SHAPE] = Shape{};
-  movie.characters[3] = moving_children(SHAPE, 100, 1000);
+  movie.characters[3] = moving_children(movie, SHAPE, 100, 1000);
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, list.root, 1, 3, "");
   goto_frame(list, id, 1000);

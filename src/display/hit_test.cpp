@@ -80,7 +80,7 @@ struct CharacterHit {
       if (nesting >= MAX_INSTANCE_NESTING || sprite->frames.empty()) return false;
       for (const PlaceRecord& place : frame_tags(*sprite, sprite->frames.front())) {
         if ((place.flags & (PLACE_REMOVE | PLACE_HAS_CHARACTER)) != PLACE_HAS_CHARACTER) continue;
-        const Matrix* matrix = place_matrix(*sprite, place);
+        const Matrix* matrix = place_matrix(movie, place);
         const Matrix child = concat_matrix(m, matrix ? *matrix : IDENTITY_MATRIX);
         if (test(place.character_id, child, nesting + 1)) return true;
       }

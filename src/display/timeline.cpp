@@ -15,22 +15,22 @@ int32_t list_depth(uint16_t swf_depth) {
   return int32_t{swf_depth} - 16384;
 }
 
-void apply_place_properties(DisplayList& list, InstanceId id, const SpriteDefinition& definition,
-                            const PlaceRecord& tag) {
+void apply_place_properties(DisplayList& list, InstanceId id, const PlaceRecord& tag) {
   Instance* slot = occupied_slot(list.slots, id);
   if (slot == nullptr) return;
+  const Movie& movie = *list.movie;
   if (!slot->script_transform) {
-    if (const Matrix* matrix = place_matrix(definition, tag)) {
+    if (const Matrix* matrix = place_matrix(movie, tag)) {
       slot->matrix = *matrix;
       slot->cached_scale_rotation.reset();
     }
-    if (const ColorTransform* cxform = place_color_transform(definition, tag)) {
+    if (const ColorTransform* cxform = place_color_transform(movie, tag)) {
       slot->color_transform = *cxform;
     }
   }
   if (tag.flags & PLACE_HAS_RATIO) slot->ratio = tag.ratio;
-  if (const std::string* name = place_name(definition, tag)) slot->name = *name;
-  if (tag.flags & PLACE_HAS_CLIP_DEPTH) slot->clip_depth = tag.clip_depth;
+  if (const std::string* name = place_name(movie, tag)) slot->name = *name;
+  if (const auto clip_depth = place_clip_depth(movie, tag)) slot->clip_depth = *clip_depth;
 }
 
 // The occupied child of the sprite at depth, if any.
@@ -45,8 +45,8 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId sprite_id
 }
 
 void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
-                     const SpriteDefinition& definition, const PlaceRecord& tag) {
-  const std::string* name = place_name(definition, tag);
+                     const PlaceRecord& tag) {
+  const std::string* name = place_name(*list.movie, tag);
   const InstanceId child =
       create_instance(list, sprite_id, depth, tag.character_id, name ? *name : std::string());
   if (child == REFUSED_INSTANCE) return;
@@ -56,11 +56,10 @@ void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
   // The new instance runs into its own first frame before the tag's properties land on it.
   init_placed_instance(list, child);
   if (Instance* slot = occupied_slot(list.slots, child)) slot->placed_by_timeline = true;
-  apply_place_properties(list, child, definition, tag);
+  apply_place_properties(list, child, tag);
 }
 
-void apply_tag_forward(DisplayList& list, InstanceId sprite_id, const SpriteDefinition& definition,
-                       const PlaceRecord& place) {
+void apply_tag_forward(DisplayList& list, InstanceId sprite_id, const PlaceRecord& place) {
   if (place.flags & PLACE_REMOVE) {
     if (auto child = child_at(list, sprite_id, list_depth(place.depth))) {
       remove_instance(list, *child);
@@ -71,16 +70,16 @@ void apply_tag_forward(DisplayList& list, InstanceId sprite_id, const SpriteDefi
   const int32_t depth = list_depth(place.depth);
   const std::optional<InstanceId> child = child_at(list, sprite_id, depth);
   if (!child) {
-    if (has_character) create_from_tag(list, sprite_id, depth, definition, place);
+    if (has_character) create_from_tag(list, sprite_id, depth, place);
     return;
   }
   if (has_character && !(place.flags & PLACE_MOVE)) {
     remove_instance(list, *child);
-    create_from_tag(list, sprite_id, depth, definition, place);
+    create_from_tag(list, sprite_id, depth, place);
     return;
   }
   if (has_character) list.slots[*child]->character_id = place.character_id;
-  apply_place_properties(list, *child, definition, place);
+  apply_place_properties(list, *child, place);
 }
 
 void go_forward(DisplayList& list, InstanceId id, const SpriteDefinition* definition,
@@ -92,7 +91,7 @@ void go_forward(DisplayList& list, InstanceId id, const SpriteDefinition* defini
       queue_frame_events(list, id, static_cast<uint16_t>(k), frame_sounds(*definition, record));
     }
     for (const PlaceRecord& tag : frame_tags(*definition, record)) {
-      apply_tag_forward(list, id, *definition, tag);
+      apply_tag_forward(list, id, tag);
     }
   }
 }
@@ -155,7 +154,7 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
     } else {
       std::string name;
       for (const PlaceRecord* tag : entry.tags) {
-        if (const std::string* tag_name = place_name(*definition, *tag)) name = *tag_name;
+        if (const std::string* tag_name = place_name(*list.movie, *tag)) name = *tag_name;
       }
       target_child = place_at_depth(list, id, depth, entry.character_id, name);
       Instance* slot = occupied_slot(list.slots, target_child);
@@ -163,7 +162,7 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
       slot->placed_by_timeline = true;
     }
     for (const PlaceRecord* tag : entry.tags) {
-      apply_place_properties(list, target_child, *definition, *tag);
+      apply_place_properties(list, target_child, *tag);
     }
   }
 }

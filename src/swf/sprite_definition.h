@@ -56,8 +56,9 @@ struct SoundStart {
   bool operator==(const SoundStart&) const = default;
 };
 
-// One PlaceObject2 or RemoveObject2 as stored: the optional parts are indices into the pools of
-// its timeline, or NO_INDEX when the tag lacks them.
+// One PlaceObject2 or RemoveObject2 as stored. The matrix is an index into the movie's
+// place_matrices; the parts a placement rarely carries (name, colour transform, clip depth) sit
+// behind one index into the movie's place_extras. NO_INDEX marks a part the tag lacks.
 inline constexpr uint32_t NO_INDEX = UINT32_MAX;
 inline constexpr uint8_t PLACE_MOVE = 0x01;
 inline constexpr uint8_t PLACE_HAS_CHARACTER = 0x02;
@@ -67,14 +68,22 @@ inline constexpr uint8_t PLACE_REMOVE = 0x80;  // a RemoveObject2: only depth is
 
 struct PlaceRecord {
   uint32_t matrix = NO_INDEX;
-  uint32_t color_transform = NO_INDEX;
-  uint32_t name = NO_INDEX;
+  uint32_t extra = NO_INDEX;
   uint16_t depth = 0;
   uint16_t character_id = 0;
   uint16_t ratio = 0;
-  uint16_t clip_depth = 0;
   uint8_t flags = 0;
   bool operator==(const PlaceRecord&) const = default;
+};
+// Timelines hold one record per tag of every frame: keep them dense.
+static_assert(sizeof(PlaceRecord) == 16);
+
+// The rare parts of a placement, each an index into a movie-wide pool or a plain value.
+struct PlaceExtra {
+  uint32_t name = NO_INDEX;             // into the movie's place_names
+  uint32_t color_transform = NO_INDEX;  // into the movie's place_color_transforms
+  uint16_t clip_depth = 0;              // meaningful with PLACE_HAS_CLIP_DEPTH
+  bool operator==(const PlaceExtra&) const = default;
 };
 
 // A frame's tags and sound starts as ranges of its timeline's arrays.
@@ -91,9 +100,6 @@ struct SpriteDefinition {
   std::unordered_map<std::string, uint16_t> labels;  // label -> 1-based frame
   std::vector<PlaceRecord> tags;
   std::vector<SoundStart> sounds;
-  std::vector<Matrix> matrices;
-  std::vector<ColorTransform> color_transforms;
-  std::vector<std::string> names;
 };
 
 inline std::span<const PlaceRecord> frame_tags(const SpriteDefinition& sprite,
@@ -104,22 +110,6 @@ inline std::span<const SoundStart> frame_sounds(const SpriteDefinition& sprite,
                                                 const FrameRecord& frame) {
   return std::span(sprite.sounds).subspan(frame.first_sound, frame.sound_count);
 }
-inline const Matrix* place_matrix(const SpriteDefinition& sprite, const PlaceRecord& place) {
-  return place.matrix == NO_INDEX ? nullptr : &sprite.matrices[place.matrix];
-}
-inline const ColorTransform* place_color_transform(const SpriteDefinition& sprite,
-                                                   const PlaceRecord& place) {
-  return place.color_transform == NO_INDEX ? nullptr
-                                           : &sprite.color_transforms[place.color_transform];
-}
-inline const std::string* place_name(const SpriteDefinition& sprite, const PlaceRecord& place) {
-  return place.name == NO_INDEX ? nullptr : &sprite.names[place.name];
-}
-
-// Appends a tag to the timeline's arrays and pools, as part of the frame it will end in.
-void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag);
-// The stored record as the tag it was read from.
-DisplayTag display_tag_of(const SpriteDefinition& sprite, const PlaceRecord& place);
 
 SpriteDefinition new_sprite_definition();
 

@@ -1,10 +1,10 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -19,7 +19,36 @@ SpriteDefinition new_sprite_definition() {
   return {};
 }
 
-void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
+namespace {
+
+// The record's extra, added to the movie's pool on first use.
+PlaceExtra& place_extra(Movie& movie, PlaceRecord& record) {
+  if (record.extra == NO_INDEX) {
+    record.extra = static_cast<uint32_t>(movie.place_extras.size());
+    movie.place_extras.emplace_back();
+  }
+  return movie.place_extras[record.extra];
+}
+
+void set_place_matrix(Movie& movie, PlaceRecord& record, const Matrix& matrix) {
+  record.matrix = static_cast<uint32_t>(movie.place_matrices.size());
+  movie.place_matrices.push_back(matrix);
+}
+
+void set_place_color_transform(Movie& movie, PlaceRecord& record, const ColorTransform& cxform) {
+  const auto index = static_cast<uint32_t>(movie.place_color_transforms.size());
+  movie.place_color_transforms.push_back(cxform);
+  place_extra(movie, record).color_transform = index;
+}
+
+void set_place_clip_depth(Movie& movie, PlaceRecord& record, uint16_t clip_depth) {
+  place_extra(movie, record).clip_depth = clip_depth;
+  record.flags |= PLACE_HAS_CLIP_DEPTH;
+}
+
+}  // namespace
+
+void append_display_tag(Movie& movie, SpriteDefinition& sprite, const DisplayTag& tag) {
   PlaceRecord record;
   if (const auto* remove = std::get_if<RemoveTag>(&tag)) {
     record.depth = remove->depth;
@@ -38,38 +67,29 @@ void append_display_tag(SpriteDefinition& sprite, const DisplayTag& tag) {
     record.ratio = *place.ratio;
     record.flags |= PLACE_HAS_RATIO;
   }
-  if (place.clip_depth) {
-    record.clip_depth = *place.clip_depth;
-    record.flags |= PLACE_HAS_CLIP_DEPTH;
-  }
-  if (place.matrix) {
-    record.matrix = static_cast<uint32_t>(sprite.matrices.size());
-    sprite.matrices.push_back(*place.matrix);
-  }
-  if (place.color_transform) {
-    record.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
-    sprite.color_transforms.push_back(*place.color_transform);
-  }
+  if (place.clip_depth) set_place_clip_depth(movie, record, *place.clip_depth);
+  if (place.matrix) set_place_matrix(movie, record, *place.matrix);
+  if (place.color_transform) set_place_color_transform(movie, record, *place.color_transform);
   if (place.name) {
-    record.name = static_cast<uint32_t>(sprite.names.size());
-    sprite.names.push_back(*place.name);
+    place_extra(movie, record).name = static_cast<uint32_t>(movie.place_names.size());
+    movie.place_names.push_back(*place.name);
   }
   sprite.tags.push_back(record);
 }
 
-DisplayTag display_tag_of(const SpriteDefinition& sprite, const PlaceRecord& record) {
+DisplayTag display_tag_of(const Movie& movie, const PlaceRecord& record) {
   if (record.flags & PLACE_REMOVE) return RemoveTag{record.depth};
   PlaceTag place;
   place.depth = record.depth;
   place.move = (record.flags & PLACE_MOVE) != 0;
   if (record.flags & PLACE_HAS_CHARACTER) place.character_id = record.character_id;
   if (record.flags & PLACE_HAS_RATIO) place.ratio = record.ratio;
-  if (record.flags & PLACE_HAS_CLIP_DEPTH) place.clip_depth = record.clip_depth;
-  if (const Matrix* matrix = place_matrix(sprite, record)) place.matrix = *matrix;
-  if (const ColorTransform* cxform = place_color_transform(sprite, record)) {
+  place.clip_depth = place_clip_depth(movie, record);
+  if (const Matrix* matrix = place_matrix(movie, record)) place.matrix = *matrix;
+  if (const ColorTransform* cxform = place_color_transform(movie, record)) {
     place.color_transform = *cxform;
   }
-  if (const std::string* name = place_name(sprite, record)) place.name = *name;
+  if (const std::string* name = place_name(movie, record)) place.name = *name;
   return place;
 }
 
@@ -90,20 +110,17 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
-// Names repeat from frame to frame at the same depth: the last few are looked up before a new
-// one is pooled.
-constexpr size_t NAME_LOOKBACK = 8;
+// Most sprites name the same children: the walk pools each distinct name once.
+using NameIndex = std::unordered_map<std::string, uint32_t>;
 
-uint32_t pool_name(SpriteDefinition& sprite, std::string name) {
-  const size_t count = sprite.names.size();
-  for (size_t k = 0; k < std::min(count, NAME_LOOKBACK); ++k) {
-    if (sprite.names[count - 1 - k] == name) return static_cast<uint32_t>(count - 1 - k);
-  }
-  sprite.names.push_back(std::move(name));
-  return static_cast<uint32_t>(count);
+uint32_t pool_name(Movie& movie, NameIndex& names, std::string name) {
+  const auto [it, added] =
+      names.try_emplace(std::move(name), static_cast<uint32_t>(movie.place_names.size()));
+  if (added) movie.place_names.push_back(it->first);
+  return it->second;
 }
 
-bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
+bool read_place_object2(SwfReader& r, Movie& movie, NameIndex& names, SpriteDefinition& sprite) {
   const uint8_t flags = r.u8();
   PlaceRecord place;
   place.depth = r.u16();
@@ -113,28 +130,22 @@ bool read_place_object2(SwfReader& r, SpriteDefinition& sprite) {
     place.flags |= PLACE_HAS_CHARACTER;
   }
   if (flags & 0x04) {
-    if (auto matrix = read_matrix(r)) {
-      place.matrix = static_cast<uint32_t>(sprite.matrices.size());
-      sprite.matrices.push_back(*matrix);
-    }
+    if (auto matrix = read_matrix(r)) set_place_matrix(movie, place, *matrix);
   }
   if (flags & 0x08) {
-    if (auto cxform = read_cxform_with_alpha(r)) {
-      place.color_transform = static_cast<uint32_t>(sprite.color_transforms.size());
-      sprite.color_transforms.push_back(*cxform);
-    }
+    if (auto cxform = read_cxform_with_alpha(r)) set_place_color_transform(movie, place, *cxform);
   }
   if (flags & 0x10) {
     place.ratio = r.u16();
     place.flags |= PLACE_HAS_RATIO;
   }
   if (flags & 0x20) {
-    if (auto name = read_string(r)) place.name = pool_name(sprite, std::move(*name));
+    if (auto name = read_string(r)) {
+      const uint32_t index = pool_name(movie, names, std::move(*name));
+      place_extra(movie, place).name = index;
+    }
   }
-  if (flags & 0x40) {
-    place.clip_depth = r.u16();
-    place.flags |= PLACE_HAS_CLIP_DEPTH;
-  }
+  if (flags & 0x40) set_place_clip_depth(movie, place, r.u16());
   // Bit 7 announces clip actions: bytecode, which is never read.
   if (r.failed) return false;
   sprite.tags.push_back(place);
@@ -178,9 +189,78 @@ bool read_export_assets(SwfReader& r, Movie& movie) {
   return !r.failed;
 }
 
+// One tag's code and body as framed at position p, or nothing when the stream ends inside it:
+// the framing of walk_tags, for the count that runs ahead of it.
+struct FramedTag {
+  uint16_t code = 0;
+  uint64_t body_start = 0;
+  uint64_t length = 0;
+};
+
+std::optional<FramedTag> frame_tag(std::span<const uint8_t> bytes, uint64_t p) {
+  const uint64_t end = bytes.size();
+  if (end - p < 2) return std::nullopt;
+  const uint16_t header = static_cast<uint16_t>(bytes[p] | (bytes[p + 1] << 8));
+  FramedTag tag{static_cast<uint16_t>(header >> 6), p + 2, header & 0x3Fu};
+  if (tag.length == 0x3F) {
+    if (end - p < 6) return std::nullopt;
+    tag.length = static_cast<uint64_t>(bytes[p + 2]) | (static_cast<uint64_t>(bytes[p + 3]) << 8) |
+                 (static_cast<uint64_t>(bytes[p + 4]) << 16) |
+                 (static_cast<uint64_t>(bytes[p + 5]) << 24);
+    tag.body_start = p + 6;
+  }
+  // body_start <= end here and length < 2^32, so neither side can overflow.
+  if (tag.length > end - tag.body_start) return std::nullopt;
+  return tag;
+}
+
+// How many entries the place tags of a stream add to each pool of the movie.
+struct PoolCounts {
+  size_t matrices = 0;
+  size_t extras = 0;
+  size_t color_transforms = 0;
+};
+
+// The fewest body bytes a PlaceObject2 with these flags can be read from.
+size_t min_place_body(uint8_t flags) {
+  size_t bytes = 3;
+  if (flags & 0x02) bytes += 2;
+  if (flags & 0x04) bytes += 1;
+  if (flags & 0x08) bytes += 1;
+  if (flags & 0x10) bytes += 2;
+  if (flags & 0x20) bytes += 1;
+  if (flags & 0x40) bytes += 2;
+  return bytes;
+}
+
+// Counts from the flags bytes alone, sprites included, so that the pools are allocated once:
+// grown over the whole walk, a pool would move and fault in megabytes at every doubling. The
+// counts are exact for a stream that loads; one that fails may have counted more, but never
+// more than a loadable stream of its size would hold.
+void count_pool_entries(std::span<const uint8_t> bytes, unsigned nesting, PoolCounts& counts) {
+  uint64_t p = 0;
+  while (p < bytes.size()) {
+    const std::optional<FramedTag> framed = frame_tag(bytes, p);
+    if (!framed || framed->code == TAG_END) return;
+    const auto body = bytes.subspan(framed->body_start, framed->length);
+    if (framed->code == TAG_PLACE_OBJECT2 && !body.empty() &&
+        body.size() >= min_place_body(body[0])) {
+      const uint8_t flags = body[0];
+      if (flags & 0x04) ++counts.matrices;
+      if (flags & 0x08) ++counts.color_transforms;
+      if (flags & (0x08 | 0x20 | 0x40)) ++counts.extras;
+    } else if (framed->code == TAG_DEFINE_SPRITE && body.size() >= 4 &&
+               nesting < MAX_SPRITE_NESTING) {
+      count_pool_entries(body.subspan(4), nesting + 1, counts);
+    }
+    p = framed->body_start + framed->length;
+  }
+}
+
 // slack: bytes of the same buffer after bytes, which the readers may load but never read.
-std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
-                                                    uint64_t slack, unsigned nesting);
+std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
+                                                    unsigned nesting);
 
 // Too many frames is a fault of the timeline's container: the header for the main timeline,
 // the DefineSprite for a sprite.
@@ -188,12 +268,13 @@ LoadError too_many_frames_error(unsigned nesting) {
   return nesting == 0 ? unreadable_header_error() : unreadable_sprite_error();
 }
 
-std::optional<LoadError> define_sprite(Movie& movie, std::span<const uint8_t> body, uint64_t slack,
+std::optional<LoadError> define_sprite(Movie& movie, NameIndex& names,
+                                       std::span<const uint8_t> body, uint64_t slack,
                                        unsigned nesting) {
   if (body.size() < 4 || nesting >= MAX_SPRITE_NESTING) return unreadable_sprite_error();
   const uint16_t sprite_id = static_cast<uint16_t>(body[0] | (body[1] << 8));
   // Bytes 2 and 3 hold the sprite's frame count, which the frames themselves supersede.
-  auto result = walk_tags(movie, body.subspan(4), slack, nesting + 1);
+  auto result = walk_tags(movie, names, body.subspan(4), slack, nesting + 1);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
   movie.characters.insert_or_assign(sprite_id,
                                     Character{std::move(std::get<SpriteDefinition>(result))});
@@ -219,8 +300,9 @@ void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
   frame = OpenFrame{tags, sounds};
 }
 
-std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<const uint8_t> body,
-                                         uint64_t slack, unsigned nesting, SpriteDefinition& sprite,
+std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_t code,
+                                         std::span<const uint8_t> body, uint64_t slack,
+                                         unsigned nesting, SpriteDefinition& sprite,
                                          OpenFrame& frame) {
   SwfReader r(body, slack);
   switch (code) {
@@ -244,7 +326,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
     }
     case TAG_PLACE_OBJECT2:
       // On failure the walk ends and the timeline is dropped with the partial record.
-      if (!read_place_object2(r, sprite)) return unreadable_error("placement", code);
+      if (!read_place_object2(r, movie, names, sprite)) return unreadable_error("placement", code);
       return false;
     case TAG_REMOVE_OBJECT2: {
       PlaceRecord remove;
@@ -255,7 +337,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
       return false;
     }
     case TAG_DEFINE_SPRITE:
-      if (auto error = define_sprite(movie, body, slack, nesting)) return std::move(*error);
+      if (auto error = define_sprite(movie, names, body, slack, nesting)) return std::move(*error);
       return false;
     case TAG_FRAME_LABEL: {
       auto name = read_string(r);
@@ -281,8 +363,9 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, uint16_t code, std::span<
   }
 }
 
-std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<const uint8_t> bytes,
-                                                    uint64_t slack, unsigned nesting) {
+std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
+                                                    unsigned nesting) {
   SpriteDefinition sprite = new_sprite_definition();
   OpenFrame frame;
   const uint64_t end = bytes.size();
@@ -304,8 +387,8 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
     if (length > end - body_start) return truncated_tag_error();
     // A tag's loads may run on into the tags after it.
     const uint64_t tag_slack = end - body_start - length + slack;
-    auto handled = handle_tag(movie, code, bytes.subspan(body_start, length), tag_slack, nesting,
-                              sprite, frame);
+    auto handled = handle_tag(movie, names, code, bytes.subspan(body_start, length), tag_slack,
+                              nesting, sprite, frame);
     if (auto* error = std::get_if<LoadError>(&handled)) return std::move(*error);
     if (std::get<bool>(handled)) break;
     p = body_start + length;
@@ -318,9 +401,6 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
   sprite.frames.shrink_to_fit();
   sprite.tags.shrink_to_fit();
   sprite.sounds.shrink_to_fit();
-  sprite.matrices.shrink_to_fit();
-  sprite.color_transforms.shrink_to_fit();
-  sprite.names.shrink_to_fit();
   return sprite;
 }
 
@@ -328,7 +408,17 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, std::span<cons
 
 std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                      uint64_t slack) {
-  return walk_tags(movie, bytes, slack, 0);
+  PoolCounts counts;
+  count_pool_entries(bytes, 0, counts);
+  movie.place_matrices.reserve(movie.place_matrices.size() + counts.matrices);
+  movie.place_extras.reserve(movie.place_extras.size() + counts.extras);
+  movie.place_color_transforms.reserve(movie.place_color_transforms.size() +
+                                       counts.color_transforms);
+  NameIndex names;
+  auto result = walk_tags(movie, names, bytes, slack, 0);
+  // Few names, found as the walk goes: they alone may have grown past their size.
+  movie.place_names.shrink_to_fit();
+  return result;
 }
 
 }  // namespace velmora

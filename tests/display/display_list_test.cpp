@@ -30,13 +30,13 @@ std::shared_ptr<const Movie> slab_movie() {
   movie.main_timeline = empty_sprite(1);
   movie.characters[SHAPE] = Shape{};
   movie.characters[SPRITE] = empty_sprite(1);
-  movie.characters[NESTED] = sprite({frame({place(1, SPRITE)})});
+  movie.characters[NESTED] = sprite(movie, {frame({place(1, SPRITE)})});
   movie.characters[BUTTON] = button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)});
   movie.characters[HIT_ONLY] = button({button_record(SHAPE, 1, 0x8)});
   EditText text;
   text.initial_text = "hello";
   movie.characters[EDIT] = text;
-  movie.characters[TWO_LEVELS] = sprite({frame({place(1, NESTED), place(2, SPRITE)})});
+  movie.characters[TWO_LEVELS] = sprite(movie, {frame({place(1, NESTED), place(2, SPRITE)})});
   return share(std::move(movie));
 }
 

@@ -118,8 +118,8 @@ TEST(HitTest, ButtonsAreHitThroughTheirHitTestRecords) {
       {button_record(SQUARE, 1, 0x1), button_record(SQUARE, 2, 0x8, Matrix{1, 0, 0, 1, 100, 0})});
   movie.characters[41] = button({button_record(SQUARE, 1, 0x1 | 0x2 | 0x4)});
   // A hit record may name a sprite: only its first frame counts.
-  movie.characters[42] = sprite({frame({translated(place(1, SQUARE), 200, 0)}),
-                                 frame({translated(place(2, SQUARE), 300, 0)})});
+  movie.characters[42] = sprite(movie, {frame({translated(place(1, SQUARE), 200, 0)}),
+                                        frame({translated(place(2, SQUARE), 300, 0)})});
   movie.characters[43] = button({button_record(42, 1, 0x8)});
   Scene s = scene(std::move(movie));
   const InstanceId with_hit = place_at_depth(s.list, s.holder, 1, 40, "");
@@ -182,11 +182,11 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
 
 TEST(HitTest, SelfPlacingSpritesEndAtTheNestingBound) {
   Movie movie = shapes_movie();
-  movie.characters[30] = sprite({frame({place(1, 30)})});
-  movie.characters[31] = sprite({frame({place(1, 32), place(2, SQUARE)})});
-  movie.characters[32] = sprite({frame({place(1, 31)})});
+  movie.characters[30] = sprite(movie, {frame({place(1, 30)})});
+  movie.characters[31] = sprite(movie, {frame({place(1, 32), place(2, SQUARE)})});
+  movie.characters[32] = sprite(movie, {frame({place(1, 31)})});
   // Fans out twice per level: without a limit on the work this would never end.
-  movie.characters[33] = sprite({frame({place(1, 33), place(2, 33)})});
+  movie.characters[33] = sprite(movie, {frame({place(1, 33), place(2, 33)})});
   const Movie& m = movie;
   EXPECT_FALSE(character_hit_test(m, 30, IDENTITY_MATRIX, 5, 5));
   EXPECT_TRUE(character_hit_test(m, 31, IDENTITY_MATRIX, 5, 5));

@@ -109,13 +109,14 @@ TEST(Timeline, FrameOneEventOnlyAtCreation) {
 
 TEST(Timeline, ForwardJumpQueuesOnlyTheTargetFrame) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({
-      frame(),
-      frame({place(2, SHAPE)}),
-      frame({place(3, RUNNER)}, {sound(50)}),
-      frame(),
-      frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
-  });
+  movie.characters[10] =
+      sprite(movie, {
+                        frame(),
+                        frame({place(2, SHAPE)}),
+                        frame({place(3, RUNNER)}, {sound(50)}),
+                        frame(),
+                        frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
+                    });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   goto_frame(list, id, 2);
@@ -136,8 +137,8 @@ TEST(Timeline, ForwardJumpQueuesOnlyTheTargetFrame) {
 
 TEST(Timeline, ChildFromATagHasEnteredFrameOneWithTheTagsValues) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, SHAPE)})});
-  movie.characters[11] = sprite({frame({named(translated(place(4, 10), 7, 8), "outer")})});
+  movie.characters[10] = sprite(movie, {frame({place(1, SHAPE)})});
+  movie.characters[11] = sprite(movie, {frame({named(translated(place(4, 10), 7, 8), "outer")})});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 11, "");
   const auto child = child_at(list, id, 4);
@@ -152,11 +153,12 @@ TEST(Timeline, ChildFromATagHasEnteredFrameOneWithTheTagsValues) {
 
 TEST(Timeline, LoopKeepsMatchingChildrenAndScriptPlacedOnes) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({
-      frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
-      frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
-      frame({place(2, OTHER_SHAPE)}),
-  });
+  movie.characters[10] =
+      sprite(movie, {
+                        frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
+                        frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
+                        frame({place(2, OTHER_SHAPE)}),
+                    });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId scripted = place_at_depth(list, id, 6 - 16384, SHAPE, "mine");
@@ -190,7 +192,7 @@ TEST(Timeline, LoopKeepsMatchingChildrenAndScriptPlacedOnes) {
 
 TEST(Timeline, RunningChildKeepsItsFrameThroughARebuild) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, RUNNER)}), frame(), frame()});
+  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId runner = *child_at(list, id, 1);
@@ -210,7 +212,7 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
   change.name = "renamed";
   change.clip_depth = 9;
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, SHAPE)}), frame(), frame({change})});
+  movie.characters[10] = sprite(movie, {frame({place(1, SHAPE)}), frame(), frame({change})});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = *child_at(list, id, 1);
@@ -230,7 +232,7 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
 
   // The rebuild replays every tag of the depth on the kept child.
   Movie longer = base_movie();
-  longer.characters[10] = sprite({frame({place(1, SHAPE)}), frame({change}), frame()});
+  longer.characters[10] = sprite(longer, {frame({place(1, SHAPE)}), frame({change}), frame()});
   DisplayList back = new_display_list(share(std::move(longer)));
   const InstanceId owner = place_at_depth(back, 0, 1, 10, "");
   const InstanceId kept = *child_at(back, owner, 1);
@@ -252,7 +254,8 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
 
 TEST(Timeline, TagMatrixClearsTheCachedTriple) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})});
+  movie.characters[10] =
+      sprite(movie, {frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = *child_at(list, id, 1);
@@ -264,11 +267,11 @@ TEST(Timeline, TagMatrixClearsTheCachedTriple) {
 
 TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({
-      frame({place(2, SHAPE)}),
-      frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
-      frame({move_with(2, SHAPE)}),
-  });
+  movie.characters[10] = sprite(movie, {
+                                           frame({place(2, SHAPE)}),
+                                           frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
+                                           frame({move_with(2, SHAPE)}),
+                                       });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId kept = *child_at(list, id, 2);
@@ -296,11 +299,11 @@ TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
 
 TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({
-      frame(),
-      frame({place(1, SHAPE)}),
-      frame({remove_at(2)}),
-  });
+  movie.characters[10] = sprite(movie, {
+                                           frame(),
+                                           frame({place(1, SHAPE)}),
+                                           frame({remove_at(2)}),
+                                       });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId at_one = place_at_depth(list, id, 1 - 16384, OTHER_SHAPE, "");
@@ -322,11 +325,11 @@ TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
 
 TEST(Timeline, RebuildNamesAtCreationForwardRenamesLater) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({
-      frame({place(1, RUNNER)}),
-      frame({named(modify(1), "hero")}),
-      frame(),
-  });
+  movie.characters[10] = sprite(movie, {
+                                           frame({place(1, RUNNER)}),
+                                           frame({named(modify(1), "hero")}),
+                                           frame(),
+                                       });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");  // instance1
   goto_frame(list, id, 2);
@@ -345,9 +348,10 @@ TEST(Timeline, RebuildNamesAtCreationForwardRenamesLater) {
 
 TEST(Timeline, TickIsDepthFirstPreOrderIntoButtons) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, RUNNER)}), frame(), frame()});
+  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
   movie.characters[11] = button({button_record(RUNNER, 1, 0x1)});
-  movie.main_timeline = sprite({frame({place(1, 10), place(2, 11), place(3, RUNNER)}), frame()});
+  movie.main_timeline =
+      sprite(movie, {frame({place(1, 10), place(2, 11), place(3, RUNNER)}), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
 
   advance_frames(list, 0);
@@ -372,7 +376,7 @@ TEST(Timeline, TickIsDepthFirstPreOrderIntoButtons) {
 
 TEST(Timeline, StoppedSpriteStillAdvancesItsChildren) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, RUNNER)}), frame(), frame()});
+  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId runner = *child_at(list, id, 1);
@@ -386,7 +390,7 @@ TEST(Timeline, StoppedSpriteStillAdvancesItsChildren) {
 
 TEST(Timeline, RootEntersItsFirstFrameEvenWhenStopped) {
   Movie movie = base_movie();
-  movie.main_timeline = sprite({frame({place(1, SHAPE)}), frame()});
+  movie.main_timeline = sprite(movie, {frame({place(1, SHAPE)}), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
   list.slots[0]->playing = false;
   advance_frames(list, 0);
@@ -414,9 +418,9 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
     uint16_t top;
   };
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, 10)}), frame()});
-  movie.characters[20] = sprite({frame({place(1, 21)})});
-  movie.characters[21] = sprite({frame({place(1, 20)}), frame()});
+  movie.characters[10] = sprite(movie, {frame({place(1, 10)}), frame()});
+  movie.characters[20] = sprite(movie, {frame({place(1, 21)})});
+  movie.characters[21] = sprite(movie, {frame({place(1, 20)}), frame()});
   movie.characters[30] = button({button_record(30, 1, 0x1)});
   auto shared = share(std::move(movie));
   for (const Case& c : {Case{"self-placing sprite", 10}, Case{"sprite cycle", 20},
@@ -441,7 +445,7 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
 // before the nesting bound would (2^64 instances), and what exists keeps playing.
 TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite({frame({place(1, 10), place(2, 10)}), frame()});
+  movie.characters[10] = sprite(movie, {frame({place(1, 10), place(2, 10)}), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
   place_at_depth(list, 0, 1, 10, "");
   EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
@@ -472,7 +476,7 @@ Movie self_showing_button_movie(std::vector<test::FrameSpec> root_frames) {
   Movie movie = base_movie();
   movie.characters[SELF_BUTTON] =
       button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)});
-  movie.main_timeline = sprite(std::move(root_frames));
+  movie.main_timeline = sprite(movie, std::move(root_frames));
   return movie;
 }
 

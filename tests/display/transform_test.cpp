@@ -102,11 +102,12 @@ TEST(Transform, SettersTakeTheMatrixFromTheTimeline) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
   movie.characters[SHAPE] = Shape{};
-  movie.characters[10] = sprite({
-      frame({place(1, SHAPE)}),
-      frame({translated(test::modify(1), 50, 60)}),
-      frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
-  });
+  movie.characters[10] =
+      sprite(movie, {
+                        frame({place(1, SHAPE)}),
+                        frame({translated(test::modify(1), 50, 60)}),
+                        frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
+                    });
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = std::get<SpriteInstance>(list.slots[id]->kind).children.begin()->second;

@@ -47,12 +47,11 @@ class FrameTest : public test::DrawTest {
   // A 64 x 64 white stage whose root shows the tags in its first frame.
   void build(std::vector<std::pair<uint16_t, Character>> characters,
              std::vector<DisplayTag> first_frame, float stage_width = 64, float stage_height = 64) {
-    Movie movie;
     movie.stage_width = stage_width;
     movie.stage_height = stage_height;
     for (auto& [id, c] : characters) movie.characters.emplace(id, std::move(c));
-    movie.main_timeline = test::sprite({test::frame(std::move(first_frame))});
-    list = new_display_list(test::share(std::move(movie)));
+    movie.main_timeline = test::sprite(movie, {test::frame(std::move(first_frame))});
+    list = new_display_list(test::share(std::exchange(movie, Movie{})));
     advance_frames(list, list.root);
   }
 
@@ -75,6 +74,8 @@ class FrameTest : public test::DrawTest {
     EXPECT_TRUE(stencil_clean());
   }
 
+  // The movie the next build() shows: sprites for it are built against it.
+  Movie movie;
   DisplayList list;
 };
 
@@ -167,7 +168,7 @@ TEST_F(FrameTest, TwoMasksInARowEachClipOnlyTheirOwn) {
 }
 
 TEST_F(FrameTest, MaskInsideAMaskeeClipsWithinTheOuterMask) {
-  Sprite inner = test::sprite({test::frame({mask_at(1, 2, 2), place(2, 3), place(3, 4)})});
+  Sprite inner = test::sprite(movie, {test::frame({mask_at(1, 2, 2), place(2, 3), place(3, 4)})});
   build({{1, solid_rect(BLUE, 0, 0, 40, 64)},    // outer mask: left part
          {2, solid_rect(BLUE, 0, 0, 64, 20)},    // inner mask: top band
          {3, solid_rect(RED, 0, 0, 64, 64)},     // masked by both
@@ -233,7 +234,7 @@ TEST_F(FrameTest, ButtonDrawsThePartsOfItsState) {
 }
 
 TEST_F(FrameTest, TransformsComposeParentAfterChild) {
-  Sprite sprite = test::sprite({test::frame({test::translated(place(1, 1), 10, 0)})});
+  Sprite sprite = test::sprite(movie, {test::frame({test::translated(place(1, 1), 10, 0)})});
   PlaceTag outer = place(1, 10);
   outer.matrix = Matrix{2, 0, 0, 2, 4, 4};  // the child's offset is scaled too
   outer.color_transform = ColorTransform{{0.5f, 1, 1, 1}, {0, 0, 0.5f, 0}};
@@ -249,7 +250,7 @@ TEST_F(FrameTest, TransformsComposeParentAfterChild) {
 }
 
 TEST_F(FrameTest, InvisibleSpriteHidesItsSubtree) {
-  Sprite sprite = test::sprite({test::frame({place(1, 1)})});
+  Sprite sprite = test::sprite(movie, {test::frame({place(1, 1)})});
   build({{1, solid_rect(RED, 0, 0, 64, 64)}, {10, sprite}}, {place(1, 10)});
   frame();
   EXPECT_EQ(pixel(32, 32), RED8);

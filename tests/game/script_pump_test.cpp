@@ -34,12 +34,13 @@ constexpr uint16_t TEXT_BOX = 606;  // a sprite with TEXT and BUTTON
 Movie pump_movie() {
   Movie movie = test::game_movie();
   movie.characters.emplace(PAUSABLE, test::empty_sprite(2));
-  movie.characters.emplace(PARKED, test::sprite({test::frame({test::place(1, SHAPE)})}));
+  movie.characters.emplace(PARKED, test::sprite(movie, {test::frame({test::place(1, SHAPE)})}));
   movie.characters.emplace(
-      MARKER, test::sprite({test::frame({test::named(test::place(1, ARROW), "arrow_mc")}), {}}));
+      MARKER,
+      test::sprite(movie, {test::frame({test::named(test::place(1, ARROW), "arrow_mc")}), {}}));
   movie.characters.emplace(INLINE, test::empty_sprite(1));
   movie.characters.emplace(PLAIN, test::empty_sprite(2));
-  movie.characters.emplace(HOLDER, test::sprite({test::frame({test::place(1, MARKER)})}));
+  movie.characters.emplace(HOLDER, test::sprite(movie, {test::frame({test::place(1, MARKER)})}));
   movie.characters.emplace(ARROW, test::empty_sprite(2));
   movie.characters.emplace(SHAPE, test::filled_shape({{test::square(-4, 2, 6, 12)}}));
   EditText text;
@@ -48,7 +49,7 @@ Movie pump_movie() {
   movie.characters.emplace(TEXT, text);
   movie.characters.emplace(BUTTON, test::button({test::button_record(TEXT, 1, 0x1)}));
   movie.characters.emplace(
-      TEXT_BOX, test::sprite({test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
+      TEXT_BOX, test::sprite(movie, {test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
   return movie;
 }
 

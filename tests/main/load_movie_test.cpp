@@ -60,7 +60,7 @@ TEST(LoadMovie, HeaderValuesAndTheMainTimelineFillTheMovie) {
   EXPECT_EQ(movie.frame_rate, 12.5f);
   EXPECT_EQ(movie.background, (Rgba{1, 1, 1, 1}));
   ASSERT_EQ(movie.main_timeline.frames.size(), 2u);
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(movie.main_timeline, 1).at(0)).depth, 2);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(movie, movie.main_timeline, 1).at(0)).depth, 2);
 }
 
 TEST(LoadMovie, ATagErrorIsTheWholeResult) {

@@ -31,15 +31,15 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
       // Kesra's second image sits one level down.
       id = next_free_id(movie);
       movie.characters.emplace(
-          id, test::sprite({frame({named(place(1, add_filler(movie)), "garro_mc")})}));
+          id, test::sprite(movie, {frame({named(place(1, add_filler(movie)), "garro_mc")})}));
     }
     tags.push_back(translated(named(place(depth, id), name), 2.0f * depth, 0));
     ++depth;
   }
-  set_frame(sprite, 0, frame(std::move(tags)));
+  set_frame(movie, sprite, 0, frame(std::move(tags)));
   if (spec.holds_prompt) {
-    set_frame(sprite, 2, frame({named(place(PROMPT_DEPTH, PROMPT_CLIP_ID), "dova_mc")}));
-    set_frame(sprite, 4, frame({remove_at(PROMPT_DEPTH)}));
+    set_frame(movie, sprite, 2, frame({named(place(PROMPT_DEPTH, PROMPT_CLIP_ID), "dova_mc")}));
+    set_frame(movie, sprite, 4, frame({remove_at(PROMPT_DEPTH)}));
   }
   for (const auto& [label, number] : spec.labels) sprite.labels[label] = number;
   return sprite;
@@ -86,7 +86,7 @@ void add_field_section(Movie& movie) {
     movie.characters.insert_or_assign(spec.id, field_sprite(movie, body, spec));
   }
   Sprite prompt = empty_sprite(65);
-  set_frame(prompt, 0, frame({place(1, add_filler(movie))}));
+  set_frame(movie, prompt, 0, frame({place(1, add_filler(movie))}));
   prompt.labels["special"] = 19;
   movie.characters.insert_or_assign(PROMPT_CLIP_ID, std::move(prompt));
   movie.characters.insert_or_assign(STOPPING_CLIP_ID, empty_sprite(13));

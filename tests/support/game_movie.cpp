@@ -62,7 +62,7 @@ void add_filler_as(Movie& movie, uint16_t id, float width, float height) {
   movie.characters.emplace(id, empty_sprite(1));
   const uint16_t shape = next_free_id(movie);
   movie.characters.emplace(shape, filled_shape({{square(0, 0, width, height)}}));
-  set_frame(std::get<Sprite>(movie.characters.at(id)), 0, frame({place(1, shape)}));
+  set_frame(movie, std::get<Sprite>(movie.characters.at(id)), 0, frame({place(1, shape)}));
 }
 
 uint16_t add_filler(Movie& movie, float width, float height) {
@@ -80,10 +80,10 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   std::vector<DisplayTag> bar{
       translated(named(place(1, fillers.loader_mask), "mask_mc"), 0, LOADER_MASK_Y)};
   for (DisplayTag& tag : three_digits(2)) bar.push_back(std::move(tag));
-  movie.characters.emplace(24, sprite({frame(std::move(bar))}));
+  movie.characters.emplace(24, sprite(movie, {frame(std::move(bar))}));
 
   // 39: a three-digit number.
-  movie.characters.emplace(39, sprite({frame(three_digits(1))}));
+  movie.characters.emplace(39, sprite(movie, {frame(three_digits(1))}));
 
   // 54: an area that keeps the arrow cursor.
   add_filler_as(movie, 54);
@@ -111,7 +111,8 @@ void add_flow_section(Movie& movie, GameFillers& fillers) {
   for (const Point& p : LOADER_PIECE_POSITIONS) {
     pieces.push_back(translated(place(depth++, fillers.loader_piece), p.x, p.y));
   }
-  set_frame(std::get<Sprite>(movie.characters.at(fillers.load2)), 0, frame(std::move(pieces)));
+  set_frame(movie, std::get<Sprite>(movie.characters.at(fillers.load2)), 0,
+            frame(std::move(pieces)));
 }
 
 void add_root_flow(Movie& movie, const GameFillers& fillers) {
@@ -120,17 +121,18 @@ void add_root_flow(Movie& movie, const GameFillers& fillers) {
   root.labels.clear();
   for (const auto& [label, frame_number] : ROOT_LABELS) root.labels[label] = frame_number;
   set_frame(
-      root, 0,
+      movie, root, 0,
       frame({
           translated(named(place(LOAD_DEPTH, 24), "load_mc"), LOAD_POSITION.x, LOAD_POSITION.y),
           translated(named(place(LOAD2_DEPTH, fillers.load2), "load2_mc"), LOAD2_POSITION.x,
                      LOAD2_POSITION.y),
           named(place(CHANGER_DEPTH, 57), "changer_mc"),
       }));
-  set_frame(root, 10,
+  set_frame(movie, root, 10,
             frame({remove_at(LOAD_DEPTH), remove_at(LOAD2_DEPTH),
                    named(place(TITLE_DEPTH, 273), "title_mc")}));
-  set_frame(root, 14, frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")}));
+  set_frame(movie, root, 14,
+            frame({remove_at(TITLE_DEPTH), named(place(MAIN_DEPTH, 534), "main_mc")}));
 }
 
 namespace {
@@ -183,42 +185,42 @@ void add_hud_section(Movie& movie) {
   menu.push_back(translated(place(20, add_edit_text(movie, "stxt")), 0, 40));
   menu.push_back(translated(place(21, add_edit_text(movie, "qtxt")), 0, 60));
   Sprite menu_sprite = empty_sprite(3);
-  set_frame(menu_sprite, 0, frame(std::move(menu)));
+  set_frame(movie, menu_sprite, 0, frame(std::move(menu)));
   menu_sprite.labels = {{"normal", 2}, {"pause", 3}};
   movie.characters.insert_or_assign(465, std::move(menu_sprite));
 
   // 433: the out-of-screen height inset.
   movie.characters.insert_or_assign(
-      433, sprite({frame(
-               place_children(movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
+      433, sprite(movie, {frame(place_children(
+                             movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
   // 493: the high-score text; 497: the score display.
   movie.characters.insert_or_assign(
-      493, sprite({frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
+      493, sprite(movie, {frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
   Sprite score = empty_sprite(2);
-  set_frame(score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
+  set_frame(movie, score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
   movie.characters.insert_or_assign(497, std::move(score));
   // 506: the speed meter.
   movie.characters.insert_or_assign(
-      506, sprite({frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
-                                                {"score_txt", add_edit_text(movie)},
-                                                {"hscore_txt", add_edit_text(movie)},
-                                                {"vscore_txt", add_edit_text(movie)},
-                                                {"rightarrow_mc", 0},
-                                                {"uparrow_mc", 0},
-                                                {"movearrow_mc", 0}}))}));
+      506, sprite(movie, {frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
+                                                       {"score_txt", add_edit_text(movie)},
+                                                       {"hscore_txt", add_edit_text(movie)},
+                                                       {"vscore_txt", add_edit_text(movie)},
+                                                       {"rightarrow_mc", 0},
+                                                       {"uparrow_mc", 0},
+                                                       {"movearrow_mc", 0}}))}));
   // 489: the panel of field characters.
   std::vector<Child> panel;
   for (const char* name : {"base_mc", "dova_mc", "kesra_mc", "tamsi_mc", "vorn_mc", "lisk_mc",
                            "pell_mc", "kesrad_mc", "tamsid_mc", "vornd_mc", "liskd_mc"}) {
     panel.push_back({name, 0});
   }
-  movie.characters.insert_or_assign(489, sprite({frame(place_children(movie, panel))}));
+  movie.characters.insert_or_assign(489, sprite(movie, {frame(place_children(movie, panel))}));
   movie.characters.insert_or_assign(476, empty_sprite(1));
 }
 
 void add_flyer_section(Movie& movie) {
   Sprite flyer = empty_sprite(136);
-  set_frame(flyer, 0,
+  set_frame(movie, flyer, 0,
             frame(place_children(movie, {{"garro_mc", 0},
                                          {"boost_mc", 0},
                                          {"light1_mc", 0},
@@ -237,7 +239,7 @@ void add_flyer_section(Movie& movie) {
 void add_launch_section(Movie& movie) {
   // 514: the launch control, with the texts that show the chosen angle and power.
   Sprite launch = empty_sprite(LAUNCH_FRAMES);
-  set_frame(launch, 0,
+  set_frame(movie, launch, 0,
             frame(place_children(movie, {{"meter1_mc", 0},
                                          {"meter2_mc", 0},
                                          {"press_mc", 0},
@@ -248,7 +250,7 @@ void add_launch_section(Movie& movie) {
 
   // 438: the aerial control.
   Sprite aerial = empty_sprite(AERIAL_FRAMES);
-  set_frame(aerial, 0,
+  set_frame(movie, aerial, 0,
             frame(place_children(movie, {{"dr1_mc", 0},
                                          {"dr2_mc", 0},
                                          {"dr3_mc", 0},

@@ -54,11 +54,11 @@ FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds) {
 namespace {
 
 // Writes the frame's tags and sounds after every other frame's; gives the frame's ranges.
-FrameRecord write_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
+FrameRecord write_frame(Movie& movie, SpriteDefinition& sprite, const FrameSpec& frame) {
   FrameRecord record;
   record.first_tag = static_cast<uint32_t>(sprite.tags.size());
   record.first_sound = static_cast<uint32_t>(sprite.sounds.size());
-  for (const DisplayTag& tag : frame.tags) append_display_tag(sprite, tag);
+  for (const DisplayTag& tag : frame.tags) append_display_tag(movie, sprite, tag);
   sprite.sounds.insert(sprite.sounds.end(), frame.sounds.begin(), frame.sounds.end());
   record.tag_count = static_cast<uint32_t>(sprite.tags.size()) - record.first_tag;
   record.sound_count = static_cast<uint32_t>(sprite.sounds.size()) - record.first_sound;
@@ -67,19 +67,20 @@ FrameRecord write_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
 
 }  // namespace
 
-void set_frame(SpriteDefinition& sprite, size_t k, const FrameSpec& frame) {
-  const FrameRecord record = write_frame(sprite, frame);
+void set_frame(Movie& movie, SpriteDefinition& sprite, size_t k, const FrameSpec& frame) {
+  const FrameRecord record = write_frame(movie, sprite, frame);
   sprite.frames.at(k) = record;
 }
 
-void append_frame(SpriteDefinition& sprite, const FrameSpec& frame) {
-  sprite.frames.push_back(write_frame(sprite, frame));
+void append_frame(Movie& movie, SpriteDefinition& sprite, const FrameSpec& frame) {
+  sprite.frames.push_back(write_frame(movie, sprite, frame));
 }
 
-std::vector<DisplayTag> display_tags(const SpriteDefinition& sprite, size_t frame_index) {
+std::vector<DisplayTag> display_tags(const Movie& movie, const SpriteDefinition& sprite,
+                                     size_t frame_index) {
   std::vector<DisplayTag> tags;
   for (const PlaceRecord& record : frame_tags(sprite, sprite.frames.at(frame_index))) {
-    tags.push_back(display_tag_of(sprite, record));
+    tags.push_back(display_tag_of(movie, record));
   }
   return tags;
 }
@@ -95,9 +96,9 @@ Sprite empty_sprite(size_t count) {
   return definition;
 }
 
-Sprite sprite(std::vector<FrameSpec> frames) {
+Sprite sprite(Movie& movie, std::vector<FrameSpec> frames) {
   Sprite definition;
-  for (const FrameSpec& frame : frames) append_frame(definition, frame);
+  for (const FrameSpec& frame : frames) append_frame(movie, definition, frame);
   return definition;
 }
 

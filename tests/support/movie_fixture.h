@@ -25,7 +25,8 @@ PlaceTag named(PlaceTag tag, std::string name);
 PlaceTag with_matrix(PlaceTag tag, Matrix matrix);
 PlaceTag translated(PlaceTag tag, float x, float y);
 
-// One frame's tags and sound starts, written into a timeline's arrays by sprite().
+// One frame's tags and sound starts, written into a timeline's arrays and the movie's pools by
+// sprite().
 struct FrameSpec {
   std::vector<DisplayTag> tags;
   std::vector<SoundStart> sounds;
@@ -42,13 +43,15 @@ FrameRecord frame();
 FrameSpec frame(std::vector<DisplayTag> tags, std::vector<SoundStart> sounds = {});
 // A sprite of count frames without tags.
 Sprite empty_sprite(size_t count);
-Sprite sprite(std::vector<FrameSpec> frames);
+// The timelines below belong to movie: their place records index its pools.
+Sprite sprite(Movie& movie, std::vector<FrameSpec> frames);
 // Makes frame k (0-based, which must exist) hold the tags and sounds.
-void set_frame(SpriteDefinition& sprite, size_t k, const FrameSpec& frame);
+void set_frame(Movie& movie, SpriteDefinition& sprite, size_t k, const FrameSpec& frame);
 // Appends one frame with its tags and sounds to a timeline.
-void append_frame(SpriteDefinition& sprite, const FrameSpec& frame);
-// A frame's tags and sounds read back from the timeline's arrays.
-std::vector<DisplayTag> display_tags(const SpriteDefinition& sprite, size_t frame_index);
+void append_frame(Movie& movie, SpriteDefinition& sprite, const FrameSpec& frame);
+// A frame's tags and sounds read back from the timeline's arrays and the movie's pools.
+std::vector<DisplayTag> display_tags(const Movie& movie, const SpriteDefinition& sprite,
+                                     size_t frame_index);
 std::vector<SoundStart> sound_starts(const SpriteDefinition& sprite, size_t frame_index);
 
 ButtonRecord button_record(uint16_t character_id, uint16_t depth, uint8_t states,

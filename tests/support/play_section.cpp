@@ -50,7 +50,7 @@ uint16_t add_edit_text(Movie& movie) {
 // A sprite holding one named edit text, for the displays that show a figure.
 void add_text_holder(Movie& movie, uint16_t id, uint16_t text, const char* name) {
   if (movie.characters.contains(id)) return;
-  movie.characters.emplace(id, sprite({frame({named(place(1, text), name)})}));
+  movie.characters.emplace(id, sprite(movie, {frame({named(place(1, text), name)})}));
 }
 
 void add_stand_in(Movie& movie, uint16_t id) {
@@ -58,23 +58,23 @@ void add_stand_in(Movie& movie, uint16_t id) {
 }
 
 // A scenery layer: six tiles at ascending x.
-Sprite scenery_layer(uint16_t tile) {
+Sprite scenery_layer(Movie& movie, uint16_t tile) {
   std::vector<DisplayTag> tiles;
   for (uint16_t k = 1; k <= 6; ++k) {
     tiles.push_back(translated(named(place(k, tile), "unit" + std::to_string(k) + "_mc"),
                                UNIT_SPACING * static_cast<float>(k - 1) + FIRST_UNIT_X, 0));
   }
-  return sprite({frame(std::move(tiles))});
+  return sprite(movie, {frame(std::move(tiles))});
 }
 
 void add_scenery(Movie& movie, PlayFillers& fillers) {
   fillers.tile = add_filler(movie, UNIT_WIDTH, UNIT_WIDTH);
   for (const uint16_t id : {277, 279, 283, 287}) {
-    movie.characters.insert_or_assign(id, scenery_layer(fillers.tile));
+    movie.characters.insert_or_assign(id, scenery_layer(movie, fillers.tile));
   }
   movie.characters.insert_or_assign(282, empty_sprite(1));
   Sprite stage = labelled(empty_sprite(SCENERY_FRAMES), RUN_LABELS);
-  set_frame(stage, 0,
+  set_frame(movie, stage, 0,
             frame({
                 named(place(1, 283), "tree_mc"),
                 named(place(2, 287), "rail_mc"),
@@ -88,7 +88,8 @@ void add_scenery(Movie& movie, PlayFillers& fillers) {
 void add_chara_layer(Movie& movie) {
   if (!movie.characters.contains(FLYER_ID)) {
     const uint16_t image = add_filler(movie);
-    movie.characters.emplace(FLYER_ID, sprite({frame({named(place(1, image), "garro_mc")})}));
+    movie.characters.emplace(FLYER_ID,
+                             sprite(movie, {frame({named(place(1, image), "garro_mc")})}));
   }
   add_stand_in(movie, KICKER_ID);
   std::vector<DisplayTag> children{named(place(1, FLYER_ID), "garro_mc"),
@@ -99,7 +100,7 @@ void add_chara_layer(Movie& movie) {
     children.push_back(named(place(depth++, field.id), field.name));
   }
   Sprite chara = labelled(empty_sprite(CHARA_FRAMES), RUN_LABELS);
-  set_frame(chara, 0, frame(std::move(children)));
+  set_frame(movie, chara, 0, frame(std::move(children)));
   movie.characters.insert_or_assign(429, std::move(chara));
 }
 
@@ -107,7 +108,7 @@ void add_contact(Movie& movie, PlayFillers& fillers) {
   const uint16_t arrow = add_filler(movie, 4, 4);
   for (uint16_t k = 0; k < FIELD_CHARACTERS.size(); ++k) {
     movie.characters.insert_or_assign(FIRST_MARKER_ID + k,
-                                      sprite({frame({named(place(1, arrow), "arrow_mc")})}));
+                                      sprite(movie, {frame({named(place(1, arrow), "arrow_mc")})}));
   }
   fillers.contact = next_free_id(movie);
   movie.characters.emplace(fillers.contact, empty_sprite(1));
@@ -118,7 +119,8 @@ void add_contact(Movie& movie, PlayFillers& fillers) {
     markers.push_back(translated(named(place(k + 2, FIRST_MARKER_ID + k), FIELD_CHARACTERS[k].name),
                                  25.0f * k, 0));
   }
-  set_frame(std::get<Sprite>(movie.characters.at(fillers.contact)), 0, frame(std::move(markers)));
+  set_frame(movie, std::get<Sprite>(movie.characters.at(fillers.contact)), 0,
+            frame(std::move(markers)));
 }
 
 void add_type_indicator(Movie& movie) {
@@ -127,7 +129,7 @@ void add_type_indicator(Movie& movie) {
   for (const char* name : {"typea_mc", "typeb_mc", "typec_mc", "typed_mc"}) {
     types.push_back(named(place(depth++, add_filler(movie)), name));
   }
-  movie.characters.insert_or_assign(533, sprite({frame(std::move(types))}));
+  movie.characters.insert_or_assign(533, sprite(movie, {frame(std::move(types))}));
 }
 
 void add_hud_stand_ins(Movie& movie) {
@@ -146,7 +148,7 @@ void add_hud_stand_ins(Movie& movie) {
 void add_play_screen(Movie& movie, PlayFillers& fillers) {
   fillers.crash = add_filler(movie, 300, 100);
   Sprite main = labelled(empty_sprite(MAIN_FRAMES), MAIN_LABELS);
-  set_frame(main, 0,
+  set_frame(movie, main, 0,
             frame({
                 named(place(1, 288), "back_mc"),
                 named(place(2, 429), "chara_mc"),
@@ -154,7 +156,7 @@ void add_play_screen(Movie& movie, PlayFillers& fillers) {
                 named(place(4, MUSIC_ID), "bgm_mc"),
             }));
   // From frame 2, so that a new game creates them again after main_mc's frame 2 script.
-  set_frame(main, 1,
+  set_frame(movie, main, 1,
             frame({
                 named(place(10, MENU_ID), "menu_mc"),
                 named(place(11, HIGH_SCORE_ID), "highscore_mc"),
@@ -168,7 +170,7 @@ void add_play_screen(Movie& movie, PlayFillers& fillers) {
                 place(19, LAUNCH_ID),
             }));
   // From frame 151, after main_mc's frame 151 script has given it its number.
-  set_frame(main, 150, frame({named(place(20, 533), "cff_mc")}));
+  set_frame(movie, main, 150, frame({named(place(20, 533), "cff_mc")}));
   movie.characters.insert_or_assign(534, std::move(main));
 }
 

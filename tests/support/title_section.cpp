@@ -31,7 +31,7 @@ uint16_t add_sprite_with(Movie& movie, size_t frames, std::vector<DisplayTag> ex
   movie.characters.emplace(id, empty_sprite(frames));
   std::vector<DisplayTag> tags{place(1, add_shape(movie, side, side))};
   for (DisplayTag& tag : extra) tags.push_back(std::move(tag));
-  set_frame(std::get<Sprite>(movie.characters.at(id)), 0, frame(std::move(tags)));
+  set_frame(movie, std::get<Sprite>(movie.characters.at(id)), 0, frame(std::move(tags)));
   return id;
 }
 
@@ -57,7 +57,7 @@ void add_indicator(Movie& movie, uint16_t id, uint16_t sign,
     ++depth;
   }
   Sprite indicator = empty_sprite(3);
-  set_frame(indicator, 0, frame(std::move(signs)));
+  set_frame(movie, indicator, 0, frame(std::move(signs)));
   indicator.labels["change"] = 2;
   movie.characters.insert_or_assign(id, std::move(indicator));
 }
@@ -70,7 +70,7 @@ void add_best_record(Movie& movie) {
     digits.push_back(
         at(k, character, "n" + std::to_string(k) + "_mc", {static_cast<float>(200 - 20 * k), 0}));
   }
-  movie.characters.insert_or_assign(126, sprite({frame(std::move(digits))}));
+  movie.characters.insert_or_assign(126, sprite(movie, {frame(std::move(digits))}));
 }
 
 void add_panel_group(Movie& movie, TitleFillers& fillers) {
@@ -92,7 +92,7 @@ void add_panel_group(Movie& movie, TitleFillers& fillers) {
     tags.push_back(at(depth++, fillers.panel, panel_name, {-350, 0}));
   }
   tags.push_back(translated(place(depth, 148), 300, -150));
-  movie.characters.insert_or_assign(269, sprite({frame(std::move(tags))}));
+  movie.characters.insert_or_assign(269, sprite(movie, {frame(std::move(tags))}));
 }
 
 void add_howto_window(Movie& movie, TitleFillers& fillers) {
@@ -100,9 +100,9 @@ void add_howto_window(Movie& movie, TitleFillers& fillers) {
   fillers.mask = add_sprite_with(
       movie, 1, {translated(place(2, part), -10, -10), translated(place(3, part), 10, 10)});
   Sprite window = empty_sprite(33);
-  set_frame(window, 0, frame({at(1, fillers.mask, "mask_mc", {0, 0})}));
+  set_frame(movie, window, 0, frame({at(1, fillers.mask, "mask_mc", {0, 0})}));
   // The panels come with the opening and closing runs only, so each opening makes them anew.
-  set_frame(window, 1, frame({at(2, 269, "panel_mc", {0, 0})}));
+  set_frame(movie, window, 1, frame({at(2, 269, "panel_mc", {0, 0})}));
   window.labels = {{"hide", 2}, {"hideend", 17}, {"start", 18}, {"startend", 33}};
   movie.characters.insert_or_assign(271, std::move(window));
 }
@@ -130,7 +130,7 @@ TitleFillers add_title_section(Movie& movie) {
   const uint16_t with_art = add_sprite_with(movie, 1, {translated(place(2, art), 10, 10)}, 40);
   Sprite title = empty_sprite(15);
   title.labels = {{"introend", 14}, {"start", 15}};
-  set_frame(title, 0,
+  set_frame(movie, title, 0,
             frame({
                 at(1, 118, "clear_btn", {600, 360}),
                 at(2, 114, "start_btn", {300, 300}),

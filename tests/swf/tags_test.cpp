@@ -221,7 +221,7 @@ TEST(TagFraming, LongFormWithSmallLengthIsReadAsLong) {
   ASSERT_TRUE(p.ok()) << p.error();
   EXPECT_EQ(p.timeline().labels.at("a"), 1);
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)).depth, 3);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)).depth, 3);
 }
 
 TEST(TagFraming, ParsingStopsAtTheFirstErrorKeepingEarlierRegistrations) {
@@ -307,7 +307,7 @@ TEST(Timeline, DisplayTagsAndSoundsKeepFileOrder) {
       concat({place_at(5), sound_start(8), test::remove_object2(5), sound_start(9), place_at(6)}));
   ASSERT_TRUE(p.ok()) << p.error();
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  const std::vector<DisplayTag> tags = test::display_tags(p.timeline(), 0);
+  const std::vector<DisplayTag> tags = test::display_tags(p.movie, p.timeline(), 0);
   ASSERT_EQ(tags.size(), 3u);
   EXPECT_EQ(std::get<PlaceTag>(tags[0]).depth, 5);
   EXPECT_EQ(std::get<RemoveTag>(tags[1]), RemoveTag{5});
@@ -342,7 +342,7 @@ TEST(PlaceObject2, EveryFieldIsRead) {
   expected.clip_depth = 16390;
   expected.depth = 16385;
   expected.move = true;
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)), expected);
 }
 
 TEST(PlaceObject2, BareMoveKeepsEveryOptionalAbsent) {
@@ -351,7 +351,7 @@ TEST(PlaceObject2, BareMoveKeepsEveryOptionalAbsent) {
   PlaceTag expected;
   expected.depth = 0x4010;
   expected.move = true;
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)), expected);
 }
 
 TEST(PlaceObject2, ClipActionsAreNotRead) {
@@ -360,7 +360,70 @@ TEST(PlaceObject2, ClipActionsAreNotRead) {
   ASSERT_TRUE(p.ok()) << p.error();
   PlaceTag expected;
   expected.depth = 2;
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)), expected);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)), expected);
+}
+
+// Tags with each mix of optional parts, stored one after another in one timeline: each reads
+// back as it went in, whatever the records before it put in the movie's pools.
+TEST(PlaceRecord, EveryMixOfPartsRoundTrips) {
+  PlaceTag every;
+  every.name = "hero";
+  every.matrix = Matrix{2.0f, 1.0f, -1.0f, 0.5f, 2.0f, -3.0f};
+  every.color_transform = ColorTransform{{1.0f, 0.5f, 0.0f, 1.0f}, {1.0f, 0.0f, -0.2f, 0.0f}};
+  every.character_id = 4;
+  every.ratio = 7;
+  every.clip_depth = 16390;
+  every.depth = 16385;
+  every.move = true;
+  PlaceTag none;
+  none.depth = 3;
+  PlaceTag name_only = none;
+  name_only.name = "other";
+  PlaceTag cxform_only = none;
+  cxform_only.color_transform = ColorTransform{{0.5f, 0.5f, 0.5f, 0.25f}, {0, 0, 0, 0}};
+  PlaceTag clip_only = none;
+  clip_only.clip_depth = 0;  // a zero clip depth is still a clip depth
+  PlaceTag ratio_only = none;
+  ratio_only.ratio = 0;
+  const std::vector<DisplayTag> tags{every,     none,         name_only,  cxform_only,
+                                     clip_only, RemoveTag{9}, ratio_only, every};
+  Movie movie;
+  SpriteDefinition sprite;
+  for (const DisplayTag& tag : tags) append_display_tag(movie, sprite, tag);
+  ASSERT_EQ(sprite.tags.size(), tags.size());
+  for (size_t k = 0; k < tags.size(); ++k) {
+    EXPECT_EQ(display_tag_of(movie, sprite.tags[k]), tags[k]) << k;
+  }
+}
+
+// Sprites that name the same children share one stored name; a different name stays apart.
+TEST(PlaceRecord, NamesRepeatedAcrossTimelinesAreStoredOnce) {
+  auto named_place = [](uint16_t depth, const char* name) {
+    test::PlaceObject2 place;
+    place.depth = depth;
+    place.character_id = 1;
+    place.name = name;
+    return test::place_object2(place);
+  };
+  const Parsed p = parse(concat({
+      test::define_sprite(3, {named_place(1, "part"), named_place(2, "wing"), end_tag()}),
+      test::define_sprite(4, {named_place(1, "wing"), show_frame(), named_place(1, "part")}),
+      named_place(5, "part"),
+  }));
+  ASSERT_TRUE(p.ok()) << p.error();
+  EXPECT_EQ(p.movie.place_names.size(), 2u);
+  auto names_of = [&](const SpriteDefinition& sprite) {
+    std::vector<std::string> names;
+    for (size_t f = 0; f < sprite.frames.size(); ++f) {
+      for (const DisplayTag& tag : test::display_tags(p.movie, sprite, f)) {
+        names.push_back(std::get<PlaceTag>(tag).name.value_or("(none)"));
+      }
+    }
+    return names;
+  };
+  EXPECT_EQ(names_of(*sprite_of(p.movie, 3)), (std::vector<std::string>{"part", "wing"}));
+  EXPECT_EQ(names_of(*sprite_of(p.movie, 4)), (std::vector<std::string>{"wing", "part"}));
+  EXPECT_EQ(names_of(p.timeline()), (std::vector<std::string>{"part"}));
 }
 
 TEST(StartSound, WithoutFlagsTakesTheDefaults) {
@@ -444,10 +507,10 @@ TEST(DefineSprite, BodyWithoutShowFrameHasOneFrame) {
   const SpriteDefinition* sprite = sprite_of(p.movie, 3);
   ASSERT_NE(sprite, nullptr);
   ASSERT_EQ(sprite->frames.size(), 1u);
-  EXPECT_EQ(test::display_tags(*sprite, 0).size(), 2u);
+  EXPECT_EQ(test::display_tags(p.movie, *sprite, 0).size(), 2u);
   // The definition is not a frame entry of the enclosing timeline.
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_TRUE(test::display_tags(p.timeline(), 0).empty());
+  EXPECT_TRUE(test::display_tags(p.movie, p.timeline(), 0).empty());
 }
 
 TEST(DefineSprite, EndInsideEndsOnlyTheSpriteAndLabelsStayInside) {
@@ -463,7 +526,7 @@ TEST(DefineSprite, EndInsideEndsOnlyTheSpriteAndLabelsStayInside) {
   EXPECT_EQ(sprite->labels, (std::unordered_map<std::string, uint16_t>{{"in", 2}}));
   EXPECT_TRUE(p.timeline().labels.empty());
   ASSERT_EQ(p.timeline().frames.size(), 1u);
-  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.timeline(), 0).at(0)).depth, 7);
+  EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)).depth, 7);
 }
 
 TEST(DefineSprite, TagsInsideRegisterInTheMovie) {

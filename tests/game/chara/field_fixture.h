@@ -59,7 +59,8 @@ inline Movie field_movie() {
   ids.chara = add_filler(game.movie);
   const uint16_t arrow = add_filler(game.movie, 4, 4);
   ids.marker = next_free_id(game.movie);
-  game.movie.characters.emplace(ids.marker, sprite({frame({named(place(1, arrow), "arrow_mc")})}));
+  game.movie.characters.emplace(ids.marker,
+                                sprite(game.movie, {frame({named(place(1, arrow), "arrow_mc")})}));
   return std::move(game.movie);
 }
 

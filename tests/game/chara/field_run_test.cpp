@@ -30,13 +30,13 @@ constexpr double TICK_MS = 1000.0 / 30;
 test::GameMovie kesra_alone_movie() {
   test::GameMovie game = test::full_game_movie();
   Sprite& chara = std::get<Sprite>(game.movie.characters.at(CHARA_LAYER_ID));
-  std::vector<DisplayTag> tags = test::display_tags(chara, 0);
+  std::vector<DisplayTag> tags = test::display_tags(game.movie, chara, 0);
   std::erase_if(tags, [](const DisplayTag& tag) {
     const auto* placed = std::get_if<PlaceTag>(&tag);
     return placed && placed->character_id && is_listed(PARKED_SPRITE_IDS, *placed->character_id) &&
            *placed->character_id != KESRA_ID;
   });
-  test::set_frame(chara, 0, test::FrameSpec(std::move(tags)));
+  test::set_frame(game.movie, chara, 0, test::FrameSpec(std::move(tags)));
   return game;
 }
 

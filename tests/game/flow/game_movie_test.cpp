@@ -168,7 +168,7 @@ TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
     }
     const Sprite& sprite = sprite_of(game.movie, id);
     ASSERT_EQ(sprite.frames.size(), 1u) << id;
-    const std::vector<DisplayTag> tags = test::display_tags(sprite, 0);
+    const std::vector<DisplayTag> tags = test::display_tags(game.movie, sprite, 0);
     ASSERT_EQ(tags.size(), 1u) << id;
     const auto& tag = std::get<PlaceTag>(tags[0]);
     ASSERT_TRUE(tag.character_id);
@@ -248,7 +248,7 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
   }
   // The labels' texts are bound straight in the menu.
   std::vector<std::string> variables;
-  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 465), 0)) {
+  for (const DisplayTag& tag : test::display_tags(movie, sprite_of(movie, 465), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
     const Character* character =
         place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
@@ -310,7 +310,7 @@ TEST(GameMovie, TheLaunchAerialPromptAndKickerHaveTheirFramesLabelsAndChildren) 
                                       "dr2_mc", "dr3_mc", "textb_mc", "textd_mc", "textr_mc"}));
   // The chosen angle and power are bound straight in the launch control.
   std::vector<std::string> variables;
-  for (const DisplayTag& tag : test::display_tags(sprite_of(movie, 514), 0)) {
+  for (const DisplayTag& tag : test::display_tags(movie, sprite_of(movie, 514), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
     const Character* character =
         place && place->character_id ? find_character(movie, *place->character_id) : nullptr;

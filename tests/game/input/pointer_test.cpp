@@ -26,7 +26,7 @@ Movie pointer_movie() {
   movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
   movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
   movie.characters.emplace(HOLDER, test::empty_sprite(1));
-  movie.characters.emplace(ACTING, test::sprite({test::frame({test::place(1, HOLDER)})}));
+  movie.characters.emplace(ACTING, test::sprite(movie, {test::frame({test::place(1, HOLDER)})}));
   return movie;
 }
 
