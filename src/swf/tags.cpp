@@ -182,9 +182,9 @@ bool read_export_assets(SwfReader& r, Movie& movie) {
   const uint16_t count = r.u16();
   for (unsigned i = 0; i < count && !r.failed; ++i) {
     const uint16_t id = r.u16();
-    auto name = read_string(r);
-    if (!name || r.failed) return false;
-    movie.exports.insert_or_assign(std::move(*name), id);
+    std::string name = swf_string(r);
+    if (r.failed) return false;
+    movie.exports.insert_or_assign(std::move(name), id);
   }
   return !r.failed;
 }
@@ -257,8 +257,9 @@ void count_pool_entries(std::span<const uint8_t> bytes, unsigned nesting, PoolCo
   }
 }
 
+// slack: bytes of the same buffer after bytes, which the readers may load but never read.
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
-                                                    std::span<const uint8_t> bytes,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
                                                     unsigned nesting);
 
 // Too many frames is a fault of the timeline's container: the header for the main timeline,
@@ -268,11 +269,12 @@ LoadError too_many_frames_error(unsigned nesting) {
 }
 
 std::optional<LoadError> define_sprite(Movie& movie, NameIndex& names,
-                                       std::span<const uint8_t> body, unsigned nesting) {
+                                       std::span<const uint8_t> body, uint64_t slack,
+                                       unsigned nesting) {
   if (body.size() < 4 || nesting >= MAX_SPRITE_NESTING) return unreadable_sprite_error();
   const uint16_t sprite_id = static_cast<uint16_t>(body[0] | (body[1] << 8));
   // Bytes 2 and 3 hold the sprite's frame count, which the frames themselves supersede.
-  auto result = walk_tags(movie, names, body.subspan(4), nesting + 1);
+  auto result = walk_tags(movie, names, body.subspan(4), slack, nesting + 1);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
   movie.characters.insert_or_assign(sprite_id,
                                     Character{std::move(std::get<SpriteDefinition>(result))});
@@ -299,9 +301,10 @@ void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
 }
 
 std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_t code,
-                                         std::span<const uint8_t> body, unsigned nesting,
-                                         SpriteDefinition& sprite, OpenFrame& frame) {
-  SwfReader r(body);
+                                         std::span<const uint8_t> body, uint64_t slack,
+                                         unsigned nesting, SpriteDefinition& sprite,
+                                         OpenFrame& frame) {
+  SwfReader r(body, slack);
   switch (code) {
     case TAG_END:
       return true;
@@ -310,9 +313,9 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       close_frame(sprite, frame);
       return false;
     case TAG_SET_BACKGROUND_COLOR: {
-      auto color = read_rgb(r);
-      if (!color) return unreadable_error("background", code);
-      movie.background = *color;
+      const Rgba color = rgb(r);
+      if (r.failed) return unreadable_error("background", code);
+      movie.background = color;
       return false;
     }
     case TAG_START_SOUND: {
@@ -334,7 +337,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       return false;
     }
     case TAG_DEFINE_SPRITE:
-      if (auto error = define_sprite(movie, names, body, nesting)) return std::move(*error);
+      if (auto error = define_sprite(movie, names, body, slack, nesting)) return std::move(*error);
       return false;
     case TAG_FRAME_LABEL: {
       auto name = read_string(r);
@@ -361,7 +364,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
 }
 
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
-                                                    std::span<const uint8_t> bytes,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
                                                     unsigned nesting) {
   SpriteDefinition sprite = new_sprite_definition();
   OpenFrame frame;
@@ -382,8 +385,10 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
     }
     // body_start <= end here and length < 2^32, so neither side can overflow.
     if (length > end - body_start) return truncated_tag_error();
-    auto handled =
-        handle_tag(movie, names, code, bytes.subspan(body_start, length), nesting, sprite, frame);
+    // A tag's loads may run on into the tags after it.
+    const uint64_t tag_slack = end - body_start - length + slack;
+    auto handled = handle_tag(movie, names, code, bytes.subspan(body_start, length), tag_slack,
+                              nesting, sprite, frame);
     if (auto* error = std::get_if<LoadError>(&handled)) return std::move(*error);
     if (std::get<bool>(handled)) break;
     p = body_start + length;
@@ -401,7 +406,8 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
 
 }  // namespace
 
-std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes) {
+std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
+                                                     uint64_t slack) {
   PoolCounts counts;
   count_pool_entries(bytes, 0, counts);
   movie.place_matrices.reserve(movie.place_matrices.size() + counts.matrices);
@@ -409,7 +415,7 @@ std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<con
   movie.place_color_transforms.reserve(movie.place_color_transforms.size() +
                                        counts.color_transforms);
   NameIndex names;
-  auto result = walk_tags(movie, names, bytes, 0);
+  auto result = walk_tags(movie, names, bytes, slack, 0);
   // Few names, found as the walk goes: they alone may have grown past their size.
   movie.place_names.shrink_to_fit();
   return result;
