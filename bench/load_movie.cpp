@@ -137,7 +137,7 @@ int run_fresh_load(std::string_view what, const char* path) {
     }
     const SwfHeader& h = std::get<SwfHeader>(header);
     auto movie = load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width,
-                            h.height, h.frame_rate);
+                            h.height, h.frame_rate, SWF_BODY_PADDING);
     if (auto* error = std::get_if<LoadError>(&movie)) {
       std::fprintf(stderr, "%s\n", error->message.c_str());
       return 1;

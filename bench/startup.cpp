@@ -140,7 +140,7 @@ int run_start_sample(const std::filesystem::path& folder, uint32_t expected_crc)
   m.inflated = bench::monotonic_seconds();
 
   auto movie = load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width, h.height,
-                          h.frame_rate);
+                          h.frame_rate, SWF_BODY_PADDING);
   if (auto* error = std::get_if<LoadError>(&movie)) return fail(error->message);
   std::shared_ptr<const Movie> shared = std::get<std::shared_ptr<const Movie>>(std::move(movie));
   bytes = {};

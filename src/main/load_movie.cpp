@@ -9,14 +9,14 @@ namespace velmora {
 std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const uint8_t> tags,
                                                                  float stage_width,
                                                                  float stage_height,
-                                                                 float frame_rate) {
+                                                                 float frame_rate, uint64_t slack) {
   auto movie = std::make_shared<Movie>();
   movie->stage_width = stage_width;
   movie->stage_height = stage_height;
   movie->frame_rate = frame_rate;
   movie->background = Rgba{1, 1, 1, 1};
   movie->main_timeline = new_sprite_definition();
-  auto result = parse_tags(*movie, tags);
+  auto result = parse_tags(*movie, tags, slack);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
   movie->main_timeline = std::move(std::get<SpriteDefinition>(result));
   return std::shared_ptr<const Movie>(std::move(movie));
@@ -31,7 +31,7 @@ std::variant<std::shared_ptr<const Movie>, LoadError> load_movie_file(
   if (auto* error = std::get_if<LoadError>(&header)) return std::move(*error);
   const SwfHeader& h = std::get<SwfHeader>(header);
   return load_movie(std::span<const uint8_t>(bytes).subspan(h.tag_offset), h.width, h.height,
-                    h.frame_rate);
+                    h.frame_rate, SWF_BODY_PADDING);
 }
 
 }  // namespace velmora

@@ -10,12 +10,14 @@
 
 namespace velmora {
 
-// tags: the body from the first byte after the header's frame count. The background starts
-// opaque white; a LoadError is the whole text start-up shows.
+// tags: the body from the first byte after the header's frame count; slack: how many bytes
+// readable in memory follow it (SWF_BODY_PADDING for a body from open_swf_container). The
+// background starts opaque white; a LoadError is the whole text start-up shows.
 std::variant<std::shared_ptr<const Movie>, LoadError> load_movie(std::span<const uint8_t> tags,
                                                                  float stage_width,
                                                                  float stage_height,
-                                                                 float frame_rate);
+                                                                 float frame_rate,
+                                                                 uint64_t slack = 0);
 
 // A whole SWF file's bytes through container, header and tag walk, as start-up reads the
 // accepted file (without discovery, acceptance or the settings file).

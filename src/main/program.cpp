@@ -49,7 +49,9 @@ int run_program() {
   }
   LoadedSwf& swf = std::get<LoadedSwf>(loaded);
   const auto tags = std::span<const uint8_t>(swf.body).subspan(swf.header.tag_offset);
-  auto movie = load_movie(tags, swf.header.width, swf.header.height, swf.header.frame_rate);
+  // The body was moved, never copied, from open_swf_container: its padding is still there.
+  auto movie = load_movie(tags, swf.header.width, swf.header.height, swf.header.frame_rate,
+                          SWF_BODY_PADDING);
   if (auto* error = std::get_if<LoadError>(&movie)) {
     show_error_box(error->message);
     return 0;

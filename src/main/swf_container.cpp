@@ -18,6 +18,14 @@ constexpr uint64_t MAX_INFLATED_BODY = std::numeric_limits<uint32_t>::max();
 // Deflate expands no input more than about 1032 times: a larger claim in the header is a lie.
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 
+// Zeroes SWF_BODY_PADDING bytes past the end, in storage the vector already holds.
+void pad_body(std::vector<uint8_t>& body) {
+  const size_t size = body.size();
+  body.resize(size + SWF_BODY_PADDING);  // within the capacity: nothing moves
+  std::fill(body.begin() + static_cast<std::ptrdiff_t>(size), body.end(), uint8_t{0});
+  body.resize(size);
+}
+
 // expected is the body size the header states: the output is sized for it at once, within what
 // the input can give, and grows by doubling only when the header understated it.
 std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
@@ -25,16 +33,20 @@ std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, 
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   std::vector<uint8_t> out;
   const uint64_t possible = uint64_t{input.size()} * MAX_DEFLATE_RATIO + 64;
-  out.resize(static_cast<size_t>(
-      std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY)));
+  const auto initial = static_cast<size_t>(
+      std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY));
+  out.reserve(initial + SWF_BODY_PADDING);
+  out.resize(initial);
   size_t in_used = 0;
   size_t out_used = 0;
   int status = Z_OK;
   while (status == Z_OK) {
     if (out_used == out.size()) {
       if (out.size() >= MAX_INFLATED_BODY) break;
-      out.resize(
-          static_cast<size_t>(std::min<uint64_t>(uint64_t{out.size()} * 2, MAX_INFLATED_BODY)));
+      const auto grown =
+          static_cast<size_t>(std::min<uint64_t>(uint64_t{out.size()} * 2, MAX_INFLATED_BODY));
+      out.reserve(grown + SWF_BODY_PADDING);
+      out.resize(grown);
     }
     // zlib counts in 32-bit units; feed it slices.
     const size_t in_chunk = std::min<size_t>(input.size() - in_used, 1u << 30);
@@ -55,6 +67,7 @@ std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, 
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
   out.resize(out_used);
+  pad_body(out);
   return out;
 }
 
@@ -66,7 +79,13 @@ std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const
   if (!compressed && !plain) return LoadError{"not a SWF file"};
   if (file.size() < 8) return LoadError{"truncated SWF"};
   const auto rest = file.subspan(8);
-  if (plain) return std::vector<uint8_t>(rest.begin(), rest.end());
+  if (plain) {
+    std::vector<uint8_t> body;
+    body.reserve(rest.size() + SWF_BODY_PADDING);
+    body.assign(rest.begin(), rest.end());
+    pad_body(body);
+    return body;
+  }
   // The length field counts the whole file, the 8 bytes before the body included.
   const uint64_t length = uint64_t{file[4]} | (uint64_t{file[5]} << 8) | (uint64_t{file[6]} << 16) |
                           (uint64_t{file[7]} << 24);
@@ -79,10 +98,10 @@ std::variant<SwfHeader, LoadError> read_swf_header(std::span<const uint8_t> body
   SwfReader reader(body);
   const auto frame = read_rect(reader);
   if (!frame || reader.remaining() < 4) return unreadable_header_error();
-  const auto rate = reader.read_i16();
+  const auto rate = static_cast<int16_t>(reader.u16());
   SwfHeader header;
-  header.frame_rate = static_cast<float>(*rate) * (1.0f / 256.0f);
-  header.tag_offset = reader.pos + 2;  // the frame count is not needed
+  header.frame_rate = static_cast<float>(rate) * (1.0f / 256.0f);
+  header.tag_offset = reader.pos() + 2;  // the frame count is not needed
   header.width = frame->xmax - frame->xmin;
   header.height = frame->ymax - frame->ymin;
   return header;

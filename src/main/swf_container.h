@@ -9,7 +9,13 @@
 
 namespace velmora {
 
-// The body is everything after the 8-byte signature, version and length (inflated for CWS).
+// Zero bytes that the vector of an opened body holds past its end, within its capacity: bit
+// reads near the end of the last tag may load them. They stay while the vector is kept or
+// moved, not copied.
+inline constexpr uint64_t SWF_BODY_PADDING = 8;
+
+// The body is everything after the 8-byte signature, version and length (inflated for CWS),
+// followed by SWF_BODY_PADDING zero bytes in its storage.
 // Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)".
 std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file);
 

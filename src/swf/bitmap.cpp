@@ -107,14 +107,13 @@ constexpr uint8_t JPEG_STRAY_MARKER[4] = {0xFF, 0xD9, 0xFF, 0xD8};
 
 std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decoded_bytes,
                                              std::pmr::memory_resource* memory) {
-  auto alpha_offset = reader.read_u32();
-  if (!alpha_offset) return std::nullopt;
-  auto jpeg_data = reader.read_bytes(*alpha_offset);
-  if (!jpeg_data) return std::nullopt;
+  const uint32_t alpha_offset = reader.u32();
+  const std::span<const uint8_t> jpeg_data = reader.bytes(alpha_offset);
+  if (reader.failed) return std::nullopt;
   const auto alpha_data = reader.rest();
-  reader.pos = reader.data.size();
+  reader.seek(reader.data.size());
 
-  std::vector<uint8_t> jpeg(jpeg_data->begin(), jpeg_data->end());
+  std::vector<uint8_t> jpeg(jpeg_data.begin(), jpeg_data.end());
   // Old encoders put an end-of-image/start-of-image pair between tables and image; the
   // decoder would stop there.
   auto stray = std::search(jpeg.begin(), jpeg.end(), std::begin(JPEG_STRAY_MARKER),
@@ -142,22 +141,22 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decode
 
 std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& decoded_bytes,
                                                  std::pmr::memory_resource* memory) {
-  auto format = reader.read_u8();
-  auto width = reader.read_u16();
-  auto height = reader.read_u16();
-  if (!format || !width || !height) return std::nullopt;
+  const uint8_t format = reader.u8();
+  const uint16_t width = reader.u16();
+  const uint16_t height = reader.u16();
+  if (reader.failed) return std::nullopt;
   Bitmap bitmap{.rgba = std::pmr::vector<uint8_t>(memory)};
-  bitmap.width = *width;
-  bitmap.height = *height;
-  const uint64_t pixels = uint64_t{*width} * *height;
+  bitmap.width = width;
+  bitmap.height = height;
+  const uint64_t pixels = uint64_t{width} * height;
   // The same ceiling as for JPEGs: a few MB of compressed data could otherwise ask for 16 GiB.
   if (pixels * 4 > JPEG_DECODE_LIMIT || pixels * 4 > BITMAP_BUDGET - decoded_bytes) {
     return std::nullopt;
   }
 
-  if (*format == 5) {
+  if (format == 5) {
     auto data = inflate_bounded(reader.rest(), pixels * 4);
-    reader.pos = reader.data.size();
+    reader.seek(reader.data.size());
     if (!data || data->size() < pixels * 4) return std::nullopt;
     bitmap.rgba.resize(static_cast<size_t>(pixels * 4));
     for (uint64_t i = 0; i < pixels * 4; i += 4) {
@@ -171,22 +170,22 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& de
     return bitmap;
   }
 
-  if (*format == 3) {
-    auto last_index = reader.read_u8();
-    if (!last_index) return std::nullopt;
-    const uint64_t palette_bytes = (uint64_t{*last_index} + 1) * 4;
-    const uint64_t row_bytes = (uint64_t{*width} + 3) & ~uint64_t{3};
-    auto data = inflate_bounded(reader.rest(), palette_bytes + row_bytes * *height);
-    reader.pos = reader.data.size();
+  if (format == 3) {
+    const uint8_t last_index = reader.u8();
+    if (reader.failed) return std::nullopt;
+    const uint64_t palette_bytes = (uint64_t{last_index} + 1) * 4;
+    const uint64_t row_bytes = (uint64_t{width} + 3) & ~uint64_t{3};
+    auto data = inflate_bounded(reader.rest(), palette_bytes + row_bytes * height);
+    reader.seek(reader.data.size());
     if (!data || data->size() < palette_bytes) return std::nullopt;
-    if (data->size() - palette_bytes < row_bytes * *height) return std::nullopt;
+    if (data->size() - palette_bytes < row_bytes * height) return std::nullopt;
     bitmap.rgba.resize(static_cast<size_t>(pixels * 4));
     uint8_t* out = bitmap.rgba.data();
-    for (uint64_t y = 0; y < *height; ++y) {
+    for (uint64_t y = 0; y < height; ++y) {
       const uint8_t* row = data->data() + palette_bytes + y * row_bytes;
-      for (uint64_t x = 0; x < *width; ++x) {
+      for (uint64_t x = 0; x < width; ++x) {
         const uint8_t index = row[x];
-        if (index > *last_index) return std::nullopt;
+        if (index > last_index) return std::nullopt;
         std::copy_n(data->data() + uint64_t{index} * 4, 4, out);
         out += 4;
       }

@@ -22,8 +22,7 @@ DefinitionScratch& definition_scratch() {
 
 std::optional<Shape> read_define_shape(SwfReader& reader, int version,
                                        std::pmr::memory_resource* memory) {
-  auto bounds = read_rect(reader);
-  if (!bounds) return std::nullopt;
+  const Rect bounds = rect(reader);
   DefinitionScratch& scratch = definition_scratch();
   struct ClearStyles {
     DefinitionScratch& scratch;
@@ -34,15 +33,13 @@ std::optional<Shape> read_define_shape(SwfReader& reader, int version,
   }
   auto groups = read_shape_paths(reader, version, scratch.fills, scratch.lines, memory);
   if (!groups) return std::nullopt;
-  return Shape{std::move(*groups), *bounds};
+  return Shape{std::move(*groups), bounds};
 }
 
 // Morph style counts always allow the 0xFF extension, whatever the shape version.
-std::optional<uint16_t> read_morph_style_count(SwfReader& reader) {
-  auto count = reader.read_u8();
-  if (!count) return std::nullopt;
-  if (*count == 0xFF) return reader.read_u16();
-  return *count;
+uint16_t morph_style_count(SwfReader& reader) {
+  const uint8_t count = reader.u8();
+  return count == 0xFF ? reader.u16() : count;
 }
 
 std::optional<std::pmr::vector<Edge>> read_morph_edges(SwfReader& reader,
@@ -67,31 +64,25 @@ std::optional<MorphShape> read_define_morph_shape(SwfReader& reader,
                    std::pmr::vector<Edge>(memory),
                    Rect{},
                    Rect{}};
-  auto start_bounds = read_rect(reader);
-  if (!start_bounds) return std::nullopt;
-  auto end_bounds = read_rect(reader);
-  if (!end_bounds) return std::nullopt;
-  morph.start_bounds = *start_bounds;
-  morph.end_bounds = *end_bounds;
-  // The end edges are read where the start edges end, so their offset is not needed.
-  if (!reader.read_u32()) return std::nullopt;
-  auto fill_count = read_morph_style_count(reader);
-  if (!fill_count) return std::nullopt;
+  morph.start_bounds = rect(reader);
+  morph.end_bounds = rect(reader);
+  reader.u32();  // the end edges' offset: they are read where the start edges end
+  const uint16_t fill_count = morph_style_count(reader);
   // Every style takes at least one byte, so a lying count cannot reserve much.
-  morph.fill_styles.reserve(std::min<uint64_t>(*fill_count, reader.remaining()));
-  for (unsigned i = 0; i < *fill_count; ++i) {
+  morph.fill_styles.reserve(std::min<uint64_t>(fill_count, reader.remaining()));
+  for (unsigned i = 0; i < fill_count && !reader.failed; ++i) {
     auto fill = read_morph_fill_style(reader, memory);
     if (!fill) return std::nullopt;
     morph.fill_styles.push_back(std::move(*fill));
   }
-  auto line_count = read_morph_style_count(reader);
-  if (!line_count) return std::nullopt;
-  morph.line_styles.reserve(std::min<uint64_t>(*line_count, reader.remaining()));
-  for (unsigned i = 0; i < *line_count; ++i) {
+  const uint16_t line_count = morph_style_count(reader);
+  morph.line_styles.reserve(std::min<uint64_t>(line_count, reader.remaining()));
+  for (unsigned i = 0; i < line_count && !reader.failed; ++i) {
     auto line = read_morph_line_style(reader);
     if (!line) return std::nullopt;
     morph.line_styles.push_back(*line);
   }
+  if (reader.failed) return std::nullopt;
   auto start_edges = read_morph_edges(reader, memory);
   if (!start_edges) return std::nullopt;
   auto end_edges = read_morph_edges(reader, memory);
@@ -102,15 +93,15 @@ std::optional<MorphShape> read_define_morph_shape(SwfReader& reader,
 }
 
 std::optional<Sound> read_define_sound(SwfReader& reader, std::pmr::memory_resource* memory) {
-  auto flags = reader.read_u8();
-  auto sample_count = reader.read_u32();
-  if (!flags || !sample_count) return std::nullopt;
+  const uint8_t flags = reader.u8();
+  const uint32_t sample_count = reader.u32();
+  if (reader.failed) return std::nullopt;
   Sound sound{.data = std::pmr::vector<uint8_t>(memory)};
-  sound.format_code = *flags >> 4;
-  sound.sample_rate = SOUND_RATES[(*flags >> 2) & 3];
-  sound.is_16bit = (*flags & 2) != 0;
-  sound.stereo = (*flags & 1) != 0;
-  sound.sample_count = *sample_count;
+  sound.format_code = flags >> 4;
+  sound.sample_rate = SOUND_RATES[(flags >> 2) & 3];
+  sound.is_16bit = (flags & 2) != 0;
+  sound.stereo = (flags & 1) != 0;
+  sound.sample_count = sample_count;
   switch (sound.format_code) {
     case 0:
     case 3:
@@ -139,38 +130,31 @@ std::optional<Sound> read_define_sound(SwfReader& reader, std::pmr::memory_resou
   }
   const auto data = reader.rest();
   sound.data.assign(data.begin(), data.end());
-  reader.pos = reader.data.size();
+  reader.seek(reader.data.size());
   return sound;
 }
 
 std::optional<Button> read_define_button2(SwfReader& reader, std::pmr::memory_resource* memory) {
-  // TrackAsMenu and ActionOffset: needed, but the actions they lead to are never run from here.
-  if (!reader.read_u8() || !reader.read_u16()) return std::nullopt;
+  // TrackAsMenu and ActionOffset: the actions they lead to are never run from here.
+  reader.u8();
+  reader.u16();
   std::vector<ButtonRecord>& records = definition_scratch().records;
   records.clear();
-  while (true) {
-    auto flags = reader.read_u8();
-    if (!flags) return std::nullopt;
-    if (*flags == 0) {
-      return Button{std::pmr::vector<ButtonRecord>(records.begin(), records.end(), memory)};
-    }
+  while (!reader.failed) {
+    const uint8_t flags = reader.u8();
+    if (flags == 0) break;  // the end of the records, or of the data
     // Blend modes and filters are not drawn; a button that needs them is not this movie's.
-    if (*flags & 0x30) return std::nullopt;
+    if (flags & 0x30) return std::nullopt;
     ButtonRecord record;
-    auto character_id = reader.read_u16();
-    auto depth = reader.read_u16();
-    if (!character_id || !depth) return std::nullopt;
-    auto matrix = read_matrix(reader);
-    if (!matrix) return std::nullopt;
-    auto color_transform = read_cxform_with_alpha(reader);
-    if (!color_transform) return std::nullopt;
-    record.character_id = *character_id;
-    record.depth = *depth;
-    record.matrix = *matrix;
-    record.color_transform = *color_transform;
-    record.states = *flags & 0x0F;
+    record.character_id = reader.u16();
+    record.depth = reader.u16();
+    record.matrix = matrix(reader);
+    record.color_transform = cxform_with_alpha(reader);
+    record.states = flags & 0x0F;
     records.push_back(record);
   }
+  if (reader.failed) return std::nullopt;
+  return Button{std::pmr::vector<ButtonRecord>(records.begin(), records.end(), memory)};
 }
 
 template <typename T>
@@ -209,34 +193,33 @@ std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, Sw
 std::optional<std::pair<uint16_t, Character>> parse_definition(uint16_t code, SwfReader& reader,
                                                                uint64_t& bitmap_bytes,
                                                                std::pmr::memory_resource* memory) {
-  reader.align();
-  auto id = reader.read_u16();
-  if (!id) return std::nullopt;
+  const uint16_t id = reader.u16();
+  if (reader.failed) return std::nullopt;
   switch (code) {
     case 2:
-      return with_id(*id, read_define_shape(reader, 1, memory));
+      return with_id(id, read_define_shape(reader, 1, memory));
     case 22:
-      return with_id(*id, read_define_shape(reader, 2, memory));
+      return with_id(id, read_define_shape(reader, 2, memory));
     case 32:
-      return with_id(*id, read_define_shape(reader, 3, memory));
+      return with_id(id, read_define_shape(reader, 3, memory));
     case 46:
-      return with_id(*id, read_define_morph_shape(reader, memory));
+      return with_id(id, read_define_morph_shape(reader, memory));
     case 75:
-      return with_id(*id, read_define_font3(reader, memory));
+      return with_id(id, read_define_font3(reader, memory));
     case 11:
-      return with_id(*id, read_define_text(reader, 1, memory));
+      return with_id(id, read_define_text(reader, 1, memory));
     case 33:
-      return with_id(*id, read_define_text(reader, 2, memory));
+      return with_id(id, read_define_text(reader, 2, memory));
     case 14:
-      return with_id(*id, read_define_sound(reader, memory));
+      return with_id(id, read_define_sound(reader, memory));
     case 34:
-      return with_id(*id, read_define_button2(reader, memory));
+      return with_id(id, read_define_button2(reader, memory));
     case 35:
-      return with_id(*id, read_define_bits_jpeg3(reader, bitmap_bytes, memory));
+      return with_id(id, read_define_bits_jpeg3(reader, bitmap_bytes, memory));
     case 36:
-      return with_id(*id, read_define_bits_lossless2(reader, bitmap_bytes, memory));
+      return with_id(id, read_define_bits_lossless2(reader, bitmap_bytes, memory));
     case 37:
-      return with_id(*id, read_define_edit_text(reader, memory));
+      return with_id(id, read_define_edit_text(reader, memory));
     default:
       return std::nullopt;
   }

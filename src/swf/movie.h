@@ -158,7 +158,9 @@ void append_display_tag(Movie& movie, SpriteDefinition& sprite, const DisplayTag
 DisplayTag display_tag_of(const Movie& movie, const PlaceRecord& place);
 
 // Walks a tag stream into a timeline, registering definitions, exports and the background in
-// movie as it goes. Registrations made before an error stay in movie.
-std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes);
+// movie as it goes. Registrations made before an error stay in movie. slack: how many bytes
+// of the same buffer follow bytes; the readers may load them, never read them as data.
+std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
+                                                     uint64_t slack = 0);
 
 }  // namespace velmora

@@ -17,59 +17,38 @@ LoadError truncated_tag_error() {
   return {"truncated SWF tag"};
 }
 
-uint8_t SwfReader::u8() {
-  align();
-  if (pos >= data.size()) {
-    failed = true;
-    return 0;
+void SwfReader::fill() {
+  uint64_t word = 0;
+  if (fetch_ + 8 <= load_limit_) {
+    std::memcpy(&word, data.data() + fetch_, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  } else {
+    // A short buffer of its own: what lies past it reads as zeros.
+    for (uint64_t k = fetch_; k < fetch_ + 8; ++k) {
+      word = (word << 8) | (k < load_limit_ ? data.data()[k] : 0u);
+    }
   }
-  return data[pos++];
+  window_ |= word >> count_;
+  // Only the bytes of data count as unread bits; the slack below them is never handed out.
+  const uint64_t add = std::min<uint64_t>((63 - count_) >> 3, data.size() - fetch_);
+  fetch_ += add;
+  count_ += static_cast<unsigned>(8 * add);
 }
 
-uint16_t SwfReader::u16() {
-  align();
-  if (remaining() < 2) {
-    failed = true;
-    return 0;
-  }
-  const uint16_t v = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-  pos += 2;
-  return v;
-}
-
-uint32_t SwfReader::u32() {
-  align();
-  if (remaining() < 4) {
-    failed = true;
-    return 0;
-  }
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | data[pos + i];
-  pos += 4;
-  return v;
-}
-
-uint32_t SwfReader::bits_near_end(unsigned n) {
+uint32_t SwfReader::bits_slow(unsigned n) {
   if (n > bits_remaining()) {
     failed = true;
     return 0;
   }
   // A wide field drops its high part first.
   while (n > 32) {
-    const unsigned drop = n - 32 < 32 ? n - 32 : 32;
-    bits_near_end(drop);
+    const unsigned drop = std::min(n - 32, 32u);
+    if (count_ < drop) fill();
+    take(drop);
     n -= drop;
   }
-  // The same window as away from the end, the bytes past it read as zeros.
-  const uint64_t byte = bits_left ? pos - 1 : pos;
-  uint64_t window = 0;
-  for (uint64_t k = byte; k < byte + 8; ++k)
-    window = (window << 8) | (k < data.size() ? data[k] : 0);
-  const unsigned skip = bits_left ? 8u - bits_left : 0u;
-  const unsigned end = skip + n;
-  pos = byte + (end + 7) / 8;
-  bits_left = static_cast<uint8_t>((8 - end % 8) % 8);
-  return static_cast<uint32_t>((window << skip) >> (64 - n));
+  if (count_ < n) fill();
+  return take(n);
 }
 
 std::optional<uint8_t> SwfReader::read_u8() {
@@ -88,12 +67,6 @@ std::optional<uint16_t> SwfReader::read_u16() {
   return u16();
 }
 
-std::optional<int16_t> SwfReader::read_i16() {
-  auto v = read_u16();
-  if (!v) return std::nullopt;
-  return static_cast<int16_t>(*v);
-}
-
 std::optional<uint32_t> SwfReader::read_u32() {
   if (remaining() < 4) {
     failed = true;
@@ -102,13 +75,15 @@ std::optional<uint32_t> SwfReader::read_u32() {
   return u32();
 }
 
-std::optional<uint32_t> SwfReader::read_wide_bits(unsigned n) {
-  return read_bits(n);
-}
-
-std::span<const uint8_t> SwfReader::rest() const {
-  if (pos >= data.size()) return {};
-  return data.subspan(pos);
+std::span<const uint8_t> SwfReader::bytes(uint64_t n) {
+  align();
+  if (remaining() < n) {
+    failed = true;
+    return {};
+  }
+  const uint64_t at = pos();
+  seek(at + n);
+  return data.subspan(at, n);
 }
 
 std::optional<std::span<const uint8_t>> SwfReader::read_bytes(uint64_t n) {
@@ -117,12 +92,10 @@ std::optional<std::span<const uint8_t>> SwfReader::read_bytes(uint64_t n) {
     failed = true;
     return std::nullopt;
   }
-  auto bytes = data.subspan(pos, n);
-  pos += n;
-  return bytes;
+  return bytes(n);
 }
 
-std::optional<Rect> read_rect(SwfReader& r) {
+Rect rect(SwfReader& r) {
   r.align();
   const unsigned n = r.bits(5);
   const int32_t xmin = r.sbits(n);
@@ -130,12 +103,11 @@ std::optional<Rect> read_rect(SwfReader& r) {
   const int32_t ymin = r.sbits(n);
   const int32_t ymax = r.sbits(n);
   r.align();
-  if (r.failed) return std::nullopt;
   return Rect{twips_to_pixels(xmin), twips_to_pixels(ymin), twips_to_pixels(xmax),
               twips_to_pixels(ymax)};
 }
 
-std::optional<Matrix> read_matrix(SwfReader& r) {
+Matrix matrix(SwfReader& r) {
   r.align();
   Matrix m = IDENTITY_MATRIX;
   if (r.bits(1)) {
@@ -152,11 +124,10 @@ std::optional<Matrix> read_matrix(SwfReader& r) {
   m.tx = twips_to_pixels(r.sbits(n));
   m.ty = twips_to_pixels(r.sbits(n));
   r.align();
-  if (r.failed) return std::nullopt;
   return m;
 }
 
-std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& r) {
+ColorTransform cxform_with_alpha(SwfReader& r) {
   r.align();
   const bool has_add = r.bits(1);
   const bool has_mult = r.bits(1);
@@ -175,6 +146,23 @@ std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& r) {
     cx.add.a = byte_to_unit(r.sbits(n));
   }
   r.align();
+  return cx;
+}
+
+std::optional<Rect> read_rect(SwfReader& r) {
+  const Rect rect_read = rect(r);
+  if (r.failed) return std::nullopt;
+  return rect_read;
+}
+
+std::optional<Matrix> read_matrix(SwfReader& r) {
+  const Matrix m = matrix(r);
+  if (r.failed) return std::nullopt;
+  return m;
+}
+
+std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& r) {
+  const ColorTransform cx = cxform_with_alpha(r);
   if (r.failed) return std::nullopt;
   return cx;
 }
@@ -188,7 +176,7 @@ std::optional<std::string> read_string(SwfReader& r) {
     return std::nullopt;
   }
   const auto length = static_cast<size_t>(zero - rest.begin());
-  r.pos += length + 1;
+  r.seek(r.pos() + length + 1);
   return decode_utf8_lossy(rest.first(length));
 }
 
@@ -201,12 +189,17 @@ std::optional<std::pmr::string> read_string(SwfReader& r, std::pmr::memory_resou
     return std::nullopt;
   }
   const auto bytes = rest.first(static_cast<size_t>(zero - rest.begin()));
-  r.pos += bytes.size() + 1;
+  r.seek(r.pos() + bytes.size() + 1);
   // Valid text, the usual case, is copied once; anything else goes through the decoder.
   if (is_valid_utf8(bytes)) {
     return std::pmr::string(reinterpret_cast<const char*>(bytes.data()), bytes.size(), memory);
   }
   return std::pmr::string(decode_utf8_lossy(bytes), memory);
+}
+
+std::string swf_string(SwfReader& r) {
+  auto s = read_string(r);
+  return s ? std::move(*s) : std::string{};
 }
 
 Rgba rgb(SwfReader& r) {

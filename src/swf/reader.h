@@ -1,6 +1,5 @@
 #pragma once
 // Bit-and-byte reader over one tag body, and the readers of the basic SWF records.
-// Every read returns std::nullopt when the data end inside the item being read.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,61 +12,105 @@
 
 namespace velmora {
 
-// Two ways to read: the plain reads (u8, bits, ...) give 0 past the end and set failed, which
-// stays set, so a record reader reads its fields in file order and checks failed once at the
-// end (and inside every count-driven loop); the read_* forms give nothing instead.
+// The plain reads (u8, bits, ...) give 0 past the end and set failed, which stays set, so a
+// record reader reads its fields in file order and checks failed once at the end (and inside
+// every count-driven loop). A read that fails consumes nothing. The read_* forms give nothing
+// instead.
+//
+// The unread bits sit in a 64-bit window refilled by one unaligned load. A load may run past
+// the end of data into the slack bytes that follow it in the same buffer (the next tag, or the
+// padding of the movie body); those bits are never handed out as data.
 struct SwfReader {
   std::span<const uint8_t> data;
-  uint64_t pos = 0;       // next byte not yet fetched
-  uint8_t bits_left = 0;  // unread low bits of data[pos - 1]
-  bool failed = false;    // some read ran past the end
+  bool failed = false;  // some read ran past the end
 
-  explicit SwfReader(std::span<const uint8_t> bytes) : data(bytes) {}
+  // slack: how many bytes after the end of bytes belong to the same buffer and may be loaded.
+  explicit SwfReader(std::span<const uint8_t> bytes, uint64_t slack = 0)
+      : data(bytes), load_limit_(bytes.size() + slack) {}
 
-  void align() { bits_left = 0; }
+  // A reader over length bytes from first (within data), whose loads may run to this one's
+  // limit.
+  SwfReader part(uint64_t first, uint64_t length) const {
+    return SwfReader(data.subspan(first, length), load_limit_ - first - length);
+  }
+
+  // The next byte not yet touched by a read: a partly read byte counts as read.
+  uint64_t pos() const { return fetch_ - count_ / 8; }
+  // Continues at a whole byte (at most the end), dropping any unread bits.
+  void seek(uint64_t byte) {
+    fetch_ = byte < data.size() ? byte : data.size();
+    window_ = 0;
+    count_ = 0;
+  }
+  // Drops the unread bits of a partly read byte.
+  void align() {
+    const unsigned drop = count_ & 7u;
+    window_ <<= drop;
+    count_ -= drop;
+  }
   // Bytes left from pos to the end.
-  uint64_t remaining() const { return pos < data.size() ? data.size() - pos : 0; }
+  uint64_t remaining() const { return data.size() - pos(); }
   // Bits left from the next unread bit to the end.
-  uint64_t bits_remaining() const { return bits_left + 8 * remaining(); }
+  uint64_t bits_remaining() const { return count_ + 8 * (data.size() - fetch_); }
 
-  uint8_t u8();
-  uint16_t u16();
-  uint32_t u32();
-  // UB[n] for n up to 32 (more: all consumed, the low 32 bits kept); SB[n] sign-extended from
-  // bit n-1 when 0 < n < 32.
+  // After align: one byte, or two or four little-endian bytes.
+  uint8_t u8() {
+    align();
+    return static_cast<uint8_t>(bits(8));
+  }
+  uint16_t u16() {
+    align();
+    const uint32_t v = bits(16);
+    return static_cast<uint16_t>((v >> 8) | ((v & 0xFFu) << 8));
+  }
+  uint32_t u32() {
+    align();
+    return __builtin_bswap32(bits(32));
+  }
+  // UB[n] for any n (more than 32: all consumed, the low 32 bits kept); SB[n] sign-extended
+  // from bit n-1 when 0 < n < 32.
   uint32_t bits(unsigned n);
   int32_t sbits(unsigned n);
 
   std::optional<uint8_t> read_u8();
   std::optional<uint16_t> read_u16();
-  std::optional<int16_t> read_i16();
   std::optional<uint32_t> read_u32();
   std::optional<uint32_t> read_bits(unsigned n);
   std::optional<int32_t> read_sbits(unsigned n);
-  // The rare field of more than 32 bits (text records): all consumed, the low 32 bits kept.
-  std::optional<uint32_t> read_wide_bits(unsigned n);
-  std::span<const uint8_t> rest() const;
-  // Takes the next n whole bytes (after align), or nothing when fewer are left.
+  std::span<const uint8_t> rest() const { return data.subspan(pos()); }
+  // The next n whole bytes (after align); empty when fewer are left.
+  std::span<const uint8_t> bytes(uint64_t n);
   std::optional<std::span<const uint8_t>> read_bytes(uint64_t n);
 
  private:
-  uint32_t bits_near_end(unsigned n);
+  uint64_t window_ = 0;      // unread bits, the next one in bit 63
+  uint64_t fetch_ = 0;       // the next byte of data to enter the window
+  uint64_t load_limit_ = 0;  // loads stay below data.data() + load_limit_
+  unsigned count_ = 0;       // how many top bits of the window are unread data
+
+  uint32_t bits_slow(unsigned n);
+  void fill();
+  uint32_t take(unsigned n) {
+    const auto v = static_cast<uint32_t>((window_ >> 1) >> (63 - n));
+    window_ <<= n;
+    count_ -= n;
+    return v;
+  }
 };
 
-// Bit fields are read for every edge of every shape: defined here so they inline. Away from the
-// end of the data one unaligned 64-bit load holds any field of up to 32 bits.
+// Bit fields are read for every edge of every shape: defined here so they inline. A field of
+// up to 56 bits needs at most one load, and only when the window runs short.
 inline uint32_t SwfReader::bits(unsigned n) {
-  if (n == 0) return 0;
-  const uint64_t byte = bits_left ? pos - 1 : pos;  // holds the next unread bit
-  if (n > 32 || byte + 8 > data.size()) return bits_near_end(n);
-  uint64_t window = 0;
-  std::memcpy(&window, data.data() + byte, 8);
-  if constexpr (std::endian::native == std::endian::little) window = __builtin_bswap64(window);
-  const unsigned skip = bits_left ? 8u - bits_left : 0u;
-  const unsigned end = skip + n;
-  pos = byte + (end + 7) / 8;
-  bits_left = static_cast<uint8_t>((8 - end % 8) % 8);
-  return static_cast<uint32_t>((window << skip) >> (64 - n));
+  if (count_ < n) [[unlikely]] {
+    if (n > 56 || fetch_ + 8 > data.size()) return bits_slow(n);
+    uint64_t word = 0;
+    std::memcpy(&word, data.data() + fetch_, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    window_ |= word >> count_;
+    fetch_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
+  return take(n);
 }
 
 inline int32_t SwfReader::sbits(unsigned n) {
@@ -92,6 +135,7 @@ inline std::optional<int32_t> SwfReader::read_sbits(unsigned n) {
   return sbits(n);
 }
 
+// The record readers, each giving nothing when the reader has failed by the record's end.
 std::optional<Rect> read_rect(SwfReader& reader);
 std::optional<Matrix> read_matrix(SwfReader& reader);
 std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& reader);
@@ -100,10 +144,16 @@ std::optional<std::string> read_string(SwfReader& reader);
 // The same, the text allocated from memory.
 std::optional<std::pmr::string> read_string(SwfReader& reader, std::pmr::memory_resource* memory);
 std::optional<Rgba> read_rgb(SwfReader& reader);
-// The plain forms: past the end they give 0 and set the reader's failure.
+std::optional<Rgba> read_rgba(SwfReader& reader);
+
+// The plain forms: past the end their fields read as 0 and the reader's failure is set (a
+// STRING without its zero byte is empty and leaves the position alone).
+Rect rect(SwfReader& reader);
+Matrix matrix(SwfReader& reader);
+ColorTransform cxform_with_alpha(SwfReader& reader);
+std::string swf_string(SwfReader& reader);
 Rgba rgb(SwfReader& reader);
 Rgba rgba(SwfReader& reader);
-std::optional<Rgba> read_rgba(SwfReader& reader);
 
 // Unit conversions applied once at load.
 inline float twips_to_pixels(int64_t twips) {

@@ -78,11 +78,11 @@ Point to_pixels(int64_t x, int64_t y) {
   return Point{twips_to_pixels(x), twips_to_pixels(y)};
 }
 
-// One edge record after its TypeFlag: StraightFlag, NumBits, then the deltas. The caller
-// checks the reader's failure.
-Segment read_edge(SwfReader& r, Pen& pen) {
-  const bool straight = r.bits(1);
-  const unsigned n = r.bits(4) + 2;
+// One edge record after its TypeFlag, StraightFlag and NumBits (head, the record's first six
+// bits): the deltas. The caller checks the reader's failure.
+Segment read_edge(SwfReader& r, Pen& pen, unsigned head) {
+  const bool straight = head & 0x10;
+  const unsigned n = (head & 0x0F) + 2;
   const Point from = to_pixels(pen.x, pen.y);
   if (straight) {
     if (r.bits(1)) {  // general line
@@ -141,47 +141,37 @@ std::optional<std::pair<std::vector<FillStyle>, std::vector<LineStyle>>> read_st
 std::optional<FillStyle> read_fill_style(SwfReader& reader, int version,
                                          std::pmr::memory_resource* memory) {
   const uint8_t type = reader.u8();
-  if (reader.failed) return std::nullopt;
-  switch (type) {
-    case 0x00: {
+  FillStyle style;
+  if (type == 0x00) {
+    style = SolidFill{style_color(reader, version)};
+  } else if (type == 0x10 || type == 0x12 || type == 0x13) {
+    GradientFill fill{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
+    fill.matrix = scale_gradient_matrix(matrix(reader));
+    const uint8_t header = reader.u8();
+    fill.spread = spread_from_bits(header >> 6);
+    const unsigned count = header & 0x0F;
+    fill.stops.reserve(count);
+    for (unsigned i = 0; i < count && !reader.failed; ++i) {
+      const uint8_t ratio = reader.u8();
       const Rgba color = style_color(reader, version);
-      if (reader.failed) return std::nullopt;
-      return SolidFill{color};
+      fill.stops.push_back(GradientStop{byte_to_unit(ratio), color});
     }
-    case 0x10:
-    case 0x12:
-    case 0x13: {
-      auto matrix = read_matrix(reader);
-      if (!matrix) return std::nullopt;
-      const uint8_t header = reader.u8();
-      GradientFill fill{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
-      fill.matrix = scale_gradient_matrix(*matrix);
-      fill.spread = spread_from_bits(header >> 6);
-      const unsigned count = header & 0x0F;
-      fill.stops.reserve(count);
-      for (unsigned i = 0; i < count && !reader.failed; ++i) {
-        const uint8_t ratio = reader.u8();
-        const Rgba color = style_color(reader, version);
-        fill.stops.push_back(GradientStop{byte_to_unit(ratio), color});
-      }
-      if (type == 0x10) {
-        fill.kind = LinearGradient{};
-      } else if (type == 0x12) {
-        fill.kind = RadialGradient{};
-      } else {
-        fill.kind = FocalGradient{fixed8_to_float(static_cast<int16_t>(reader.u16()))};
-      }
-      if (reader.failed) return std::nullopt;
-      return fill;
+    if (type == 0x10) {
+      fill.kind = LinearGradient{};
+    } else if (type == 0x12) {
+      fill.kind = RadialGradient{};
+    } else {
+      fill.kind = FocalGradient{fixed8_to_float(static_cast<int16_t>(reader.u16()))};
     }
-    default:
-      break;
+    style = std::move(fill);
+  } else if (is_bitmap_fill_type(type)) {
+    const uint16_t id = reader.u16();
+    style = make_bitmap_fill(type, id, matrix(reader));
+  } else {
+    return std::nullopt;
   }
-  if (!is_bitmap_fill_type(type)) return std::nullopt;
-  const uint16_t id = reader.u16();
-  auto matrix = read_matrix(reader);
-  if (!matrix) return std::nullopt;
-  return make_bitmap_fill(type, id, *matrix);
+  if (reader.failed) return std::nullopt;
+  return style;
 }
 
 namespace {
@@ -198,12 +188,14 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   uint16_t line = 0;
   // Past the end every read gives 0, which reads as the end record: failed decides.
   while (!reader.failed) {
-    if (reader.bits(1)) {
-      const Segment segment = read_edge(reader, pen);
+    // An edge's TypeFlag, StraightFlag and NumBits, or a style change's TypeFlag and flags.
+    const unsigned head = reader.bits(6);
+    if (head & 0x20) {
+      const Segment segment = read_edge(reader, pen, head);
       if (reader.failed || !sink.edge(segment, fill0, fill1, line)) return false;
       continue;
     }
-    const unsigned flags = reader.bits(5);
+    const unsigned flags = head & 0x1F;
     if (flags == 0) break;  // the end record
     if (flags & 0x01) {     // move to
       const unsigned m = reader.bits(5);
@@ -333,28 +325,21 @@ std::optional<std::pmr::vector<PathGroup>> read_shape_paths(SwfReader& reader, i
 std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader,
                                                     std::pmr::memory_resource* memory) {
   const uint8_t type = reader.u8();
-  if (reader.failed) return std::nullopt;
+  MorphFillStyle style;
   if (type == 0x00) {
     const Rgba start = rgba(reader);
     const Rgba end = rgba(reader);
-    if (reader.failed) return std::nullopt;
-    return MorphFillStyle{SolidFill{start}, SolidFill{end}};
-  }
-  if (type == 0x10 || type == 0x12) {
-    auto start_matrix = read_matrix(reader);
-    if (!start_matrix) return std::nullopt;
-    auto end_matrix = read_matrix(reader);
-    if (!end_matrix) return std::nullopt;
-    const uint8_t header = reader.u8();
+    style = MorphFillStyle{SolidFill{start}, SolidFill{end}};
+  } else if (type == 0x10 || type == 0x12) {
     GradientFill start{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
     GradientFill end{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
-    start.matrix = scale_gradient_matrix(*start_matrix);
-    end.matrix = scale_gradient_matrix(*end_matrix);
+    start.matrix = scale_gradient_matrix(matrix(reader));
+    end.matrix = scale_gradient_matrix(matrix(reader));
     if (type == 0x12) {
       start.kind = RadialGradient{};
       end.kind = RadialGradient{};
     }
-    const unsigned count = header & 0x0F;
+    const unsigned count = reader.u8() & 0x0F;
     start.stops.reserve(count);
     end.stops.reserve(count);
     for (unsigned i = 0; i < count && !reader.failed; ++i) {
@@ -365,17 +350,17 @@ std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader,
       start.stops.push_back(GradientStop{byte_to_unit(start_ratio), start_color});
       end.stops.push_back(GradientStop{byte_to_unit(end_ratio), end_color});
     }
-    if (reader.failed) return std::nullopt;
-    return MorphFillStyle{std::move(start), std::move(end)};
+    style = MorphFillStyle{std::move(start), std::move(end)};
+  } else if (is_bitmap_fill_type(type)) {
+    const uint16_t id = reader.u16();
+    const Matrix start = matrix(reader);
+    const Matrix end = matrix(reader);
+    style = MorphFillStyle{make_bitmap_fill(type, id, start), make_bitmap_fill(type, id, end)};
+  } else {
+    return std::nullopt;
   }
-  if (!is_bitmap_fill_type(type)) return std::nullopt;
-  const uint16_t id = reader.u16();
-  auto start_matrix = read_matrix(reader);
-  if (!start_matrix) return std::nullopt;
-  auto end_matrix = read_matrix(reader);
-  if (!end_matrix) return std::nullopt;
-  return MorphFillStyle{make_bitmap_fill(type, id, *start_matrix),
-                        make_bitmap_fill(type, id, *end_matrix)};
+  if (reader.failed) return std::nullopt;
+  return style;
 }
 
 std::optional<MorphLineStyle> read_morph_line_style(SwfReader& reader) {

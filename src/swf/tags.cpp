@@ -200,7 +200,7 @@ std::optional<uint32_t> pool_name(SwfReader& r, Movie& movie, NameIndex& names) 
     return std::nullopt;
   }
   const auto bytes = rest.first(static_cast<size_t>(zero - rest.begin()));
-  r.pos += bytes.size() + 1;
+  r.seek(r.pos() + bytes.size() + 1);
   std::string decoded;
   std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!is_valid_utf8(bytes)) {
@@ -352,8 +352,9 @@ void count_pool_entries(std::span<const uint8_t> bytes, unsigned nesting, PoolCo
   }
 }
 
+// slack: bytes of the same buffer after bytes, which the readers may load but never read.
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
-                                                    std::span<const uint8_t> bytes,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
                                                     unsigned nesting);
 
 // Too many frames is a fault of the timeline's container: the header for the main timeline,
@@ -363,11 +364,12 @@ LoadError too_many_frames_error(unsigned nesting) {
 }
 
 std::optional<LoadError> define_sprite(Movie& movie, NameIndex& names,
-                                       std::span<const uint8_t> body, unsigned nesting) {
+                                       std::span<const uint8_t> body, uint64_t slack,
+                                       unsigned nesting) {
   if (body.size() < 4 || nesting >= MAX_SPRITE_NESTING) return unreadable_sprite_error();
   const uint16_t sprite_id = static_cast<uint16_t>(body[0] | (body[1] << 8));
   // Bytes 2 and 3 hold the sprite's frame count, which the frames themselves supersede.
-  auto result = walk_tags(movie, names, body.subspan(4), nesting + 1);
+  auto result = walk_tags(movie, names, body.subspan(4), slack, nesting + 1);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
   add_character(movie, sprite_id, Character{std::move(std::get<SpriteDefinition>(result))});
   return std::nullopt;
@@ -393,9 +395,10 @@ void close_frame(TimelineScratch& sprite, OpenFrame& frame) {
 }
 
 std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_t code,
-                                         std::span<const uint8_t> body, unsigned nesting,
-                                         TimelineScratch& sprite, OpenFrame& frame) {
-  SwfReader r(body);
+                                         std::span<const uint8_t> body, uint64_t slack,
+                                         unsigned nesting, TimelineScratch& sprite,
+                                         OpenFrame& frame) {
+  SwfReader r(body, slack);
   std::pmr::memory_resource* memory = movie.arena.get();
   switch (code) {
     case TAG_END:
@@ -405,9 +408,9 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       close_frame(sprite, frame);
       return false;
     case TAG_SET_BACKGROUND_COLOR: {
-      auto color = read_rgb(r);
-      if (!color) return unreadable_error("background", code);
-      movie.background = *color;
+      const Rgba color = rgb(r);
+      if (r.failed) return unreadable_error("background", code);
+      movie.background = color;
       return false;
     }
     case TAG_START_SOUND: {
@@ -429,7 +432,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       return false;
     }
     case TAG_DEFINE_SPRITE:
-      if (auto error = define_sprite(movie, names, body, nesting)) return std::move(*error);
+      if (auto error = define_sprite(movie, names, body, slack, nesting)) return std::move(*error);
       return false;
     case TAG_FRAME_LABEL: {
       auto name = read_string(r, memory);
@@ -455,7 +458,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
 }
 
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
-                                                    std::span<const uint8_t> bytes,
+                                                    std::span<const uint8_t> bytes, uint64_t slack,
                                                     unsigned nesting) {
   ScratchLease lease(timeline_scratch(nesting));
   TimelineScratch& sprite = lease.timeline;
@@ -477,8 +480,10 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
     }
     // body_start <= end here and length < 2^32, so neither side can overflow.
     if (length > end - body_start) return truncated_tag_error();
-    auto handled =
-        handle_tag(movie, names, code, bytes.subspan(body_start, length), nesting, sprite, frame);
+    // A tag's loads may run on into the tags after it.
+    const uint64_t tag_slack = end - body_start - length + slack;
+    auto handled = handle_tag(movie, names, code, bytes.subspan(body_start, length), tag_slack,
+                              nesting, sprite, frame);
     if (auto* error = std::get_if<LoadError>(&handled)) return std::move(*error);
     if (std::get<bool>(handled)) break;
     p = body_start + length;
@@ -582,7 +587,8 @@ void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes) {
+std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
+                                                     uint64_t slack) {
   reserve_definitions(movie, bytes);
   PoolCounts counts;
   count_pool_entries(bytes, 0, counts);
@@ -593,7 +599,7 @@ std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<con
   NameIndex names;
   // Few names, found as the walk goes: kept aside until their number is known.
   const NameLease name_lease(movie);
-  return walk_tags(movie, names, bytes, 0);
+  return walk_tags(movie, names, bytes, slack, 0);
 }
 
 }  // namespace velmora

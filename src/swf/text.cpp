@@ -20,33 +20,31 @@ TextScratch& text_scratch() {
 }  // namespace
 
 std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resource* memory) {
-  auto flags = reader.read_u8();
-  auto language = reader.read_u8();
-  auto name_length = reader.read_u8();
-  if (!flags || !language || !name_length) return std::nullopt;
-  if (!reader.read_bytes(*name_length)) return std::nullopt;
-  auto glyph_count = reader.read_u16();
-  if (!glyph_count) return std::nullopt;
-  const bool has_layout = *flags & 0x80;
+  const uint8_t flags = reader.u8();
+  reader.u8();  // language
+  const uint8_t name_length = reader.u8();
+  reader.bytes(name_length);
+  const uint16_t glyph_count = reader.u16();
+  if (reader.failed) return std::nullopt;
+  const bool has_layout = flags & 0x80;
 
   // Offsets count from the start of the glyph data and must stay inside it.
-  const std::span<const uint8_t> area = reader.rest();
-  reader.pos = reader.data.size();
-  SwfReader area_reader(area);
-  GlyphOffsetReader offset_reader{&area_reader, (*flags & 0x08) != 0};
-  std::vector<uint32_t> offsets(size_t{*glyph_count} + 1);
-  for (auto& offset : offsets) {
-    offset = next_glyph_offset(offset_reader);
-    if (offset_reader.failed) return std::nullopt;
+  SwfReader area = reader.part(reader.pos(), reader.remaining());
+  reader.seek(reader.data.size());
+  GlyphOffsetReader offset_reader{&area, (flags & 0x08) != 0};
+  std::vector<uint32_t> offsets(size_t{glyph_count} + 1);
+  for (size_t i = 0; i < offsets.size() && !area.failed; ++i) {
+    offsets[i] = next_glyph_offset(offset_reader);
   }
+  if (area.failed) return std::nullopt;
 
   Font font{.glyphs = std::pmr::vector<Glyph>(memory),
             .code_map = std::pmr::unordered_map<uint16_t, size_t>(memory)};
-  font.glyphs.reserve(*glyph_count);
+  font.glyphs.reserve(glyph_count);
   std::vector<Segment>& outline = text_scratch().outline;
-  for (size_t i = 0; i < *glyph_count; ++i) {
-    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.size()) return std::nullopt;
-    SwfReader shape_reader(area.subspan(offsets[i], offsets[i + 1] - offsets[i]));
+  for (size_t i = 0; i < glyph_count; ++i) {
+    if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.data.size()) return std::nullopt;
+    SwfReader shape_reader = area.part(offsets[i], offsets[i + 1] - offsets[i]);
     auto groups = read_shape_records(shape_reader, 1, {}, {});
     if (!groups) return std::nullopt;
     // An outline edge separates the glyph from the outside: exactly one side is filled.
@@ -60,29 +58,21 @@ std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resour
         Glyph{std::pmr::vector<Segment>(outline.begin(), outline.end(), memory), 0});
   }
 
-  if (offsets.back() > area.size()) return std::nullopt;
-  area_reader.pos = offsets.back();
-  area_reader.align();
-  font.code_map.reserve(*glyph_count);
-  for (size_t i = 0; i < *glyph_count; ++i) {
-    auto code = area_reader.read_u16();
-    if (!code) return std::nullopt;
-    font.code_map[*code] = i;  // a repeated code keeps the later glyph
+  if (offsets.back() > area.data.size()) return std::nullopt;
+  area.seek(offsets.back());
+  font.code_map.reserve(glyph_count);
+  for (size_t i = 0; i < glyph_count && !area.failed; ++i) {
+    font.code_map[area.u16()] = i;  // a repeated code keeps the later glyph
   }
-
   if (has_layout) {
-    auto ascent = area_reader.read_u16();
-    auto descent = area_reader.read_u16();
-    auto leading = area_reader.read_u16();
-    if (!ascent || !descent || !leading) return std::nullopt;
-    font.ascent = twips_to_pixels(*ascent);
-    font.descent = twips_to_pixels(*descent);
-    for (auto& glyph : font.glyphs) {
-      auto advance = area_reader.read_i16();
-      if (!advance) return std::nullopt;
-      glyph.advance = twips_to_pixels(*advance);
+    font.ascent = twips_to_pixels(area.u16());
+    font.descent = twips_to_pixels(area.u16());
+    area.u16();  // leading
+    for (size_t i = 0; i < glyph_count && !area.failed; ++i) {
+      font.glyphs[i].advance = twips_to_pixels(static_cast<int16_t>(area.u16()));
     }
   }
+  if (area.failed) return std::nullopt;
   font.em_size = FONT_EM_SIZE;
   return font;
 }
@@ -102,18 +92,16 @@ void append_glyph(StaticText& text, const GlyphEntry& entry) {
 
 std::optional<StaticText> read_define_text(SwfReader& reader, int version,
                                            std::pmr::memory_resource* memory) {
-  auto bounds = read_rect(reader);
-  if (!bounds) return std::nullopt;
-  auto matrix = read_matrix(reader);
-  if (!matrix) return std::nullopt;
-  const uint8_t glyph_bits = reader.u8();
-  const uint8_t advance_bits = reader.u8();
-
+  const Rect bounds = rect(reader);
+  const Matrix text_matrix = matrix(reader);
   TextScratch& scratch = text_scratch();
   std::vector<GlyphRun>& runs = scratch.runs;
   std::vector<PlacedGlyph>& glyphs = scratch.glyphs;
   runs.clear();
   glyphs.clear();
+  const uint8_t glyph_bits = reader.u8();
+  const uint8_t advance_bits = reader.u8();
+
   // The running state carries from record to record; x keeps accumulating advances.
   Rgba color{0, 0, 0, 1};
   uint16_t font_id = 0;
@@ -142,67 +130,46 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version,
     }
   }
   if (reader.failed) return std::nullopt;
-  return StaticText{*bounds, *matrix, std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
+  return StaticText{bounds, text_matrix,
+                    std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
                     std::pmr::vector<PlacedGlyph>(glyphs.begin(), glyphs.end(), memory)};
 }
 
 std::optional<EditText> read_define_edit_text(SwfReader& reader,
                                               std::pmr::memory_resource* memory) {
-  auto bounds = read_rect(reader);
-  if (!bounds) return std::nullopt;
-  auto flags1 = reader.read_u8();
-  auto flags2 = reader.read_u8();
-  if (!flags1 || !flags2) return std::nullopt;
-  const bool has_text = *flags1 & 0x80;
-  const bool has_text_color = *flags1 & 0x04;
-  const bool has_max_length = *flags1 & 0x02;
-  const bool has_font = *flags1 & 0x01;
-  const bool has_font_class = *flags2 & 0x80;
-  const bool has_layout = *flags2 & 0x20;
-
-  EditText edit{.bounds = *bounds,
+  EditText edit{.bounds = rect(reader),
                 .font_id = std::nullopt,
                 .variable_name = std::pmr::string(memory),
                 .initial_text = std::pmr::string(memory)};
-  edit.word_wrap = *flags1 & 0x40;
-  edit.html = *flags2 & 0x02;
-  if (has_font) {
-    auto id = reader.read_u16();
-    if (!id) return std::nullopt;
-    edit.font_id = *id;
-  }
-  if (has_font_class && !read_string(reader)) return std::nullopt;
-  if (has_font) {
-    auto height = reader.read_u16();
-    if (!height) return std::nullopt;
-    edit.height = twips_to_pixels(*height);
-  }
-  if (has_text_color) {
-    auto color = read_rgba(reader);
-    if (!color) return std::nullopt;
-    edit.color = *color;
-  }
-  if (has_max_length && !reader.read_u16()) return std::nullopt;
+  const uint8_t flags1 = reader.u8();
+  const uint8_t flags2 = reader.u8();
+  const bool has_text = flags1 & 0x80;
+  const bool has_text_color = flags1 & 0x04;
+  const bool has_max_length = flags1 & 0x02;
+  const bool has_font = flags1 & 0x01;
+  const bool has_font_class = flags2 & 0x80;
+  const bool has_layout = flags2 & 0x20;
+  edit.word_wrap = flags1 & 0x40;
+  edit.html = flags2 & 0x02;
+  if (has_font) edit.font_id = reader.u16();
+  if (has_font_class) swf_string(reader);
+  if (has_font) edit.height = twips_to_pixels(reader.u16());
+  if (has_text_color) edit.color = rgba(reader);
+  if (has_max_length) reader.u16();
   if (has_layout) {
-    auto align = reader.read_u8();
-    auto left = reader.read_u16();
-    auto right = reader.read_u16();
-    auto indent = reader.read_u16();
-    auto leading = reader.read_i16();
-    if (!align || !left || !right || !indent || !leading) return std::nullopt;
-    edit.align = *align <= 3 ? *align : 0;
-    edit.left_margin = twips_to_pixels(*left);
-    edit.right_margin = twips_to_pixels(*right);
-    edit.leading = twips_to_pixels(*leading);
+    const uint8_t align = reader.u8();
+    edit.align = align <= 3 ? align : 0;
+    edit.left_margin = twips_to_pixels(reader.u16());
+    edit.right_margin = twips_to_pixels(reader.u16());
+    reader.u16();  // indent
+    edit.leading = twips_to_pixels(static_cast<int16_t>(reader.u16()));
   }
-  auto variable_name = read_string(reader, memory);
-  if (!variable_name) return std::nullopt;
-  edit.variable_name = std::move(*variable_name);
+  // Read straight into the definition's memory; a STRING without its zero byte fails the reader.
+  if (auto name = read_string(reader, memory)) edit.variable_name = std::move(*name);
   if (has_text) {
-    auto initial_text = read_string(reader, memory);
-    if (!initial_text) return std::nullopt;
-    edit.initial_text = std::move(*initial_text);
+    if (auto text = read_string(reader, memory)) edit.initial_text = std::move(*text);
   }
+  if (reader.failed) return std::nullopt;
   return edit;
 }
 

@@ -53,6 +53,26 @@ TEST(SwfContainer, SignaturesAndSizes) {
   }
 }
 
+// Bit reads near the end of the last tag load a whole word: the body's storage holds zero
+// padding past its end, whichever way it was opened and whatever the length field claims.
+TEST(SwfContainer, BodiesCarryZeroPaddingInTheirStorage) {
+  Bytes big(100'000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7919) >> 5);
+  std::vector<Bytes> files = {test::fws(big), test::cws(big), test::fws({}), test::cws({7})};
+  for (const uint32_t length : {0u, 9u, 100'008u, 0xFFFF'FFFFu}) {
+    Bytes file = test::cws(big);
+    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+    files.push_back(file);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto body = std::get<std::vector<uint8_t>>(open_swf_container(files[i]));
+    ASSERT_GE(body.capacity(), body.size() + SWF_BODY_PADDING) << "file " << i;
+    for (uint64_t k = 0; k < SWF_BODY_PADDING; ++k) {
+      EXPECT_EQ(body.data()[body.size() + k], 0u) << "file " << i << " byte " << k;
+    }
+  }
+}
+
 TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   // The version byte and the length field are not checked, whatever they hold.
   const Bytes body = {1, 2, 3, 4, 5, 0xFF};

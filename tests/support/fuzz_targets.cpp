@@ -87,7 +87,8 @@ FuzzFault fuzz_load_movie(std::span<const uint8_t> input) {
     return describe("tag offset", fields->tag_offset, bytes->size());
   }
   const auto tags = std::span<const uint8_t>(*bytes).subspan(fields->tag_offset);
-  auto movie = load_movie(tags, fields->width, fields->height, fields->frame_rate);
+  auto movie =
+      load_movie(tags, fields->width, fields->height, fields->frame_rate, SWF_BODY_PADDING);
   if (auto* loaded = std::get_if<std::shared_ptr<const Movie>>(&movie)) {
     if ((*loaded)->bitmap_bytes > BITMAP_BUDGET) {
       return describe("decoded bitmap bytes", (*loaded)->bitmap_bytes, BITMAP_BUDGET);

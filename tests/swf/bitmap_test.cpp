@@ -289,7 +289,7 @@ TEST(BitmapBudget, CountsWhatIsHeldAndRefusesWhatWouldPassIt) {
   for (const auto& c : cases) {
     for (const bool fits : {false, true}) {
       SwfReader reader(c.body);
-      reader.pos = 2;  // past the character id
+      reader.seek(2);  // past the character id
       uint64_t used = BITMAP_BUDGET - c.size + (fits ? 0 : 1);
       const uint64_t start = used;
       const auto bitmap = c.read(reader, used, std::pmr::get_default_resource());

@@ -68,7 +68,7 @@ TEST(SwfReader, PlainReadsPastTheEndGiveZeroAndTheFailureSticks) {
   SwfReader r(data);
   EXPECT_EQ(r.u32(), 0u);  // three bytes cannot hold it: nothing is consumed
   EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.pos, 0u);
+  EXPECT_EQ(r.pos(), 0u);
   EXPECT_EQ(r.u16(), 0xCDABu);  // later reads still read, and the failure stays
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.bits(9), 0u);  // 8 bits left
@@ -105,8 +105,63 @@ TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
       at += n;
     }
     EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.pos, (at + 7) / 8);
+    EXPECT_EQ(r.pos(), (at + 7) / 8);
   }
+}
+
+// A reader over a tag inside a larger buffer may load the bytes behind the tag but never read
+// them: a field that crosses the tag's end gives 0 and the failure, just as over a copy of the
+// tag on its own.
+TEST(SwfReader, BytesBehindTheEndAreNeverRead) {
+  Bytes buffer(48, 0xFF);
+  uint32_t seed = 777;
+  for (size_t i = 0; i < 12; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    buffer[i] = static_cast<uint8_t>(seed >> 16);
+  }
+  const std::span<const uint8_t> whole(buffer);
+  for (size_t size = 0; size <= 12; ++size) {
+    const Bytes copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+    for (unsigned start = 0; start < 9; ++start) {
+      SwfReader inside(whole.first(size), buffer.size() - size);
+      SwfReader alone(copy);
+      // Field widths 0 to 40 with byte reads between them, until both have failed.
+      for (unsigned k = 0; k < 40; ++k) {
+        SCOPED_TRACE(::testing::Message() << "size " << size << " start " << start << " k " << k);
+        const bool failed_before = inside.failed;
+        const bool byte_read = k % 5 == 4;
+        const unsigned n = byte_read ? 16 : (start + 7 * k) % 41;
+        const bool crosses = n > (byte_read ? 8 * inside.remaining() : inside.bits_remaining());
+        const uint32_t value = byte_read ? inside.u16() : inside.bits(n);
+        EXPECT_EQ(value, byte_read ? alone.u16() : alone.bits(n));
+        EXPECT_EQ(inside.failed, alone.failed);
+        EXPECT_EQ(inside.pos(), alone.pos());
+        if (crosses) {
+          EXPECT_EQ(value, 0u);
+          EXPECT_TRUE(inside.failed);
+        } else {
+          EXPECT_EQ(inside.failed, failed_before);
+        }
+      }
+    }
+  }
+  // A field that crosses by one bit, with all ones behind it.
+  const Bytes ones = {0xFF, 0xFF, 0xFF, 0xFF};
+  SwfReader r(std::span<const uint8_t>(ones).first(2), 2);
+  EXPECT_EQ(r.bits(3), 7u);
+  EXPECT_EQ(r.bits(14), 0u);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.bits(13), 0x1FFFu);  // a failed read consumes nothing
+  EXPECT_EQ(r.u8(), 0u);
+  EXPECT_EQ(r.remaining(), 0u);
+  // A part of a reader ends where it is told, its loads run on to the outer reader's limit.
+  SwfReader outer(std::span<const uint8_t>(ones).first(3), 1);
+  SwfReader part = outer.part(1, 1);
+  EXPECT_EQ(part.u16(), 0u);
+  EXPECT_TRUE(part.failed);
+  EXPECT_EQ(part.u8(), 0xFFu);
+  EXPECT_EQ(part.bits(1), 0u);
+  EXPECT_FALSE(outer.failed);
 }
 
 TEST(SwfReader, Rects) {
@@ -114,7 +169,7 @@ TEST(SwfReader, Rects) {
     Bytes data = {0x07, 0xAA};  // nbits 0: one byte, all zeros
     SwfReader r(data);
     EXPECT_EQ(read_rect(r), (Rect{0, 0, 0, 0}));
-    EXPECT_EQ(r.pos, 1u);
+    EXPECT_EQ(r.pos(), 1u);
   }
   {
     // nbits 31 with negative values; stored order is xmin, ymin, xmax, ymax.
@@ -122,7 +177,7 @@ TEST(SwfReader, Rects) {
         BitWriter{}.ub(5, 31).sb(31, -200).sb(31, 400).sb(31, -20).sb(31, 1000000000).finish();
     SwfReader r(data);
     EXPECT_EQ(read_rect(r), (Rect{-10, -1, 20, 50000000}));
-    EXPECT_EQ(r.pos, data.size());
+    EXPECT_EQ(r.pos(), data.size());
   }
   {
     Bytes data = {0x78};  // nbits 15 but nothing follows
@@ -136,14 +191,14 @@ TEST(SwfReader, Matrices) {
     Bytes data = {0x00, 0x55};  // no scale, no rotate, translate nbits 0: one byte
     SwfReader r(data);
     EXPECT_EQ(read_matrix(r), IDENTITY_MATRIX);
-    EXPECT_EQ(r.pos, 1u);
+    EXPECT_EQ(r.pos(), 1u);
   }
   {
     Bytes data =
         BitWriter{}.matrix(std::pair{65536 * 2, -32768}, std::pair{16384, 0}, 200, -40).finish();
     SwfReader r(data);
     EXPECT_EQ(read_matrix(r), (Matrix{2, 0.25f, 0, -0.5f, 10, -2}));
-    EXPECT_EQ(r.pos, data.size());
+    EXPECT_EQ(r.pos(), data.size());
   }
 }
 
@@ -164,7 +219,7 @@ TEST(SwfReader, ColorTransforms) {
   for (const auto& c : cases) {
     SwfReader r(c.data);
     EXPECT_EQ(read_cxform_with_alpha(r), c.expected);
-    EXPECT_EQ(r.pos, c.data.size());
+    EXPECT_EQ(r.pos(), c.data.size());
   }
 }
 
@@ -173,7 +228,7 @@ TEST(SwfReader, Strings) {
     Bytes data = {0x61, 0x62, 0x63};
     SwfReader r(data);
     EXPECT_EQ(read_string(r), std::nullopt);
-    EXPECT_EQ(r.pos, 0u);
+    EXPECT_EQ(r.pos(), 0u);
   }
   {
     Bytes data = {0x61, 0x62, 0xFF, 0x63, 0x00, 0x7A};
@@ -181,7 +236,7 @@ TEST(SwfReader, Strings) {
     EXPECT_EQ(read_string(r),
               "ab\xEF\xBF\xBD"
               "c");
-    EXPECT_EQ(r.pos, 5u);
+    EXPECT_EQ(r.pos(), 5u);
   }
   {
     Bytes data = {0x00};

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "support/definition_writer.h"
 #include "support/movie_fixture.h"
+#include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
 #include "swf/movie.h"
@@ -133,6 +137,76 @@ TEST(TagFraming, EveryCutOfARecordFailsWithItsText) {
     for (size_t cut = 0; cut < c.body.size(); ++cut) {
       const Bytes part(c.body.begin(), c.body.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_EQ(parse(tag(c.code, part)).error(), c.error) << "cut at " << cut;
+    }
+  }
+}
+
+// Every definition kind read with the sticky failure, with its optional parts present, cut at
+// every length and followed by a tag of nonzero bytes that a read past the cut could see. A
+// cut before loads_from fails the load with the definition's text; from there on the
+// definition still loads (a shorter sound, a bitmap without its alpha plane).
+TEST(TagFraming, EveryCutOfADefinitionFailsWithItsText) {
+  BitWriter glyph;
+  test::ShapeRecordWriter(glyph, 1, 1, 0)
+      .change({.move_to = std::pair{0, 0}, .fill0 = 1})
+      .line(200, 0)
+      .curve(-20, 100, -180, 100)
+      .end();
+  test::FontFields font;
+  font.wide_offsets = true;
+  font.glyph_shapes = {glyph.finish(), Bytes{0x10, 0x00}};
+  font.codes = {65, 66};
+  font.layout = test::FontFields::Layout{900, 200, 20, {300, -40}};
+
+  test::EditTextFields edit;
+  edit.font_id = 3;
+  edit.font_class = "Sans";
+  edit.color = std::array<uint8_t, 4>{1, 2, 3, 4};
+  edit.max_length = 40;
+  edit.layout = test::EditTextFields::Layout{2, 20, 40, 0, -20};
+  edit.variable_name = "score";
+  edit.initial_text = "0";
+
+  test::ButtonRecordFields up;
+  up.character_id = 2;
+  up.tx = 100;
+  up.mult = std::array<int32_t, 4>{256, 128, 64, 256};
+  up.add = std::array<int32_t, 4>{1, -2, 3, 0};
+  test::ButtonRecordFields hit = up;
+  hit.flags = 0x08;
+  hit.depth = 2;
+
+  const Bytes jpeg = test::encode_jpeg(test::JpegKind::Rgb, 8, 8, Bytes(8 * 8 * 3, 0x80));
+  const Bytes alpha = test::zlib_compress(Bytes(8 * 8, 0x40));
+  const Bytes jpeg_body = test::define_bits_jpeg3_body(7, jpeg, alpha);
+  const Bytes sound_body = test::define_sound_body(6, 3, 1, true, false, 2, {1, 2, 3, 4});
+
+  struct Case {
+    const char* name;
+    uint16_t code;
+    Bytes body;
+    size_t loads_from;
+  };
+  const Case cases[] = {
+      {"font", 75, test::define_font3_body(5, font), SIZE_MAX},
+      {"edit text", 37, test::define_edit_text_body(5, edit), SIZE_MAX},
+      {"button", 34, test::define_button2_body(5, {up, hit}), SIZE_MAX},
+      {"sound", 14, sound_body, 7},
+      {"jpeg", 35, jpeg_body, jpeg_body.size() - alpha.size()},
+      {"lossless", 36, test::define_bits_lossless2_body(5, 5, 2, 2, 0, Bytes(16, 0x7F)), SIZE_MAX},
+      {"palette", 36,
+       test::define_bits_lossless2_body(5, 3, 3, 1, 1, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 1, 0, 0}),
+       SIZE_MAX},
+  };
+  const Bytes after = tag(200, Bytes(16, 0xFF));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error = "unreadable definition (tag " + std::to_string(c.code) + ")";
+    ASSERT_TRUE(parse(concat({tag(c.code, c.body), after})).ok());
+    for (size_t cut = 0; cut < c.body.size(); ++cut) {
+      const Bytes part(c.body.begin(), c.body.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Parsed p = parse(concat({tag(c.code, part), after}));
+      EXPECT_EQ(p.error(), cut < c.loads_from ? error : "(no error)") << "cut at " << cut;
     }
   }
 }
