@@ -66,7 +66,7 @@ Movie scene_movie() {
   test::add_fill(g1, SolidFill{{0.1f, 0.3f, 0.9f, 1}}, circle(18, 14, 5));
   test::add_stroke(g1, LineStyle{{0, 0, 0, 1}, 1.5f}, circle(10, 10, 9));
   solids.groups.push_back(g1);
-  movie.characters.emplace(1, solids);
+  add_character(movie, 1, solids);
 
   // 2: a radial gradient and a solid.
   Shape gradient;
@@ -79,7 +79,7 @@ Movie scene_movie() {
                  circle(12, 12, 12));
   test::add_fill(g2, SolidFill{{0.3f, 0.3f, 0.3f, 0.5f}}, box(0, 20, 24, 24));
   gradient.groups.push_back(g2);
-  movie.characters.emplace(2, gradient);
+  add_character(movie, 2, gradient);
 
   // 3: a repeating, smoothed bitmap fill of a 16 x 16 bitmap.
   Bitmap bitmap;
@@ -89,12 +89,12 @@ Movie scene_movie() {
     const uint8_t v = ((i / 16 + i % 16) % 2) ? 255 : 40;
     bitmap.rgba.insert(bitmap.rgba.end(), {v, 128, static_cast<uint8_t>(255 - v), 255});
   }
-  movie.characters.emplace(4, bitmap);
+  add_character(movie, 4, bitmap);
   Shape tiled;
   PathGroup g3;
   test::add_fill(g3, BitmapFill{4, Matrix{0.5f, 0, 0, 0.5f, 0, 0}, true, true}, box(0, 0, 20, 20));
   tiled.groups.push_back(g3);
-  movie.characters.emplace(3, tiled);
+  add_character(movie, 3, tiled);
 
   // 5: a font of 12 round glyphs; 6: a line of text in it.
   Font font;
@@ -102,25 +102,25 @@ Movie scene_movie() {
   font.descent = 124;
   for (int i = 0; i < 12; ++i) {
     Glyph glyph;
-    glyph.segments = circle(300, -400, 200 + 20 * static_cast<float>(i));
+    glyph.segments = test::to_pmr(circle(300, -400, 200 + 20 * static_cast<float>(i)));
     const auto inner = circle(300, -400, 100);
     glyph.segments.insert(glyph.segments.end(), inner.begin(), inner.end());
     glyph.advance = 600;
     font.code_map[static_cast<uint16_t>('a' + i)] = font.glyphs.size();
     font.glyphs.push_back(glyph);
   }
-  movie.characters.emplace(5, font);
+  add_character(movie, 5, font);
   StaticText text;
   for (int i = 0; i < 12; ++i) {
     append_glyph(
         text, GlyphEntry{
                   {0, 0, 0, 1}, static_cast<uint32_t>(i), 6.0f * static_cast<float>(i), 40, 10, 5});
   }
-  movie.characters.emplace(6, text);
+  add_character(movie, 6, text);
 
   // 10: the sprite that repeats over the stage.
-  movie.characters.emplace(
-      10,
+  add_character(
+      movie, 10,
       test::sprite(movie,
                    {test::frame({test::place(1, 1), test::translated(test::place(2, 2), 26, 0),
                                  test::translated(test::place(3, 3), 0, 22), test::place(4, 6)})}));

@@ -1,8 +1,7 @@
 // Loading a large synthetic movie: zlib's inflate of the compressed tag data against the tag
-// walk of the inflated bytes, and the heap the resulting Movie holds against the tag bytes;
+// walk of the inflated bytes, and the memory the resulting Movie holds against the tag bytes;
 // then the program's own container reading and load of the movie's file in a fresh process.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -23,12 +22,6 @@
 
 namespace velmora {
 namespace {
-
-// Heap bytes in use (the main arena plus mmapped blocks): the walk runs on this one thread.
-int64_t heap_in_use() {
-  const struct mallinfo2 info = mallinfo2();
-  return static_cast<int64_t>(info.uordblks + info.hblkhd);
-}
 
 using bench::Mix;
 using bench::TIMELINES_ONLY;
@@ -78,9 +71,9 @@ void BM_InflateTags(benchmark::State& state) {
 
 void BM_ParseTags(benchmark::State& state) {
   const Bytes& data = tag_data(state.range(0), state.range(1));
-  int64_t movie_bytes = 0;
+  int64_t held_bytes = 0;
+  int64_t mapped_bytes = 0;
   for (auto _ : state) {
-    const int64_t before = heap_in_use();
     {
       Movie movie;
       auto result = parse_tags(movie, data);
@@ -89,17 +82,19 @@ void BM_ParseTags(benchmark::State& state) {
         break;
       }
       movie.main_timeline = std::move(std::get<SpriteDefinition>(result));
-      movie_bytes = heap_in_use() - before;
-      benchmark::DoNotOptimize(movie.characters.size());
+      held_bytes = static_cast<int64_t>(movie_bytes(movie));
+      mapped_bytes = static_cast<int64_t>(movie.arena->bytes_mapped());
+      benchmark::DoNotOptimize(movie.dictionary.size());
       state.PauseTiming();  // the Movie's release is not part of the load
     }
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
   state.counters["tag_MB"] = static_cast<double>(data.size()) / 1e6;
-  state.counters["movie_MB"] = static_cast<double>(movie_bytes) / 1e6;
+  state.counters["movie_MB"] = static_cast<double>(held_bytes) / 1e6;
+  state.counters["arena_mapped_MB"] = static_cast<double>(mapped_bytes) / 1e6;
   state.counters["movie_per_tag_byte"] =
-      static_cast<double>(movie_bytes) / static_cast<double>(data.size());
+      static_cast<double>(held_bytes) / static_cast<double>(data.size());
 }
 
 constexpr std::string_view FRESH_LOAD = "--fresh-load";

@@ -48,10 +48,10 @@ void clear_queues(DisplayList& list) {
 // looping over 4 frames: 10 + 100 + 1000 sprites and 9000 shapes.
 void BM_TickTenThousandInstances(benchmark::State& state) {
   Movie movie;
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[3] = moving_children(movie, SHAPE, 9, 4);
-  movie.characters[4] = moving_children(movie, 3, 10, 4);
-  movie.characters[5] = moving_children(movie, 4, 10, 4);
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, 3, moving_children(movie, SHAPE, 9, 4));
+  add_character(movie, 4, moving_children(movie, 3, 10, 4));
+  add_character(movie, 5, moving_children(movie, 4, 10, 4));
   movie.main_timeline = moving_children(movie, 5, 10, 1);
   DisplayList list = new_display_list(share(std::move(movie)));
   advance_frames(list, list.root);
@@ -69,8 +69,8 @@ BENCHMARK(BM_TickTenThousandInstances)->Unit(benchmark::kMicrosecond);
 // 1,000 frames moving 100 depths; each iteration rebuilds frame 999 from frame 1.
 void BM_BackwardJump(benchmark::State& state) {
   Movie movie;
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[3] = moving_children(movie, SHAPE, 100, 1000);
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, 3, moving_children(movie, SHAPE, 100, 1000));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, list.root, 1, 3, "");
   goto_frame(list, id, 1000);

@@ -12,9 +12,7 @@ constexpr uint32_t OUTPUT_BUFFER_FRAMES = 1024;
 
 std::optional<std::shared_ptr<const DecodedSound>> decode_character(const Movie& movie,
                                                                     uint16_t id) {
-  const auto found = movie.characters.find(id);
-  if (found == movie.characters.end()) return std::nullopt;
-  const Sound* sound = std::get_if<Sound>(&found->second);
+  const Sound* sound = find_character<Sound>(movie, id);
   if (!sound) return std::nullopt;
   std::optional<DecodedSound> decoded = decode_sound(*sound);
   if (!decoded) return std::nullopt;

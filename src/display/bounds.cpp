@@ -5,17 +5,15 @@
 namespace velmora {
 
 Rect character_bounds(const Movie& movie, uint16_t character_id) {
-  const Character* character = find_character(movie, character_id);
-  if (character == nullptr) return EMPTY_RECT;
-  if (const auto* shape = std::get_if<Shape>(character)) return shape->bounds;
-  if (const auto* morph = std::get_if<MorphShape>(character)) {
+  if (const auto* shape = find_character<Shape>(movie, character_id)) return shape->bounds;
+  if (const auto* morph = find_character<MorphShape>(movie, character_id)) {
     // Whatever the ratio: the union of both ends covers every tween.
     return union_rect(morph->start_bounds, morph->end_bounds);
   }
-  if (const auto* text = std::get_if<StaticText>(character)) {
+  if (const auto* text = find_character<StaticText>(movie, character_id)) {
     return transform_rect(text->matrix, text->bounds);
   }
-  if (const auto* edit = std::get_if<EditText>(character)) return edit->bounds;
+  if (const auto* edit = find_character<EditText>(movie, character_id)) return edit->bounds;
   return EMPTY_RECT;
 }
 

@@ -9,14 +9,18 @@ namespace velmora {
 
 namespace {
 
-InstanceKind kind_for(const Character* character) {
-  if (character == nullptr) return GraphicInstance{};
-  if (std::holds_alternative<Sprite>(*character)) return SpriteInstance{};
-  if (std::holds_alternative<Button>(*character)) return ButtonInstance{};
-  if (const auto* text = std::get_if<EditText>(character)) {
-    return EditTextInstance{text->initial_text};
+InstanceKind kind_for(const Movie& movie, uint16_t character_id) {
+  switch (character_kind(movie, character_id)) {
+    case CharacterKind::Sprite:
+      return SpriteInstance{};
+    case CharacterKind::Button:
+      return ButtonInstance{};
+    case CharacterKind::EditText:
+      return EditTextInstance{
+          std::string(find_character<EditText>(movie, character_id)->initial_text)};
+    default:
+      return GraphicInstance{};
   }
-  return GraphicInstance{};
 }
 
 void build_button_parts(DisplayList& list, InstanceId id, const Button& button) {
@@ -67,11 +71,6 @@ const SpriteInstance* sprite_payload(const std::vector<InstanceSlot>& slots, Ins
   return slot ? std::get_if<SpriteInstance>(&slot->kind) : nullptr;
 }
 
-const Character* find_character(const Movie& movie, uint16_t character_id) {
-  auto it = movie.characters.find(character_id);
-  return it == movie.characters.end() ? nullptr : &it->second;
-}
-
 DisplayList new_display_list(std::shared_ptr<const Movie> movie) {
   DisplayList list;
   list.movie = std::move(movie);
@@ -89,7 +88,7 @@ InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
     return REFUSED_INSTANCE;
   }
   Instance slot;
-  slot.kind = kind_for(find_character(*list.movie, character_id));
+  slot.kind = kind_for(*list.movie, character_id);
   slot.name = name;
   if (name.empty() && std::holds_alternative<SpriteInstance>(slot.kind)) {
     ++list.auto_name_counter;
@@ -121,9 +120,8 @@ void init_placed_instance(DisplayList& list, InstanceId id) {
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot == nullptr) return;
   const bool is_sprite = std::holds_alternative<SpriteInstance>(slot->kind);
-  const Character* character =
-      slot->character_id ? find_character(*list.movie, *slot->character_id) : nullptr;
-  const Button* button = character ? std::get_if<Button>(character) : nullptr;
+  const Button* button =
+      slot->character_id ? find_character<Button>(*list.movie, *slot->character_id) : nullptr;
   if (!is_sprite && button == nullptr) return;
   if (!may_initialise(list, id)) return;
   if (is_sprite) {
@@ -171,8 +169,7 @@ const SpriteDefinition* sprite_definition(const DisplayList& list, InstanceId id
   const Instance* slot = occupied_slot(list.slots, id);
   if (slot == nullptr) return nullptr;
   if (!slot->character_id) return id == list.root ? &list.movie->main_timeline : nullptr;
-  const Character* character = find_character(*list.movie, *slot->character_id);
-  return character ? std::get_if<Sprite>(character) : nullptr;
+  return find_character<Sprite>(*list.movie, *slot->character_id);
 }
 
 std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, InstanceId id,

@@ -132,9 +132,6 @@ const Instance* occupied_slot(const std::vector<InstanceSlot>& slots, InstanceId
 SpriteInstance* sprite_payload(std::vector<InstanceSlot>& slots, InstanceId id);
 const SpriteInstance* sprite_payload(const std::vector<InstanceSlot>& slots, InstanceId id);
 
-// The dictionary entry of a character id, or null.
-const Character* find_character(const Movie& movie, uint16_t character_id);
-
 // A list holding only the root, which enters frame 1 on the first tick, not here.
 DisplayList new_display_list(std::shared_ptr<const Movie> movie);
 

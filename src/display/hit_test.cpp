@@ -31,7 +31,7 @@ bool odd_crossings(ForEachSegment for_each, float x, float y, std::vector<Point>
   return odd;
 }
 
-bool odd_crossings(const std::vector<Segment>& segments, float x, float y,
+bool odd_crossings(std::span<const Segment> segments, float x, float y,
                    std::vector<Point>& points) {
   return odd_crossings(
       [&](auto&& f) {
@@ -46,14 +46,14 @@ bool static_text_hit(const Movie& movie, const StaticText& text, Point local) {
   bool hit = false;
   for_each_glyph(text, [&](const GlyphEntry& entry) {
     if (hit) return;
-    const Character* character = find_character(movie, entry.font_id);
-    const Font* font = character ? std::get_if<Font>(character) : nullptr;
+    const Font* font = find_character<Font>(movie, entry.font_id);
     if (font == nullptr || entry.glyph_index >= font->glyphs.size()) return;
     const float s = entry.height / font->em_size;
     const Matrix glyph = concat_matrix(
         concat_matrix(text.matrix, translation_matrix(entry.x, entry.y)), scale_matrix(s, s));
     const Point g = apply_matrix(invert_matrix(glyph), local);
-    hit = odd_crossings(font->glyphs[entry.glyph_index].segments, g.x, g.y, points);
+    hit = odd_crossings(std::span<const Segment>(font->glyphs[entry.glyph_index].segments), g.x,
+                        g.y, points);
   });
   return hit;
 }
@@ -67,15 +67,14 @@ struct CharacterHit {
   bool test(uint16_t character_id, const Matrix& m, unsigned nesting) {
     if (++visits > MAX_HIT_TEST_VISITS) return false;
     const Point local = apply_matrix(invert_matrix(m), Point{x, y});
-    const Character* character = find_character(movie, character_id);
-    if (character == nullptr) return false;
-    if (const auto* shape = std::get_if<Shape>(character)) {
+    if (character_kind(movie, character_id) == CharacterKind::None) return false;
+    if (const auto* shape = find_character<Shape>(movie, character_id)) {
       return rect_contains(shape->bounds, local) && shape_hit_test(shape->groups, local.x, local.y);
     }
-    if (const auto* text = std::get_if<StaticText>(character)) {
+    if (const auto* text = find_character<StaticText>(movie, character_id)) {
       return static_text_hit(movie, *text, local);
     }
-    if (const auto* sprite = std::get_if<Sprite>(character)) {
+    if (const auto* sprite = find_character<Sprite>(movie, character_id)) {
       // The same bound as instance nesting: a sprite placing itself ends here.
       if (nesting >= MAX_INSTANCE_NESTING || sprite->frames.empty()) return false;
       for (const PlaceRecord& place : frame_tags(*sprite, sprite->frames.front())) {
@@ -92,7 +91,7 @@ struct CharacterHit {
 
 }  // namespace
 
-bool shape_hit_test(const std::vector<PathGroup>& groups, float x, float y) {
+bool shape_hit_test(std::span<const PathGroup> groups, float x, float y) {
   std::vector<Point> points;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
@@ -109,7 +108,7 @@ bool character_hit_test(const Movie& movie, uint16_t character_id, const Matrix&
   return hit.test(character_id, m, 0);
 }
 
-bool button_hit_test(const DisplayList& list, const std::vector<ButtonRecord>& records,
+bool button_hit_test(const DisplayList& list, std::span<const ButtonRecord> records,
                      const Matrix& world, float x, float y) {
   for (const ButtonRecord& record : records) {
     if ((record.states & 0x8) == 0) continue;
@@ -135,8 +134,7 @@ bool hit_test(const DisplayList& list, InstanceId id, float x, float y) {
   }
   if (!slot->character_id) return false;
   if (std::holds_alternative<ButtonInstance>(slot->kind)) {
-    const Character* character = find_character(*list.movie, *slot->character_id);
-    const Button* button = character ? std::get_if<Button>(character) : nullptr;
+    const Button* button = find_character<Button>(*list.movie, *slot->character_id);
     return button != nullptr &&
            button_hit_test(list, button->records, world_matrix(list.slots, id), x, y);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Whether a stage point touches an instance subtree, a button, a character or a shape's fills.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "display/display_list.h"
@@ -12,7 +13,7 @@ namespace velmora {
 bool hit_test(const DisplayList& list, InstanceId id, float x, float y);
 
 // The definition's hit-test records decide, drawn under world.
-bool button_hit_test(const DisplayList& list, const std::vector<ButtonRecord>& records,
+bool button_hit_test(const DisplayList& list, std::span<const ButtonRecord> records,
                      const Matrix& world, float x, float y);
 
 // Does the stage point hit the character drawn under m. Sprites are entered through their first
@@ -21,6 +22,6 @@ bool character_hit_test(const Movie& movie, uint16_t character_id, const Matrix&
                         float y);
 
 // Even-odd per fill path in shape-local coordinates; strokes never hit.
-bool shape_hit_test(const std::vector<PathGroup>& groups, float x, float y);
+bool shape_hit_test(std::span<const PathGroup> groups, float x, float y);
 
 }  // namespace velmora

@@ -29,7 +29,7 @@ void apply_place_properties(DisplayList& list, InstanceId id, const PlaceRecord&
     }
   }
   if (tag.flags & PLACE_HAS_RATIO) slot->ratio = tag.ratio;
-  if (const std::string* name = place_name(movie, tag)) slot->name = *name;
+  if (const std::pmr::string* name = place_name(movie, tag)) slot->name = *name;
   if (const auto clip_depth = place_clip_depth(movie, tag)) slot->clip_depth = *clip_depth;
 }
 
@@ -46,9 +46,9 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId sprite_id
 
 void create_from_tag(DisplayList& list, InstanceId sprite_id, int32_t depth,
                      const PlaceRecord& tag) {
-  const std::string* name = place_name(*list.movie, tag);
-  const InstanceId child =
-      create_instance(list, sprite_id, depth, tag.character_id, name ? *name : std::string());
+  const std::pmr::string* name = place_name(*list.movie, tag);
+  const InstanceId child = create_instance(list, sprite_id, depth, tag.character_id,
+                                           name ? std::string(*name) : std::string());
   if (child == REFUSED_INSTANCE) return;
   if (SpriteInstance* sprite = sprite_payload(list.slots, sprite_id)) {
     sprite->children[depth] = child;
@@ -154,7 +154,7 @@ void go_backward(DisplayList& list, InstanceId id, const SpriteDefinition* defin
     } else {
       std::string name;
       for (const PlaceRecord* tag : entry.tags) {
-        if (const std::string* tag_name = place_name(*list.movie, *tag)) name = *tag_name;
+        if (const std::pmr::string* tag_name = place_name(*list.movie, *tag)) name = *tag_name;
       }
       target_child = place_at_depth(list, id, depth, entry.character_id, name);
       Instance* slot = occupied_slot(list.slots, target_child);

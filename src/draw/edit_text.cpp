@@ -241,9 +241,7 @@ void draw_edit_text(Renderer& renderer, const Movie& movie, const EditText& defi
                     std::string_view current_text, bool right_align, const Matrix& world,
                     const ColorTransform& cxform) {
   if (!definition.font_id) return;
-  const auto it = movie.characters.find(*definition.font_id);
-  if (it == movie.characters.end()) return;
-  const auto* font = std::get_if<Font>(&it->second);
+  const auto* font = find_character<Font>(movie, *definition.font_id);
   if (!font) return;
 
   const HtmlText chosen = edit_text_content(definition, current_text, right_align);

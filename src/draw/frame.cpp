@@ -28,18 +28,16 @@ void draw_id_list(Renderer& renderer, const DisplayList& list, const Movie& movi
 void draw_graphic(Renderer& renderer, const Movie& movie, const Instance& slot, const Matrix& world,
                   const ColorTransform& cxform) {
   if (!slot.character_id) return;
-  const Character* character = find_character(movie, *slot.character_id);
-  if (!character) return;
-  if (std::holds_alternative<Shape>(*character)) {
+  const CharacterKind kind = character_kind(movie, *slot.character_id);
+  if (kind == CharacterKind::Shape) {
     draw_character(renderer, movie, shape_key(*slot.character_id), world, cxform, std::nullopt);
-  } else if (std::holds_alternative<MorphShape>(*character)) {
+  } else if (kind == CharacterKind::MorphShape) {
     draw_character(renderer, movie, morph_key(*slot.character_id, slot.ratio), world, cxform,
                    std::nullopt);
-  } else if (const auto* text = std::get_if<StaticText>(character)) {
+  } else if (const auto* text = find_character<StaticText>(movie, *slot.character_id)) {
     const Matrix text_matrix = concat_matrix(world, text->matrix);
     for_each_glyph(*text, [&](const GlyphEntry& entry) {
-      const Character* font_character = find_character(movie, entry.font_id);
-      const auto* font = font_character ? std::get_if<Font>(font_character) : nullptr;
+      const auto* font = find_character<Font>(movie, entry.font_id);
       if (!font) return;
       const float k = entry.height / font->em_size;
       const Matrix m = concat_matrix(
@@ -124,8 +122,7 @@ void draw_instance(Renderer& renderer, const DisplayList& list, const Movie& mov
     draw_graphic(renderer, movie, *slot, world, cxform);
   } else if (const auto* text = std::get_if<EditTextInstance>(&slot->kind)) {
     if (!slot->character_id) return;
-    const Character* character = find_character(movie, *slot->character_id);
-    const auto* definition = character ? std::get_if<EditText>(character) : nullptr;
+    const auto* definition = find_character<EditText>(movie, *slot->character_id);
     if (!definition) return;
     const bool right_align = (slot->current_frame & 0xFF) == 1;
     draw_edit_text(renderer, movie, *definition, text->current_text, right_align, world, cxform);

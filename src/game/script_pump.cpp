@@ -189,8 +189,7 @@ void show_text_variables(GameState& game) {
     Instance* slot = occupied_slot(slots, id);
     auto* text = slot ? std::get_if<EditTextInstance>(&slot->kind) : nullptr;
     if (text == nullptr || !slot->character_id) continue;
-    const Character* character = find_character(movie, *slot->character_id);
-    const auto* definition = character ? std::get_if<EditText>(character) : nullptr;
+    const auto* definition = find_character<EditText>(movie, *slot->character_id);
     if (definition == nullptr || definition->variable_name.empty()) continue;
     const std::optional<InstanceId> owner = variable_owner(slots, *slot);
     if (!owner) continue;

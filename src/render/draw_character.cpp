@@ -97,9 +97,7 @@ std::optional<Paint> make_paint(Renderer& renderer, const Movie& movie, const Fi
                          gradient->spread};
   }
   const auto& fill = std::get<BitmapFill>(style);
-  const auto it = movie.characters.find(fill.bitmap_id);
-  if (it == movie.characters.end()) return std::nullopt;
-  const auto* bitmap = std::get_if<Bitmap>(&it->second);
+  const auto* bitmap = find_character<Bitmap>(movie, fill.bitmap_id);
   if (!bitmap || !usable_bitmap(*bitmap, gfx.max_texture_size())) return std::nullopt;
   if (!renderer.bitmap_textures.contains(fill.bitmap_id)) {
     renderer.bitmap_textures.emplace(
@@ -114,26 +112,23 @@ std::optional<Paint> make_paint(Renderer& renderer, const Movie& movie, const Fi
 
 // Nothing for a missing or wrong character or an empty glyph index.
 std::optional<MeshBuilder> build_geometry(const Movie& movie, const MeshKey& key) {
-  const auto it = movie.characters.find(key.character_id);
-  if (it == movie.characters.end()) return std::nullopt;
-  const Character& character = it->second;
   switch (key.kind) {
     case MeshKind::Glyph: {
-      const auto* font = std::get_if<Font>(&character);
+      const auto* font = find_character<Font>(movie, key.character_id);
       if (!font || key.glyph_index >= font->glyphs.size()) return std::nullopt;
       MeshBuilder builder;
       add_fill_path(builder, SolidFill{Rgba{1, 1, 1, 1}}, font->glyphs[key.glyph_index].segments);
       return builder;
     }
     case MeshKind::Morph: {
-      const auto* morph = std::get_if<MorphShape>(&character);
+      const auto* morph = find_character<MorphShape>(movie, key.character_id);
       if (!morph) return std::nullopt;
       const float t = static_cast<float>(key.ratio) / MORPH_RATIO_SCALE;
       const PathGroup group = group_paths(morph_at_ratio(*morph, t));
       return build_mesh(std::span(&group, 1));
     }
     case MeshKind::Shape: {
-      const auto* shape = std::get_if<Shape>(&character);
+      const auto* shape = find_character<Shape>(movie, key.character_id);
       if (!shape) return std::nullopt;
       return build_mesh(shape->groups);
     }

@@ -57,7 +57,7 @@ struct TjHandle {
 
 // CMYK and YCCK JPEGs are stored inverted (255 means no ink), as their APP14 marker declares,
 // so each channel scaled by the stored K is already the additive value.
-void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
+void cmyk_to_rgba(std::pmr::vector<uint8_t>& pixels) {
   for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
     for (size_t c = 0; c < 3; ++c) {
@@ -67,7 +67,8 @@ void cmyk_to_rgba(std::vector<uint8_t>& pixels) {
   }
 }
 
-std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t decoded_bytes) {
+std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t decoded_bytes,
+                                  std::pmr::memory_resource* memory) {
   if (jpeg.empty()) return std::nullopt;
   TjHandle tj;
   if (!tj.handle) return std::nullopt;
@@ -87,7 +88,7 @@ std::optional<Bitmap> decode_jpeg(std::span<const uint8_t> jpeg, uint64_t decode
   const uint64_t size = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4;
   if (size > JPEG_DECODE_LIMIT || size > BITMAP_BUDGET - decoded_bytes) return std::nullopt;
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  Bitmap bitmap;
+  Bitmap bitmap{.rgba = std::pmr::vector<uint8_t>(memory)};
   bitmap.width = static_cast<uint32_t>(width);
   bitmap.height = static_cast<uint32_t>(height);
   bitmap.rgba.resize(static_cast<size_t>(size));
@@ -104,7 +105,8 @@ constexpr uint8_t JPEG_STRAY_MARKER[4] = {0xFF, 0xD9, 0xFF, 0xD8};
 
 }  // namespace
 
-std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decoded_bytes) {
+std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decoded_bytes,
+                                             std::pmr::memory_resource* memory) {
   const uint32_t alpha_offset = reader.u32();
   const std::span<const uint8_t> jpeg_data = reader.bytes(alpha_offset);
   if (reader.failed) return std::nullopt;
@@ -118,7 +120,7 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decode
                            std::end(JPEG_STRAY_MARKER));
   if (stray != jpeg.end()) jpeg.erase(stray, stray + 4);
 
-  auto bitmap = decode_jpeg(jpeg, decoded_bytes);
+  auto bitmap = decode_jpeg(jpeg, decoded_bytes, memory);
   if (!bitmap) return std::nullopt;
   decoded_bytes += bitmap->rgba.size();
 
@@ -137,12 +139,13 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decode
   return bitmap;
 }
 
-std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& decoded_bytes) {
+std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& decoded_bytes,
+                                                 std::pmr::memory_resource* memory) {
   const uint8_t format = reader.u8();
   const uint16_t width = reader.u16();
   const uint16_t height = reader.u16();
   if (reader.failed) return std::nullopt;
-  Bitmap bitmap;
+  Bitmap bitmap{.rgba = std::pmr::vector<uint8_t>(memory)};
   bitmap.width = width;
   bitmap.height = height;
   const uint64_t pixels = uint64_t{width} * height;

@@ -14,10 +14,17 @@ bool same_point(Point a, Point b) {
   return std::memcmp(&a, &b, sizeof(Point)) == 0;
 }
 
+FillStyle copy_style(const FillStyle& style, std::pmr::memory_resource* memory) {
+  return copy_fill_style(style, memory);
+}
+LineStyle copy_style(const LineStyle& style, std::pmr::memory_resource*) {
+  return style;
+}
+
 // For every 1-based style index up to `count` that some run uses, one path in ascending index,
 // its runs in store order. Counting first sizes each path's range exactly once.
-template <typename Path, typename Styles, typename UsesStyle>
-void collect_paths(PathGroup& group, const Styles& styles, std::vector<Path>& paths,
+template <typename Path, typename Style, typename UsesStyle>
+void collect_paths(PathGroup& group, std::span<const Style> styles, std::pmr::vector<Path>& paths,
                    std::vector<uint32_t>& uses, UsesStyle for_each_style) {
   const size_t count = styles.size();
   if (count == 0) return;
@@ -27,16 +34,16 @@ void collect_paths(PathGroup& group, const Styles& styles, std::vector<Path>& pa
       if (index >= 1 && index <= count) ++uses[index];
     });
   }
+  size_t used = 0;
+  for (size_t i = 1; i <= count; ++i) used += uses[i] != 0;
+  paths.reserve(paths.size() + used);
+  std::pmr::memory_resource* memory = paths.get_allocator().resource();
   // uses[i] becomes the next free position of style i's path in path_runs.
   uint32_t next = static_cast<uint32_t>(group.path_runs.size());
   for (size_t i = 1; i <= count; ++i) {
     if (uses[i] == 0) continue;
-    Path path;
-    path.style = styles[i - 1];
-    path.first_run = next;
-    path.run_count = uses[i];
-    paths.push_back(std::move(path));
     const uint32_t runs = uses[i];
+    paths.push_back(Path{copy_style(styles[i - 1], memory), next, runs});
     uses[i] = next;
     next += runs;
   }
@@ -47,6 +54,12 @@ void collect_paths(PathGroup& group, const Styles& styles, std::vector<Path>& pa
       if (index >= 1 && index <= count) group.path_runs[uses[index]++] = r;
     });
   }
+}
+
+// Kept from group to group, like the shape reader's other scratch.
+std::vector<uint32_t>& uses_scratch() {
+  thread_local std::vector<uint32_t> uses;
+  return uses;
 }
 
 }  // namespace
@@ -78,9 +91,35 @@ bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint1
   return true;
 }
 
-void group_runs(PathGroup& group, const std::vector<FillStyle>& fill_styles,
-                const std::vector<LineStyle>& line_styles) {
-  std::vector<uint32_t> uses;
+PathGroup new_path_group(std::pmr::memory_resource* memory) {
+  return PathGroup{EdgeStore{std::pmr::vector<Point>(memory), std::pmr::vector<uint64_t>(memory),
+                             std::pmr::vector<EdgeRun>(memory), 0},
+                   std::pmr::vector<uint32_t>(memory), std::pmr::vector<FillPath>(memory),
+                   std::pmr::vector<StrokePath>(memory)};
+}
+
+FillStyle copy_fill_style(const FillStyle& style, std::pmr::memory_resource* memory) {
+  if (const auto* gradient = std::get_if<GradientFill>(&style)) {
+    return GradientFill{
+        std::pmr::vector<GradientStop>(gradient->stops.begin(), gradient->stops.end(), memory),
+        gradient->matrix, gradient->kind, gradient->spread};
+  }
+  return style;
+}
+
+void group_runs(PathGroup& group, std::span<const FillStyle> fill_styles,
+                std::span<const LineStyle> line_styles) {
+  // Both kinds of path share path_runs: sized once for both.
+  const auto in_range = [](uint16_t index, size_t count) { return index >= 1 && index <= count; };
+  size_t total = 0;
+  for (const EdgeRun& run : group.edges.runs) {
+    if (run.fill0 != run.fill1) {
+      total += in_range(run.fill0, fill_styles.size()) + in_range(run.fill1, fill_styles.size());
+    }
+    total += in_range(run.line, line_styles.size());
+  }
+  group.path_runs.reserve(group.path_runs.size() + total);
+  std::vector<uint32_t>& uses = uses_scratch();
   // An edge with the same fill on both sides lies inside that fill and bounds nothing.
   collect_paths(group, fill_styles, group.fills, uses, [](const EdgeRun& run, auto&& use) {
     if (run.fill0 == run.fill1) return;

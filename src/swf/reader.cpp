@@ -180,6 +180,23 @@ std::optional<std::string> read_string(SwfReader& r) {
   return decode_utf8_lossy(rest.first(length));
 }
 
+std::optional<std::pmr::string> read_string(SwfReader& r, std::pmr::memory_resource* memory) {
+  r.align();
+  auto rest = r.rest();
+  auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
+  if (zero == rest.end()) {
+    r.failed = true;
+    return std::nullopt;
+  }
+  const auto bytes = rest.first(static_cast<size_t>(zero - rest.begin()));
+  r.seek(r.pos() + bytes.size() + 1);
+  // Valid text, the usual case, is copied once; anything else goes through the decoder.
+  if (is_valid_utf8(bytes)) {
+    return std::pmr::string(reinterpret_cast<const char*>(bytes.data()), bytes.size(), memory);
+  }
+  return std::pmr::string(decode_utf8_lossy(bytes), memory);
+}
+
 std::string swf_string(SwfReader& r) {
   auto s = read_string(r);
   return s ? std::move(*s) : std::string{};

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,8 @@ std::optional<Matrix> read_matrix(SwfReader& reader);
 std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& reader);
 // SWF STRING: zero-terminated, decoded as UTF-8 with U+FFFD for ill-formed sequences.
 std::optional<std::string> read_string(SwfReader& reader);
+// The same, the text allocated from memory.
+std::optional<std::pmr::string> read_string(SwfReader& reader, std::pmr::memory_resource* memory);
 std::optional<Rgba> read_rgb(SwfReader& reader);
 std::optional<Rgba> read_rgba(SwfReader& reader);
 

@@ -104,38 +104,48 @@ Segment read_edge(SwfReader& r, Pen& pen, unsigned head) {
 
 }  // namespace
 
-std::optional<std::pair<std::vector<FillStyle>, std::vector<LineStyle>>> read_style_arrays(
-    SwfReader& reader, int version) {
+bool read_style_arrays(SwfReader& reader, int version, std::vector<FillStyle>& fills,
+                       std::vector<LineStyle>& lines, std::pmr::memory_resource* memory) {
+  fills.clear();
+  lines.clear();
   reader.align();
   const uint16_t fill_count = style_count(reader, version);
-  std::vector<FillStyle> fills;
   // Every fill style takes at least one byte, so a lying count cannot reserve much.
   fills.reserve(std::min<uint64_t>(fill_count, reader.remaining()));
   for (unsigned i = 0; i < fill_count && !reader.failed; ++i) {
-    auto fill = read_fill_style(reader, version);
-    if (!fill) return std::nullopt;
+    auto fill = read_fill_style(reader, version, memory);
+    if (!fill) return false;
     fills.push_back(std::move(*fill));
   }
   reader.align();
   const uint16_t line_count = style_count(reader, version);
-  std::vector<LineStyle> lines;
   lines.reserve(std::min<uint64_t>(line_count, reader.remaining()));
   for (unsigned i = 0; i < line_count && !reader.failed; ++i) {
     const uint16_t width = reader.u16();
     const Rgba color = style_color(reader, version);
     lines.push_back(LineStyle{color, twips_to_pixels(width)});
   }
-  if (reader.failed) return std::nullopt;
+  return !reader.failed;
+}
+
+std::optional<std::pair<std::vector<FillStyle>, std::vector<LineStyle>>> read_style_arrays(
+    SwfReader& reader, int version) {
+  std::vector<FillStyle> fills;
+  std::vector<LineStyle> lines;
+  if (!read_style_arrays(reader, version, fills, lines, std::pmr::get_default_resource())) {
+    return std::nullopt;
+  }
   return std::pair{std::move(fills), std::move(lines)};
 }
 
-std::optional<FillStyle> read_fill_style(SwfReader& reader, int version) {
+std::optional<FillStyle> read_fill_style(SwfReader& reader, int version,
+                                         std::pmr::memory_resource* memory) {
   const uint8_t type = reader.u8();
   FillStyle style;
   if (type == 0x00) {
     style = SolidFill{style_color(reader, version)};
   } else if (type == 0x10 || type == 0x12 || type == 0x13) {
-    GradientFill fill;
+    GradientFill fill{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
     fill.matrix = scale_gradient_matrix(matrix(reader));
     const uint8_t header = reader.u8();
     fill.spread = spread_from_bits(header >> 6);
@@ -198,9 +208,7 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
     if (flags & 0x04) fill1 = static_cast<uint16_t>(reader.bits(bits.fill));
     if (flags & 0x08) line = static_cast<uint16_t>(reader.bits(bits.line));
     if ((flags & 0x10) && version >= 2 && !reader.failed) {  // new styles
-      auto arrays = read_style_arrays(reader, version);
-      if (!arrays) return false;
-      sink.styles(std::move(arrays->first), std::move(arrays->second));
+      if (!sink.new_styles(reader, version)) return false;
       reader.align();
       bits = shape_bits(reader);
     }
@@ -218,49 +226,73 @@ struct StyleGroupSink {
   void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
     groups.push_back(StyleGroup{std::move(fills), std::move(lines), {}});
   }
+  bool new_styles(SwfReader& reader, int version) {
+    auto arrays = read_style_arrays(reader, version);
+    if (!arrays) return false;
+    styles(std::move(arrays->first), std::move(arrays->second));
+    return true;
+  }
 };
 
-// Edges are read into a store kept from shape to shape, so its vectors grow only for the
-// largest shape, then copied out at their exact size.
-EdgeStore& edge_scratch() {
-  thread_local EdgeStore scratch;
+// What the shape reader builds before it copies it out at its exact size: kept from shape to
+// shape, so its vectors grow only for the largest shape.
+struct PathScratch {
+  EdgeStore edges;
+  std::vector<PathGroup> groups;
+  std::vector<FillStyle> fills;  // styles of a style group after the first
+  std::vector<LineStyle> lines;
+};
+
+PathScratch& path_scratch() {
+  thread_local PathScratch scratch;
   return scratch;
 }
 
 // Stores each edge once as it is read and groups a style group's runs when the next begins.
+// Its groups and styles live in the caller's memory: they are dropped whatever the outcome.
 struct PathGroupSink {
-  std::vector<PathGroup> groups;
-  std::vector<FillStyle> fill_styles;
-  std::vector<LineStyle> line_styles;
-  EdgeStore& scratch = edge_scratch();
+  std::pmr::memory_resource* memory = nullptr;
+  std::span<const FillStyle> fill_styles;
+  std::span<const LineStyle> line_styles;
+  PathScratch& scratch = path_scratch();
 
-  PathGroupSink() {
-    scratch.points.clear();
-    scratch.curves.clear();
-    scratch.runs.clear();
-    scratch.edge_count = 0;
-    groups.emplace_back();
+  explicit PathGroupSink(std::pmr::memory_resource* resource) : memory(resource) {
+    scratch.edges.points.clear();
+    scratch.edges.curves.clear();
+    scratch.edges.runs.clear();
+    scratch.edges.edge_count = 0;
+    scratch.groups.clear();
   }
+  PathGroupSink(const PathGroupSink&) = delete;
+  PathGroupSink& operator=(const PathGroupSink&) = delete;
+  ~PathGroupSink() {
+    scratch.groups.clear();
+    scratch.fills.clear();
+  }
+
   bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
-    return append_edge(scratch, segment, fill0, fill1, line);
+    return append_edge(scratch.edges, segment, fill0, fill1, line);
   }
   void finish_group() {
-    EdgeStore& edges = groups.back().edges;
-    edges.points.assign(scratch.points.begin(), scratch.points.end());
-    edges.curves.assign(scratch.curves.begin(), scratch.curves.end());
-    edges.runs.assign(scratch.runs.begin(), scratch.runs.end());
-    edges.edge_count = scratch.edge_count;
-    scratch.points.clear();
-    scratch.curves.clear();
-    scratch.runs.clear();
-    scratch.edge_count = 0;
-    group_runs(groups.back(), fill_styles, line_styles);
+    EdgeStore& from = scratch.edges;
+    PathGroup group = new_path_group(memory);
+    group.edges.points.assign(from.points.begin(), from.points.end());
+    group.edges.curves.assign(from.curves.begin(), from.curves.end());
+    group.edges.runs.assign(from.runs.begin(), from.runs.end());
+    group.edges.edge_count = from.edge_count;
+    from.points.clear();
+    from.curves.clear();
+    from.runs.clear();
+    from.edge_count = 0;
+    group_runs(group, fill_styles, line_styles);
+    scratch.groups.push_back(std::move(group));
   }
-  void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
+  bool new_styles(SwfReader& reader, int version) {
     finish_group();
-    fill_styles = std::move(fills);
-    line_styles = std::move(lines);
-    groups.emplace_back();
+    if (!read_style_arrays(reader, version, scratch.fills, scratch.lines, memory)) return false;
+    fill_styles = scratch.fills;
+    line_styles = scratch.lines;
+    return true;
   }
 };
 
@@ -275,18 +307,23 @@ std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int
   return std::move(sink.groups);
 }
 
-std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
-                                                       std::vector<FillStyle> fill_styles,
-                                                       std::vector<LineStyle> line_styles) {
-  PathGroupSink sink;
-  sink.fill_styles = std::move(fill_styles);
-  sink.line_styles = std::move(line_styles);
+std::optional<std::pmr::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
+                                                            std::span<const FillStyle> fill_styles,
+                                                            std::span<const LineStyle> line_styles,
+                                                            std::pmr::memory_resource* memory) {
+  PathGroupSink sink(memory);
+  sink.fill_styles = fill_styles;
+  sink.line_styles = line_styles;
   if (!walk_shape_records(reader, version, sink)) return std::nullopt;
   sink.finish_group();
-  return std::move(sink.groups);
+  std::pmr::vector<PathGroup> groups(memory);
+  groups.reserve(sink.scratch.groups.size());
+  for (PathGroup& group : sink.scratch.groups) groups.push_back(std::move(group));
+  return groups;
 }
 
-std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader) {
+std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader,
+                                                    std::pmr::memory_resource* memory) {
   const uint8_t type = reader.u8();
   MorphFillStyle style;
   if (type == 0x00) {
@@ -294,8 +331,8 @@ std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader) {
     const Rgba end = rgba(reader);
     style = MorphFillStyle{SolidFill{start}, SolidFill{end}};
   } else if (type == 0x10 || type == 0x12) {
-    GradientFill start;
-    GradientFill end;
+    GradientFill start{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
+    GradientFill end{std::pmr::vector<GradientStop>(memory), Matrix{}, GradientKind{}};
     start.matrix = scale_gradient_matrix(matrix(reader));
     end.matrix = scale_gradient_matrix(matrix(reader));
     if (type == 0x12) {

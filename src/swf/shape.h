@@ -2,7 +2,9 @@
 // Vector content of SWF shapes: fill and line styles (plain and morph), shape records grouped
 // into style groups, and the drawable fill and stroke paths built from a group.
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -64,7 +66,7 @@ struct SolidFill {
 
 // matrix maps gradient space (the square -1..1 on both axes) to shape pixels.
 struct GradientFill {
-  std::vector<GradientStop> stops;
+  std::pmr::vector<GradientStop> stops;
   Matrix matrix;
   GradientKind kind;
   SpreadMode spread = SpreadMode::Pad;
@@ -125,9 +127,9 @@ struct EdgeRun {
 
 // The edges of one style group, each stored once whichever paths it bounds.
 struct EdgeStore {
-  std::vector<Point> points;     // pixels
-  std::vector<uint64_t> curves;  // one bit per edge: set for a curve
-  std::vector<EdgeRun> runs;
+  std::pmr::vector<Point> points;     // pixels
+  std::pmr::vector<uint64_t> curves;  // one bit per edge: set for a curve
+  std::pmr::vector<EdgeRun> runs;
   uint32_t edge_count = 0;
   bool operator==(const EdgeStore&) const = default;
 };
@@ -150,11 +152,16 @@ struct StrokePath {
 // The drawable form of one style group: fills and strokes in ascending style index.
 struct PathGroup {
   EdgeStore edges;
-  std::vector<uint32_t> path_runs;
-  std::vector<FillPath> fills;
-  std::vector<StrokePath> strokes;
+  std::pmr::vector<uint32_t> path_runs;
+  std::pmr::vector<FillPath> fills;
+  std::pmr::vector<StrokePath> strokes;
   bool operator==(const PathGroup&) const = default;
 };
+
+// An empty group whose containers allocate from memory.
+PathGroup new_path_group(std::pmr::memory_resource* memory);
+// A copy of the style whose gradient stops allocate from memory.
+FillStyle copy_fill_style(const FillStyle& style, std::pmr::memory_resource* memory);
 
 inline bool is_curve_edge(const EdgeStore& edges, uint32_t edge) {
   return (edges.curves[edge >> 6] >> (edge & 63)) & 1u;
@@ -195,13 +202,20 @@ inline constexpr float CURVE_FACTOR = 0.25f;
 inline constexpr unsigned MAX_CURVE_STEPS = 64;
 
 // version: 1 for DefineShape (and morph shapes and glyphs), 2 for DefineShape2, 3 for DefineShape3.
+// Gradient stops allocate from memory.
 std::optional<std::pair<std::vector<FillStyle>, std::vector<LineStyle>>> read_style_arrays(
     SwfReader& reader, int version);
-std::optional<FillStyle> read_fill_style(SwfReader& reader, int version);
+// The same into the given arrays, which are cleared first; false when the data end early.
+bool read_style_arrays(SwfReader& reader, int version, std::vector<FillStyle>& fills,
+                       std::vector<LineStyle>& lines, std::pmr::memory_resource* memory);
+std::optional<FillStyle> read_fill_style(
+    SwfReader& reader, int version,
+    std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
                                                           std::vector<FillStyle> fill_styles,
                                                           std::vector<LineStyle> line_styles);
-std::optional<MorphFillStyle> read_morph_fill_style(SwfReader& reader);
+std::optional<MorphFillStyle> read_morph_fill_style(
+    SwfReader& reader, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 std::optional<MorphLineStyle> read_morph_line_style(SwfReader& reader);
 
 // Yields the entries of a DefineFont3 offset table one per call (u16, or u32 when wide).
@@ -218,13 +232,16 @@ uint32_t next_glyph_offset(GlyphOffsetReader& offsets);
 bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint16_t fill1,
                  uint16_t line);
 // Builds the group's fill and stroke paths from the runs already in group.edges.
-void group_runs(PathGroup& group, const std::vector<FillStyle>& fill_styles,
-                const std::vector<LineStyle>& line_styles);
+// The paths allocate from the group's own memory.
+void group_runs(PathGroup& group, std::span<const FillStyle> fill_styles,
+                std::span<const LineStyle> line_styles);
 PathGroup group_paths(const StyleGroup& group);
-// The shape records read straight into path groups, one per style group, edges stored once.
-std::optional<std::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,
-                                                       std::vector<FillStyle> fill_styles,
-                                                       std::vector<LineStyle> line_styles);
+// The shape records read straight into path groups, one per style group, edges stored once,
+// everything at its exact size in memory.
+std::optional<std::pmr::vector<PathGroup>> read_shape_paths(
+    SwfReader& reader, int version, std::span<const FillStyle> fill_styles,
+    std::span<const LineStyle> line_styles,
+    std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 // Appends the segment's points, its own start point first.
 void flatten_segment(const Segment& segment, std::vector<Point>& points);
 

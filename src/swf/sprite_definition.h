@@ -1,6 +1,7 @@
 #pragma once
 // The frames of a sprite or of the main timeline, as read from the tag stream.
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "swf/arena.h"
 #include "swf/records.h"
 
 namespace velmora {
@@ -46,7 +48,7 @@ struct SoundInfo {
   std::optional<uint32_t> in_point;
   std::optional<uint32_t> out_point;
   uint16_t loops = 1;
-  std::vector<EnvelopePoint> envelope;
+  std::pmr::vector<EnvelopePoint> envelope;
   bool operator==(const SoundInfo&) const = default;
 };
 
@@ -96,10 +98,10 @@ struct FrameRecord {
 };
 
 struct SpriteDefinition {
-  std::vector<FrameRecord> frames;
-  std::unordered_map<std::string, uint16_t> labels;  // label -> 1-based frame
-  std::vector<PlaceRecord> tags;
-  std::vector<SoundStart> sounds;
+  std::pmr::vector<FrameRecord> frames;
+  StringMap<uint16_t> labels;  // label -> 1-based frame
+  std::pmr::vector<PlaceRecord> tags;
+  std::pmr::vector<SoundStart> sounds;
 };
 
 inline std::span<const PlaceRecord> frame_tags(const SpriteDefinition& sprite,
@@ -112,5 +114,7 @@ inline std::span<const SoundStart> frame_sounds(const SpriteDefinition& sprite,
 }
 
 SpriteDefinition new_sprite_definition();
+// The same with every container allocating from memory.
+SpriteDefinition new_sprite_definition(std::pmr::memory_resource* memory);
 
 }  // namespace velmora

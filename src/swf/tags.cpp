@@ -1,5 +1,7 @@
 // The tag-stream walker: frames, labels, sound starts and display-list changes of a timeline,
 // with every definition, export and the background registered in the movie on the way.
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +19,12 @@ namespace velmora {
 
 SpriteDefinition new_sprite_definition() {
   return {};
+}
+
+SpriteDefinition new_sprite_definition(std::pmr::memory_resource* memory) {
+  return SpriteDefinition{std::pmr::vector<FrameRecord>(memory), StringMap<uint16_t>(memory),
+                          std::pmr::vector<PlaceRecord>(memory),
+                          std::pmr::vector<SoundStart>(memory)};
 }
 
 namespace {
@@ -72,7 +80,7 @@ void append_display_tag(Movie& movie, SpriteDefinition& sprite, const DisplayTag
   if (place.color_transform) set_place_color_transform(movie, record, *place.color_transform);
   if (place.name) {
     place_extra(movie, record).name = static_cast<uint32_t>(movie.place_names.size());
-    movie.place_names.push_back(*place.name);
+    movie.place_names.emplace_back(*place.name);
   }
   sprite.tags.push_back(record);
 }
@@ -89,7 +97,7 @@ DisplayTag display_tag_of(const Movie& movie, const PlaceRecord& record) {
   if (const ColorTransform* cxform = place_color_transform(movie, record)) {
     place.color_transform = *cxform;
   }
-  if (const std::string* name = place_name(movie, record)) place.name = *name;
+  if (const std::pmr::string* name = place_name(movie, record)) place.name = *name;
   return place;
 }
 
@@ -110,17 +118,104 @@ constexpr unsigned MAX_SPRITE_NESTING = 32;
 // Frame numbers are 16-bit everywhere downstream (labels, goto targets).
 constexpr size_t MAX_FRAMES = 65535;
 
-// Most sprites name the same children: the walk pools each distinct name once.
-using NameIndex = std::unordered_map<std::string, uint32_t>;
+// A timeline as the walker builds it, before it is copied out at its exact size: one per
+// nesting level, kept from sprite to sprite so that its vectors grow only for the largest.
+// Its labels and envelopes already live in the movie's arena.
+struct TimelineScratch {
+  std::vector<FrameRecord> frames;
+  std::vector<std::pair<std::pmr::string, uint16_t>> labels;  // in tag order
+  std::vector<PlaceRecord> tags;
+  std::vector<SoundStart> sounds;
 
-uint32_t pool_name(Movie& movie, NameIndex& names, std::string name) {
-  const auto [it, added] =
-      names.try_emplace(std::move(name), static_cast<uint32_t>(movie.place_names.size()));
-  if (added) movie.place_names.push_back(it->first);
-  return it->second;
+  void clear() {
+    frames.clear();
+    labels.clear();
+    tags.clear();
+    sounds.clear();
+  }
+};
+
+TimelineScratch& timeline_scratch(unsigned nesting) {
+  thread_local std::array<TimelineScratch, MAX_SPRITE_NESTING + 1> scratch;
+  return scratch[nesting];
 }
 
-bool read_place_object2(SwfReader& r, Movie& movie, NameIndex& names, SpriteDefinition& sprite) {
+// Empties a level's scratch however its walk ends: what it holds belongs to one movie's arena.
+struct ScratchLease {
+  TimelineScratch& timeline;
+  explicit ScratchLease(TimelineScratch& t) : timeline(t) { timeline.clear(); }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  ~ScratchLease() { timeline.clear(); }
+};
+
+// The built timeline in memory, every array at its exact size.
+SpriteDefinition copy_timeline(TimelineScratch& scratch, std::pmr::memory_resource* memory) {
+  SpriteDefinition sprite = new_sprite_definition(memory);
+  sprite.frames.assign(scratch.frames.begin(), scratch.frames.end());
+  sprite.tags.assign(scratch.tags.begin(), scratch.tags.end());
+  sprite.sounds.reserve(scratch.sounds.size());
+  for (SoundStart& start : scratch.sounds) sprite.sounds.push_back(std::move(start));
+  if (!scratch.labels.empty()) {
+    sprite.labels.reserve(scratch.labels.size());
+    // A repeated label replaces the earlier frame, as it did while the tags were read.
+    for (auto& [name, frame] : scratch.labels) {
+      sprite.labels.insert_or_assign(std::move(name), frame);
+    }
+  }
+  return sprite;
+}
+
+// Most sprites name the same children: the walk pools each distinct name once. The names
+// found by a walk wait here, in the movie's arena, until their number is known.
+using NameIndex = std::unordered_map<std::string, uint32_t, StringHash, StringEqual>;
+
+std::vector<std::pmr::string>& name_scratch() {
+  thread_local std::vector<std::pmr::string> names;
+  return names;
+}
+
+// Moves the names found into the movie's pool at its exact size, whatever ended the walk.
+struct NameLease {
+  Movie& movie;
+  explicit NameLease(Movie& m) : movie(m) { name_scratch().clear(); }
+  NameLease(const NameLease&) = delete;
+  NameLease& operator=(const NameLease&) = delete;
+  ~NameLease() {
+    std::vector<std::pmr::string>& found = name_scratch();
+    movie.place_names.reserve(movie.place_names.size() + found.size());
+    for (std::pmr::string& name : found) movie.place_names.push_back(std::move(name));
+    found.clear();
+  }
+};
+
+// Reads a STRING (as read_string does) and gives its index in the movie's pool; a name seen
+// before costs no allocation.
+std::optional<uint32_t> pool_name(SwfReader& r, Movie& movie, NameIndex& names) {
+  r.align();
+  const auto rest = r.rest();
+  const auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
+  if (zero == rest.end()) {
+    r.failed = true;
+    return std::nullopt;
+  }
+  const auto bytes = rest.first(static_cast<size_t>(zero - rest.begin()));
+  r.seek(r.pos() + bytes.size() + 1);
+  std::string decoded;
+  std::string_view name(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!is_valid_utf8(bytes)) {
+    decoded = decode_utf8_lossy(bytes);
+    name = decoded;
+  }
+  if (const auto found = names.find(name); found != names.end()) return found->second;
+  std::vector<std::pmr::string>& found = name_scratch();
+  const auto index = static_cast<uint32_t>(movie.place_names.size() + found.size());
+  found.emplace_back(name, movie.arena.get());
+  names.emplace(std::string(name), index);
+  return index;
+}
+
+bool read_place_object2(SwfReader& r, Movie& movie, NameIndex& names, TimelineScratch& sprite) {
   const uint8_t flags = r.u8();
   PlaceRecord place;
   place.depth = r.u16();
@@ -140,9 +235,8 @@ bool read_place_object2(SwfReader& r, Movie& movie, NameIndex& names, SpriteDefi
     place.flags |= PLACE_HAS_RATIO;
   }
   if (flags & 0x20) {
-    if (auto name = read_string(r)) {
-      const uint32_t index = pool_name(movie, names, std::move(*name));
-      place_extra(movie, place).name = index;
+    if (const std::optional<uint32_t> index = pool_name(r, movie, names)) {
+      place_extra(movie, place).name = *index;
     }
   }
   if (flags & 0x40) set_place_clip_depth(movie, place, r.u16());
@@ -152,8 +246,9 @@ bool read_place_object2(SwfReader& r, Movie& movie, NameIndex& names, SpriteDefi
   return true;
 }
 
-std::optional<SoundStart> read_start_sound(SwfReader& r) {
-  SoundStart start;
+std::optional<SoundStart> read_start_sound(SwfReader& r, std::pmr::memory_resource* memory) {
+  SoundStart start{0, SoundInfo{false, false, std::nullopt, std::nullopt, 1,
+                                std::pmr::vector<EnvelopePoint>(memory)}};
   start.sound_id = r.u16();
   const uint8_t flags = r.u8();
   SoundInfo& info = start.info;
@@ -182,9 +277,9 @@ bool read_export_assets(SwfReader& r, Movie& movie) {
   const uint16_t count = r.u16();
   for (unsigned i = 0; i < count && !r.failed; ++i) {
     const uint16_t id = r.u16();
-    std::string name = swf_string(r);
-    if (r.failed) return false;
-    movie.exports.insert_or_assign(std::move(name), id);
+    auto name = read_string(r, movie.arena.get());
+    if (!name || r.failed) return false;
+    movie.exports.insert_or_assign(std::move(*name), id);
   }
   return !r.failed;
 }
@@ -276,8 +371,7 @@ std::optional<LoadError> define_sprite(Movie& movie, NameIndex& names,
   // Bytes 2 and 3 hold the sprite's frame count, which the frames themselves supersede.
   auto result = walk_tags(movie, names, body.subspan(4), slack, nesting + 1);
   if (auto* error = std::get_if<LoadError>(&result)) return std::move(*error);
-  movie.characters.insert_or_assign(sprite_id,
-                                    Character{std::move(std::get<SpriteDefinition>(result))});
+  add_character(movie, sprite_id, Character{std::move(std::get<SpriteDefinition>(result))});
   return std::nullopt;
 }
 
@@ -288,11 +382,11 @@ struct OpenFrame {
   uint32_t first_sound = 0;
 };
 
-bool frame_has_content(const SpriteDefinition& sprite, const OpenFrame& frame) {
+bool frame_has_content(const TimelineScratch& sprite, const OpenFrame& frame) {
   return sprite.tags.size() > frame.first_tag || sprite.sounds.size() > frame.first_sound;
 }
 
-void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
+void close_frame(TimelineScratch& sprite, OpenFrame& frame) {
   const auto tags = static_cast<uint32_t>(sprite.tags.size());
   const auto sounds = static_cast<uint32_t>(sprite.sounds.size());
   sprite.frames.push_back(FrameRecord{frame.first_tag, tags - frame.first_tag, frame.first_sound,
@@ -302,9 +396,10 @@ void close_frame(SpriteDefinition& sprite, OpenFrame& frame) {
 
 std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_t code,
                                          std::span<const uint8_t> body, uint64_t slack,
-                                         unsigned nesting, SpriteDefinition& sprite,
+                                         unsigned nesting, TimelineScratch& sprite,
                                          OpenFrame& frame) {
   SwfReader r(body, slack);
+  std::pmr::memory_resource* memory = movie.arena.get();
   switch (code) {
     case TAG_END:
       return true;
@@ -319,7 +414,7 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       return false;
     }
     case TAG_START_SOUND: {
-      auto start = read_start_sound(r);
+      auto start = read_start_sound(r, memory);
       if (!start) return unreadable_error("sound start", code);
       sprite.sounds.push_back(std::move(*start));
       return false;
@@ -340,21 +435,20 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
       if (auto error = define_sprite(movie, names, body, slack, nesting)) return std::move(*error);
       return false;
     case TAG_FRAME_LABEL: {
-      auto name = read_string(r);
+      auto name = read_string(r, memory);
       if (!name) return unreadable_error("label", code);
       // The label's frame is the one being built; it must stay a valid 16-bit frame number.
       if (sprite.frames.size() >= MAX_FRAMES) return too_many_frames_error(nesting);
-      sprite.labels.insert_or_assign(std::move(*name),
-                                     static_cast<uint16_t>(sprite.frames.size() + 1));
+      sprite.labels.emplace_back(std::move(*name), static_cast<uint16_t>(sprite.frames.size() + 1));
       return false;
     }
     case TAG_EXPORT_ASSETS:
       if (!read_export_assets(r, movie)) return unreadable_error("exports", code);
       return false;
     default: {
-      auto definition = parse_definition(code, r, movie.bitmap_bytes);
+      auto definition = parse_definition(code, r, movie.bitmap_bytes, memory);
       if (definition) {
-        movie.characters.insert_or_assign(definition->first, std::move(definition->second));
+        add_character(movie, definition->first, std::move(definition->second));
       } else if (is_definition_code(code)) {
         return unreadable_error("definition", code);
       }
@@ -366,7 +460,8 @@ std::variant<bool, LoadError> handle_tag(Movie& movie, NameIndex& names, uint16_
 std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& names,
                                                     std::span<const uint8_t> bytes, uint64_t slack,
                                                     unsigned nesting) {
-  SpriteDefinition sprite = new_sprite_definition();
+  ScratchLease lease(timeline_scratch(nesting));
+  TimelineScratch& sprite = lease.timeline;
   OpenFrame frame;
   const uint64_t end = bytes.size();
   uint64_t p = 0;
@@ -398,16 +493,103 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
     close_frame(sprite, frame);
   }
   // The timeline stays for the whole run: it keeps no room to grow.
-  sprite.frames.shrink_to_fit();
-  sprite.tags.shrink_to_fit();
-  sprite.sounds.shrink_to_fit();
-  return sprite;
+  return copy_timeline(sprite, movie.arena.get());
+}
+
+// How many definitions of each kind a stream holds and the highest id they define: the kind
+// arrays and the id table are sized once, as a monotonic arena keeps whatever a growing array
+// leaves behind. Sprites' own streams are not looked into: files keep their definitions at the
+// top level, and one that does not only makes an array grow.
+struct DefinitionCounts {
+  size_t kinds[10] = {};  // by CharacterKind
+  size_t max_id = 0;
+  bool any = false;
+};
+
+CharacterKind kind_of_code(uint16_t code) {
+  switch (code) {
+    case 2:
+    case 22:
+    case 32:
+      return CharacterKind::Shape;
+    case 46:
+      return CharacterKind::MorphShape;
+    case 35:
+    case 36:
+      return CharacterKind::Bitmap;
+    case 75:
+      return CharacterKind::Font;
+    case 11:
+    case 33:
+      return CharacterKind::StaticText;
+    case 37:
+      return CharacterKind::EditText;
+    case 34:
+      return CharacterKind::Button;
+    case 14:
+      return CharacterKind::Sound;
+    case TAG_DEFINE_SPRITE:
+      return CharacterKind::Sprite;
+    default:
+      return CharacterKind::None;
+  }
+}
+
+// The same framing as walk_tags; where it would fail the count simply stops.
+void count_definitions(std::span<const uint8_t> bytes, DefinitionCounts& counts) {
+  const uint64_t end = bytes.size();
+  uint64_t p = 0;
+  while (end - p >= 2) {
+    const uint16_t header = static_cast<uint16_t>(bytes[p] | (bytes[p + 1] << 8));
+    const uint16_t code = header >> 6;
+    uint64_t length = header & 0x3F;
+    uint64_t body_start = p + 2;
+    if (length == 0x3F) {
+      if (end - p < 6) return;
+      length = static_cast<uint64_t>(bytes[p + 2]) | (static_cast<uint64_t>(bytes[p + 3]) << 8) |
+               (static_cast<uint64_t>(bytes[p + 4]) << 16) |
+               (static_cast<uint64_t>(bytes[p + 5]) << 24);
+      body_start = p + 6;
+    }
+    if (length > end - body_start || code == TAG_END) return;
+    const auto body = bytes.subspan(body_start, length);
+    const CharacterKind kind = kind_of_code(code);
+    if (kind != CharacterKind::None && body.size() >= 2) {
+      ++counts.kinds[static_cast<size_t>(kind)];
+      counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
+      counts.any = true;
+    }
+    p = body_start + length;
+  }
+}
+
+template <typename T>
+void reserve_kind(Movie& movie, const DefinitionCounts& counts) {
+  auto& array = characters_of<T>(movie);
+  array.reserve(array.size() + counts.kinds[static_cast<size_t>(character_kind_of<T>)]);
+}
+
+void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
+  DefinitionCounts counts;
+  count_definitions(bytes, counts);
+  if (!counts.any) return;
+  reserve_kind<Shape>(movie, counts);
+  reserve_kind<MorphShape>(movie, counts);
+  reserve_kind<Bitmap>(movie, counts);
+  reserve_kind<Font>(movie, counts);
+  reserve_kind<StaticText>(movie, counts);
+  reserve_kind<EditText>(movie, counts);
+  reserve_kind<Button>(movie, counts);
+  reserve_kind<Sound>(movie, counts);
+  reserve_kind<Sprite>(movie, counts);
+  if (counts.max_id >= movie.dictionary.size()) movie.dictionary.resize(counts.max_id + 1);
 }
 
 }  // namespace
 
 std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                      uint64_t slack) {
+  reserve_definitions(movie, bytes);
   PoolCounts counts;
   count_pool_entries(bytes, 0, counts);
   movie.place_matrices.reserve(movie.place_matrices.size() + counts.matrices);
@@ -415,10 +597,9 @@ std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<con
   movie.place_color_transforms.reserve(movie.place_color_transforms.size() +
                                        counts.color_transforms);
   NameIndex names;
-  auto result = walk_tags(movie, names, bytes, slack, 0);
-  // Few names, found as the walk goes: they alone may have grown past their size.
-  movie.place_names.shrink_to_fit();
-  return result;
+  // Few names, found as the walk goes: kept aside until their number is known.
+  const NameLease name_lease(movie);
+  return walk_tags(movie, names, bytes, slack, 0);
 }
 
 }  // namespace velmora

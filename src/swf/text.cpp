@@ -2,7 +2,24 @@
 
 namespace velmora {
 
-std::optional<Font> read_define_font3(SwfReader& reader) {
+namespace {
+
+// What the text readers build before they copy it out at its exact size, kept from definition
+// to definition.
+struct TextScratch {
+  std::vector<Segment> outline;
+  std::vector<GlyphRun> runs;
+  std::vector<PlacedGlyph> glyphs;
+};
+
+TextScratch& text_scratch() {
+  thread_local TextScratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resource* memory) {
   const uint8_t flags = reader.u8();
   reader.u8();  // language
   const uint8_t name_length = reader.u8();
@@ -21,23 +38,29 @@ std::optional<Font> read_define_font3(SwfReader& reader) {
   }
   if (area.failed) return std::nullopt;
 
-  Font font;
-  font.glyphs.resize(glyph_count);
+  Font font{.glyphs = std::pmr::vector<Glyph>(memory),
+            .code_map = std::pmr::unordered_map<uint16_t, size_t>(memory)};
+  font.glyphs.reserve(glyph_count);
+  std::vector<Segment>& outline = text_scratch().outline;
   for (size_t i = 0; i < glyph_count; ++i) {
     if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.data.size()) return std::nullopt;
     SwfReader shape_reader = area.part(offsets[i], offsets[i + 1] - offsets[i]);
     auto groups = read_shape_records(shape_reader, 1, {}, {});
     if (!groups) return std::nullopt;
     // An outline edge separates the glyph from the outside: exactly one side is filled.
+    outline.clear();
     for (const auto& group : *groups) {
       for (const auto& edge : group.edges) {
-        if ((edge.fill0 != 0) != (edge.fill1 != 0)) font.glyphs[i].segments.push_back(edge.segment);
+        if ((edge.fill0 != 0) != (edge.fill1 != 0)) outline.push_back(edge.segment);
       }
     }
+    font.glyphs.push_back(
+        Glyph{std::pmr::vector<Segment>(outline.begin(), outline.end(), memory), 0});
   }
 
   if (offsets.back() > area.data.size()) return std::nullopt;
   area.seek(offsets.back());
+  font.code_map.reserve(glyph_count);
   for (size_t i = 0; i < glyph_count && !area.failed; ++i) {
     font.code_map[area.u16()] = i;  // a repeated code keeps the later glyph
   }
@@ -67,10 +90,15 @@ void append_glyph(StaticText& text, const GlyphEntry& entry) {
   ++run->glyph_count;
 }
 
-std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
-  StaticText text;
-  text.bounds = rect(reader);
-  text.matrix = matrix(reader);
+std::optional<StaticText> read_define_text(SwfReader& reader, int version,
+                                           std::pmr::memory_resource* memory) {
+  const Rect bounds = rect(reader);
+  const Matrix text_matrix = matrix(reader);
+  TextScratch& scratch = text_scratch();
+  std::vector<GlyphRun>& runs = scratch.runs;
+  std::vector<PlacedGlyph>& glyphs = scratch.glyphs;
+  runs.clear();
+  glyphs.clear();
   const uint8_t glyph_bits = reader.u8();
   const uint8_t advance_bits = reader.u8();
 
@@ -92,22 +120,27 @@ std::optional<StaticText> read_define_text(SwfReader& reader, int version) {
     if (has_font) height = twips_to_pixels(reader.u16());
     const uint8_t count = reader.u8();
     if (count == 0 || reader.failed) continue;
-    text.runs.push_back(
-        GlyphRun{color, y, height, static_cast<uint32_t>(text.glyphs.size()), count, font_id});
+    runs.push_back(
+        GlyphRun{color, y, height, static_cast<uint32_t>(glyphs.size()), count, font_id});
     for (unsigned i = 0; i < count && !reader.failed; ++i) {
       const uint32_t index = reader.bits(glyph_bits);
       const int32_t advance = reader.sbits(advance_bits);
-      text.glyphs.push_back(PlacedGlyph{index, x});
+      glyphs.push_back(PlacedGlyph{index, x});
       x += twips_to_pixels(advance);
     }
   }
   if (reader.failed) return std::nullopt;
-  return text;
+  return StaticText{bounds, text_matrix,
+                    std::pmr::vector<GlyphRun>(runs.begin(), runs.end(), memory),
+                    std::pmr::vector<PlacedGlyph>(glyphs.begin(), glyphs.end(), memory)};
 }
 
-std::optional<EditText> read_define_edit_text(SwfReader& reader) {
-  EditText edit;
-  edit.bounds = rect(reader);
+std::optional<EditText> read_define_edit_text(SwfReader& reader,
+                                              std::pmr::memory_resource* memory) {
+  EditText edit{.bounds = rect(reader),
+                .font_id = std::nullopt,
+                .variable_name = std::pmr::string(memory),
+                .initial_text = std::pmr::string(memory)};
   const uint8_t flags1 = reader.u8();
   const uint8_t flags2 = reader.u8();
   const bool has_text = flags1 & 0x80;
@@ -131,8 +164,11 @@ std::optional<EditText> read_define_edit_text(SwfReader& reader) {
     reader.u16();  // indent
     edit.leading = twips_to_pixels(static_cast<int16_t>(reader.u16()));
   }
-  edit.variable_name = swf_string(reader);
-  if (has_text) edit.initial_text = swf_string(reader);
+  // Read straight into the definition's memory; a STRING without its zero byte fails the reader.
+  if (auto name = read_string(reader, memory)) edit.variable_name = std::move(*name);
+  if (has_text) {
+    if (auto text = read_string(reader, memory)) edit.initial_text = std::move(*text);
+  }
   if (reader.failed) return std::nullopt;
   return edit;
 }

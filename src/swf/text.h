@@ -1,6 +1,7 @@
 #pragma once
 // Fonts (DefineFont3), static texts (DefineText, DefineText2) and edit texts (DefineEditText).
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,13 +16,13 @@ inline constexpr float FONT_EM_SIZE = 1024.0f;
 inline constexpr float DEFAULT_TEXT_HEIGHT = 12.0f;
 
 struct Glyph {
-  std::vector<Segment> segments;  // outline in units of a 1024 em
+  std::pmr::vector<Segment> segments;  // outline in units of a 1024 em
   float advance = 0;
 };
 
 struct Font {
-  std::vector<Glyph> glyphs;
-  std::unordered_map<uint16_t, size_t> code_map;  // character code -> glyph index
+  std::pmr::vector<Glyph> glyphs;
+  std::pmr::unordered_map<uint16_t, size_t> code_map;  // character code -> glyph index
   float ascent = 0;
   float descent = 0;
   float em_size = FONT_EM_SIZE;
@@ -57,8 +58,8 @@ struct PlacedGlyph {
 struct StaticText {
   Rect bounds;
   Matrix matrix;
-  std::vector<GlyphRun> runs;
-  std::vector<PlacedGlyph> glyphs;
+  std::pmr::vector<GlyphRun> runs;
+  std::pmr::vector<PlacedGlyph> glyphs;
 };
 
 // Calls f(const GlyphEntry&) for every glyph in file order.
@@ -84,15 +85,20 @@ struct EditText {
   float left_margin = 0;
   float right_margin = 0;
   float leading = 0;
-  std::string variable_name;
-  std::string initial_text;
+  std::pmr::string variable_name;
+  std::pmr::string initial_text;
   bool html = false;
   bool word_wrap = false;
 };
 
-// Each reads the body after the character id. version 2 is DefineText2 (RGBA colours).
-std::optional<Font> read_define_font3(SwfReader& reader);
-std::optional<StaticText> read_define_text(SwfReader& reader, int version);
-std::optional<EditText> read_define_edit_text(SwfReader& reader);
+// Each reads the body after the character id. version 2 is DefineText2 (RGBA colours). The
+// definition's containers allocate from memory, each at its exact size.
+std::optional<Font> read_define_font3(
+    SwfReader& reader, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+std::optional<StaticText> read_define_text(
+    SwfReader& reader, int version,
+    std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+std::optional<EditText> read_define_edit_text(
+    SwfReader& reader, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 }  // namespace velmora

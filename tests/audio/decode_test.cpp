@@ -103,7 +103,7 @@ Sound sound_of(SoundFormat format, std::vector<uint8_t> data, uint32_t sample_co
                bool stereo = false) {
   Sound sound;
   sound.format = format;
-  sound.data = std::move(data);
+  sound.data.assign(data.begin(), data.end());
   sound.sample_count = sample_count;
   sound.sample_rate = 11025;
   sound.stereo = stereo;

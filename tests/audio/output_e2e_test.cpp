@@ -45,7 +45,7 @@ TEST(AudioOutputEndToEnd, DiskDriverReceivesTheMix) {
     sound.data.push_back(static_cast<uint8_t>(value >> 8));
   }
   Movie movie;
-  movie.characters.emplace(3, sound);
+  add_character(movie, 3, sound);
 
   std::optional<VoiceId> id;
   {

@@ -16,9 +16,9 @@ namespace {
 
 Movie movie_of_short_sounds() {
   Movie movie;
-  movie.characters.emplace(1, test::pcm8_sound(44100, 100));
-  movie.characters.emplace(2, test::pcm8_sound(22050, 300));
-  movie.characters.emplace(3, test::pcm8_sound(11025, 30));
+  add_character(movie, 1, test::pcm8_sound(44100, 100));
+  add_character(movie, 2, test::pcm8_sound(22050, 300));
+  add_character(movie, 3, test::pcm8_sound(11025, 30));
   return movie;
 }
 

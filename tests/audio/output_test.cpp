@@ -132,8 +132,8 @@ TEST(OpenAudioOutputTest, AsksForTheDeviceFormatAndMixesIntoWhatTheDeviceGives) 
 
 TEST(CloseLostOutputTest, ALostDeviceLeavesTheOutputSilentAsIfItNeverOpened) {
   Movie movie;
-  movie.characters.emplace(1, test::pcm8_sound(44100, 100));
-  movie.characters.emplace(2, test::pcm8_sound(44100, 1));
+  add_character(movie, 1, test::pcm8_sound(44100, 100));
+  add_character(movie, 2, test::pcm8_sound(44100, 1));
   Script script;
   FakeHost host(script);
   AudioOutput output = open_audio_output(host);
@@ -167,16 +167,16 @@ TEST(CloseLostOutputTest, ALostDeviceLeavesTheOutputSilentAsIfItNeverOpened) {
 
 Movie movie_with_sounds() {
   Movie movie;
-  movie.characters.emplace(1, test::pcm8_sound(22050, 50000));
-  movie.characters.emplace(2, test::pcm8_sound(11025, 30000));
-  movie.characters.emplace(3, test::pcm8_sound(11025, 0));
+  add_character(movie, 1, test::pcm8_sound(22050, 50000));
+  add_character(movie, 2, test::pcm8_sound(11025, 30000));
+  add_character(movie, 3, test::pcm8_sound(11025, 0));
   Sound unsupported = test::pcm8_sound(11025, 10);
   unsupported.format = SoundFormat::Unsupported;
-  movie.characters.emplace(4, unsupported);
+  add_character(movie, 4, unsupported);
   Sound empty_adpcm = test::pcm8_sound(11025, 0);
   empty_adpcm.format = SoundFormat::Adpcm;
-  movie.characters.emplace(5, empty_adpcm);
-  movie.characters.emplace(6, Shape{});
+  add_character(movie, 5, empty_adpcm);
+  add_character(movie, 6, Shape{});
   return movie;
 }
 
@@ -217,7 +217,7 @@ TEST(StartSoundTest, UnplayableSoundsAreRememberedEmpty) {
   }
   // A later start finds the remembered failure, even if the dictionary would now decode.
   Movie changed = movie;
-  changed.characters.insert_or_assign(4, test::pcm8_sound(11025, 10));
+  add_character(changed, 4, test::pcm8_sound(11025, 10));
   EXPECT_FALSE(start_sound(output, changed, 4, 9, 0, 1, nullptr, 1.0f));
   EXPECT_TRUE(output.mixer->voices.empty());
   EXPECT_EQ(output.next_voice_id, 0u);
@@ -267,7 +267,7 @@ TEST(StartSoundTest, LoopingVoiceRestartsAtTheInPoint) {
   Movie movie;
   Sound sound = test::pcm8_sound(44100, 4);
   sound.data = {128 + 10, 128 + 20, 128 + 30, 128 + 40};
-  movie.characters.emplace(1, sound);
+  add_character(movie, 1, sound);
   AudioOutput output = test::playing_audio_output();
   SoundStart start;
   start.info.in_point = 2;

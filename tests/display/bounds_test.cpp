@@ -24,13 +24,14 @@ constexpr uint16_t BUTTON = 3;
 Movie bounds_movie() {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SQUARE] = filled_shape({{square(0, 0, 10, 10)}});
-  movie.characters[HOLDER] = empty_sprite(1);
-  movie.characters[BUTTON] = button({
-      button_record(SQUARE, 1, 0x1),
-      button_record(SQUARE, 2, 0x2 | 0x4, Matrix{1, 0, 0, 1, 100, 0}),
-      button_record(SQUARE, 3, 0x8, Matrix{1, 0, 0, 1, -100, 0}),
-  });
+  add_character(movie, SQUARE, filled_shape({{square(0, 0, 10, 10)}}));
+  add_character(movie, HOLDER, empty_sprite(1));
+  add_character(movie, BUTTON,
+                button({
+                    button_record(SQUARE, 1, 0x1),
+                    button_record(SQUARE, 2, 0x2 | 0x4, Matrix{1, 0, 0, 1, 100, 0}),
+                    button_record(SQUARE, 3, 0x8, Matrix{1, 0, 0, 1, -100, 0}),
+                }));
   return movie;
 }
 
@@ -39,19 +40,19 @@ TEST(Bounds, CharacterBoundsByKind) {
   MorphShape morph;
   morph.start_bounds = Rect{0, 5, 10, 6};
   morph.end_bounds = Rect{-3, 7, 4, 20};
-  movie.characters[10] = morph;
+  add_character(movie, 10, morph);
   StaticText text;
   text.bounds = Rect{0, 0, 10, 20};
   text.matrix = Matrix{0, 1, -1, 0, 100, 0};  // rotated 90 degrees
-  movie.characters[11] = text;
+  add_character(movie, 11, text);
   StaticText empty_text;
   empty_text.bounds = EMPTY_RECT;
   empty_text.matrix = Matrix{-1, 0, 0, -1, 0, 0};
-  movie.characters[12] = empty_text;
+  add_character(movie, 12, empty_text);
   EditText edit;
   edit.bounds = Rect{1, 2, 3, 4};
-  movie.characters[13] = edit;
-  movie.characters[14] = Bitmap{};
+  add_character(movie, 13, edit);
+  add_character(movie, 14, Bitmap{});
 
   struct Case {
     const char* what;
@@ -100,7 +101,7 @@ TEST(Bounds, NaNTermsAreIgnored) {
   Movie movie = bounds_movie();
   Shape odd;
   odd.bounds = Rect{NaN, 0, 50, NaN};
-  movie.characters[20] = odd;
+  add_character(movie, 20, odd);
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId holder = place_at_depth(list, 0, 1, HOLDER, "");
   place_at_depth(list, holder, 1, SQUARE, "");

@@ -28,15 +28,16 @@ constexpr uint16_t MISSING = 999;
 std::shared_ptr<const Movie> slab_movie() {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[SPRITE] = empty_sprite(1);
-  movie.characters[NESTED] = sprite(movie, {frame({place(1, SPRITE)})});
-  movie.characters[BUTTON] = button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)});
-  movie.characters[HIT_ONLY] = button({button_record(SHAPE, 1, 0x8)});
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, SPRITE, empty_sprite(1));
+  add_character(movie, NESTED, sprite(movie, {frame({place(1, SPRITE)})}));
+  add_character(movie, BUTTON,
+                button({button_record(SHAPE, 5, 0x1), button_record(SPRITE, 2, 0x2)}));
+  add_character(movie, HIT_ONLY, button({button_record(SHAPE, 1, 0x8)}));
   EditText text;
   text.initial_text = "hello";
-  movie.characters[EDIT] = text;
-  movie.characters[TWO_LEVELS] = sprite(movie, {frame({place(1, NESTED), place(2, SPRITE)})});
+  add_character(movie, EDIT, text);
+  add_character(movie, TWO_LEVELS, sprite(movie, {frame({place(1, NESTED), place(2, SPRITE)})}));
   return share(std::move(movie));
 }
 
@@ -83,7 +84,7 @@ TEST(DisplayList, KindsFollowTheDictionary) {
   ASSERT_TRUE(std::holds_alternative<ButtonInstance>(slot(list, hit_only).kind));
   EXPECT_TRUE(std::get<ButtonInstance>(slot(list, hit_only).kind).parts.empty());
 
-  EXPECT_EQ(sprite_definition(list, sprite_id), &std::get<Sprite>(movie->characters.at(SPRITE)));
+  EXPECT_EQ(sprite_definition(list, sprite_id), find_character<Sprite>(*movie, SPRITE));
   EXPECT_EQ(sprite_definition(list, shape), nullptr);
   EXPECT_EQ(sprite_definition(list, hit_only), nullptr);
   EXPECT_EQ(sprite_definition(list, missing), nullptr);
@@ -137,15 +138,16 @@ TEST(DisplayList, CreateIsInvisibleAndPlaceReplacesTheSubtreeFirst) {
 
 TEST(DisplayList, ButtonPartsFollowRecordDepthStably) {
   Movie movie;
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[SPRITE] = empty_sprite(1);
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, SPRITE, empty_sprite(1));
   const Matrix moved{2, 0, 0, 2, 10, 20};
-  movie.characters[BUTTON] = button({
-      button_record(SHAPE, 9, 0x1),         // deepest
-      button_record(SHAPE, 3, 0x2, moved),  // equal depth, first in file
-      button_record(SHAPE, 1, 0x8),         // hit test only: no part
-      button_record(SPRITE, 3, 0x4 | 0x8),  // equal depth, second in file
-  });
+  add_character(movie, BUTTON,
+                button({
+                    button_record(SHAPE, 9, 0x1),         // deepest
+                    button_record(SHAPE, 3, 0x2, moved),  // equal depth, first in file
+                    button_record(SHAPE, 1, 0x8),         // hit test only: no part
+                    button_record(SPRITE, 3, 0x4 | 0x8),  // equal depth, second in file
+                }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId btn = place_at_depth(list, 0, 1, BUTTON, "");
   const auto parts = std::get<ButtonInstance>(slot(list, btn).kind).parts;

@@ -30,16 +30,16 @@ constexpr uint16_t CENTRED = 6;    // -5..5
 Movie shapes_movie() {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SQUARE] = filled_shape({{square(0, 0, 10, 10)}});
-  movie.characters[RING] = filled_shape({{square(0, 0, 30, 30), square(10, 10, 20, 20)}});
-  movie.characters[TWO_FILLS] = filled_shape({{square(0, 0, 10, 10)}, {square(5, 5, 15, 15)}});
-  movie.characters[STROKES] = test::stroked_shape({square(0, 0, 10, 10)});
+  add_character(movie, SQUARE, filled_shape({{square(0, 0, 10, 10)}}));
+  add_character(movie, RING, filled_shape({{square(0, 0, 30, 30), square(10, 10, 20, 20)}}));
+  add_character(movie, TWO_FILLS, filled_shape({{square(0, 0, 10, 10)}, {square(5, 5, 15, 15)}}));
+  add_character(movie, STROKES, test::stroked_shape({square(0, 0, 10, 10)}));
   Shape curved;
   curved.bounds = Rect{0, 0, 20, 20};
   test::add_fill(curved.groups.emplace_back(), SolidFill{},
                  {LineSegment{{0, 0}, {20, 0}}, CurveSegment{{20, 0}, {10, 20}, {0, 0}}});
-  movie.characters[CURVED] = curved;
-  movie.characters[CENTRED] = filled_shape({{square(-5, -5, 5, 5)}});
+  add_character(movie, CURVED, curved);
+  add_character(movie, CENTRED, filled_shape({{square(-5, -5, 5, 5)}}));
   return movie;
 }
 
@@ -86,7 +86,7 @@ struct Scene {
 
 // The root holds one sprite at depth 1; the test fills it.
 Scene scene(Movie movie) {
-  movie.characters[100] = empty_sprite(1);
+  add_character(movie, 100, empty_sprite(1));
   Scene s{new_display_list(share(std::move(movie)))};
   s.holder = place_at_depth(s.list, 0, 1, 100, "");
   return s;
@@ -114,13 +114,15 @@ TEST(HitTest, MasksAreSkippedAndClipNothing) {
 
 TEST(HitTest, ButtonsAreHitThroughTheirHitTestRecords) {
   Movie movie = shapes_movie();
-  movie.characters[40] = button(
-      {button_record(SQUARE, 1, 0x1), button_record(SQUARE, 2, 0x8, Matrix{1, 0, 0, 1, 100, 0})});
-  movie.characters[41] = button({button_record(SQUARE, 1, 0x1 | 0x2 | 0x4)});
+  add_character(movie, 40,
+                button({button_record(SQUARE, 1, 0x1),
+                        button_record(SQUARE, 2, 0x8, Matrix{1, 0, 0, 1, 100, 0})}));
+  add_character(movie, 41, button({button_record(SQUARE, 1, 0x1 | 0x2 | 0x4)}));
   // A hit record may name a sprite: only its first frame counts.
-  movie.characters[42] = sprite(movie, {frame({translated(place(1, SQUARE), 200, 0)}),
-                                        frame({translated(place(2, SQUARE), 300, 0)})});
-  movie.characters[43] = button({button_record(42, 1, 0x8)});
+  add_character(movie, 42,
+                sprite(movie, {frame({translated(place(1, SQUARE), 200, 0)}),
+                               frame({translated(place(2, SQUARE), 300, 0)})}));
+  add_character(movie, 43, button({button_record(42, 1, 0x8)}));
   Scene s = scene(std::move(movie));
   const InstanceId with_hit = place_at_depth(s.list, s.holder, 1, 40, "");
   const InstanceId without = place_at_depth(s.list, s.holder, 2, 41, "");
@@ -154,8 +156,9 @@ TEST(HitTest, SingularWorldMatrixTakesMinusTranslation) {
 TEST(HitTest, StaticTextIsHitByItsGlyphs) {
   Movie movie = shapes_movie();
   Font font;
-  font.glyphs.push_back(Glyph{test::polygon_segments({square(0, 0, 1024, 1024)}), 1024});
-  movie.characters[20] = font;
+  font.glyphs.push_back(
+      Glyph{test::to_pmr(test::polygon_segments({square(0, 0, 1024, 1024)})), 1024});
+  add_character(movie, 20, font);
   StaticText text;
   text.bounds = Rect{0, 0, 100, 100};
   text.matrix = Matrix{1, 0, 0, 1, 50, 0};
@@ -171,7 +174,7 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
   not_a_font.font_id = SQUARE;
   not_a_font.x = 40;
   test::set_glyphs(text, {out_of_range, not_a_font, entry});
-  movie.characters[21] = text;
+  add_character(movie, 21, text);
 
   EXPECT_TRUE(character_hit_test(movie, 21, IDENTITY_MATRIX, 65, 25));
   EXPECT_FALSE(character_hit_test(movie, 21, IDENTITY_MATRIX, 95, 25));   // skipped entry
@@ -182,11 +185,11 @@ TEST(HitTest, StaticTextIsHitByItsGlyphs) {
 
 TEST(HitTest, SelfPlacingSpritesEndAtTheNestingBound) {
   Movie movie = shapes_movie();
-  movie.characters[30] = sprite(movie, {frame({place(1, 30)})});
-  movie.characters[31] = sprite(movie, {frame({place(1, 32), place(2, SQUARE)})});
-  movie.characters[32] = sprite(movie, {frame({place(1, 31)})});
+  add_character(movie, 30, sprite(movie, {frame({place(1, 30)})}));
+  add_character(movie, 31, sprite(movie, {frame({place(1, 32), place(2, SQUARE)})}));
+  add_character(movie, 32, sprite(movie, {frame({place(1, 31)})}));
   // Fans out twice per level: without a limit on the work this would never end.
-  movie.characters[33] = sprite(movie, {frame({place(1, 33), place(2, 33)})});
+  add_character(movie, 33, sprite(movie, {frame({place(1, 33), place(2, 33)})}));
   const Movie& m = movie;
   EXPECT_FALSE(character_hit_test(m, 30, IDENTITY_MATRIX, 5, 5));
   EXPECT_TRUE(character_hit_test(m, 31, IDENTITY_MATRIX, 5, 5));

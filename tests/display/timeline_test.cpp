@@ -49,9 +49,9 @@ std::optional<InstanceId> child_at(const DisplayList& list, InstanceId id, uint1
 Movie base_movie() {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[OTHER_SHAPE] = Shape{};
-  movie.characters[RUNNER] = empty_sprite(3);
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, OTHER_SHAPE, Shape{});
+  add_character(movie, RUNNER, empty_sprite(3));
   return movie;
 }
 
@@ -79,7 +79,7 @@ TEST(Timeline, GotoClampsAndSkipsTheCurrentFrame) {
   };
   for (const GotoCase& c : cases) {
     Movie movie = base_movie();
-    movie.characters[10] = empty_sprite(c.frames);
+    add_character(movie, 10, empty_sprite(c.frames));
     DisplayList list = new_display_list(share(std::move(movie)));
     const InstanceId id = place_at_depth(list, 0, 1, 10, "");
     goto_frame(list, id, c.start);
@@ -94,8 +94,8 @@ TEST(Timeline, GotoClampsAndSkipsTheCurrentFrame) {
 
 TEST(Timeline, FrameOneEventOnlyAtCreation) {
   Movie movie = base_movie();
-  movie.characters[10] = empty_sprite(1);
-  movie.characters[11] = empty_sprite(0);
+  add_character(movie, 10, empty_sprite(1));
+  add_character(movie, 11, empty_sprite(0));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId single = place_at_depth(list, 0, 1, 10, "");
   const InstanceId frameless = place_at_depth(list, 0, 2, 11, "");
@@ -109,14 +109,14 @@ TEST(Timeline, FrameOneEventOnlyAtCreation) {
 
 TEST(Timeline, ForwardJumpQueuesOnlyTheTargetFrame) {
   Movie movie = base_movie();
-  movie.characters[10] =
-      sprite(movie, {
-                        frame(),
-                        frame({place(2, SHAPE)}),
-                        frame({place(3, RUNNER)}, {sound(50)}),
-                        frame(),
-                        frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
-                    });
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame(),
+                                  frame({place(2, SHAPE)}),
+                                  frame({place(3, RUNNER)}, {sound(50)}),
+                                  frame(),
+                                  frame({place(5, RUNNER), modify(2)}, {sound(51), sound(52)}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   goto_frame(list, id, 2);
@@ -137,8 +137,9 @@ TEST(Timeline, ForwardJumpQueuesOnlyTheTargetFrame) {
 
 TEST(Timeline, ChildFromATagHasEnteredFrameOneWithTheTagsValues) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, SHAPE)})});
-  movie.characters[11] = sprite(movie, {frame({named(translated(place(4, 10), 7, 8), "outer")})});
+  add_character(movie, 10, sprite(movie, {frame({place(1, SHAPE)})}));
+  add_character(movie, 11,
+                sprite(movie, {frame({named(translated(place(4, 10), 7, 8), "outer")})}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 11, "");
   const auto child = child_at(list, id, 4);
@@ -153,12 +154,12 @@ TEST(Timeline, ChildFromATagHasEnteredFrameOneWithTheTagsValues) {
 
 TEST(Timeline, LoopKeepsMatchingChildrenAndScriptPlacedOnes) {
   Movie movie = base_movie();
-  movie.characters[10] =
-      sprite(movie, {
-                        frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
-                        frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
-                        frame({place(2, OTHER_SHAPE)}),
-                    });
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame({translated(place(1, RUNNER), 1, 1), place(2, SHAPE)}),
+                                  frame({place(3, SHAPE), translated(modify(1), 9, 9)}),
+                                  frame({place(2, OTHER_SHAPE)}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId scripted = place_at_depth(list, id, 6 - 16384, SHAPE, "mine");
@@ -192,7 +193,7 @@ TEST(Timeline, LoopKeepsMatchingChildrenAndScriptPlacedOnes) {
 
 TEST(Timeline, RunningChildKeepsItsFrameThroughARebuild) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
+  add_character(movie, 10, sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId runner = *child_at(list, id, 1);
@@ -212,7 +213,7 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
   change.name = "renamed";
   change.clip_depth = 9;
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, SHAPE)}), frame(), frame({change})});
+  add_character(movie, 10, sprite(movie, {frame({place(1, SHAPE)}), frame(), frame({change})}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = *child_at(list, id, 1);
@@ -232,7 +233,7 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
 
   // The rebuild replays every tag of the depth on the kept child.
   Movie longer = base_movie();
-  longer.characters[10] = sprite(longer, {frame({place(1, SHAPE)}), frame({change}), frame()});
+  add_character(longer, 10, sprite(longer, {frame({place(1, SHAPE)}), frame({change}), frame()}));
   DisplayList back = new_display_list(share(std::move(longer)));
   const InstanceId owner = place_at_depth(back, 0, 1, 10, "");
   const InstanceId kept = *child_at(back, owner, 1);
@@ -254,8 +255,8 @@ TEST(Timeline, ScriptTransformProtectsOnlyMatrixAndColor) {
 
 TEST(Timeline, TagMatrixClearsTheCachedTriple) {
   Movie movie = base_movie();
-  movie.characters[10] =
-      sprite(movie, {frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})});
+  add_character(movie, 10,
+                sprite(movie, {frame({place(1, SHAPE)}), frame({translated(modify(1), 3, 4)})}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = *child_at(list, id, 1);
@@ -267,11 +268,12 @@ TEST(Timeline, TagMatrixClearsTheCachedTriple) {
 
 TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {
-                                           frame({place(2, SHAPE)}),
-                                           frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
-                                           frame({move_with(2, SHAPE)}),
-                                       });
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame({place(2, SHAPE)}),
+                                  frame({move_with(1, SHAPE), move_with(2, OTHER_SHAPE)}),
+                                  frame({move_with(2, SHAPE)}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId kept = *child_at(list, id, 2);
@@ -299,11 +301,12 @@ TEST(Timeline, MoveWithCharacterDiffersBetweenDirections) {
 
 TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {
-                                           frame(),
-                                           frame({place(1, SHAPE)}),
-                                           frame({remove_at(2)}),
-                                       });
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame(),
+                                  frame({place(1, SHAPE)}),
+                                  frame({remove_at(2)}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId at_one = place_at_depth(list, id, 1 - 16384, OTHER_SHAPE, "");
@@ -325,11 +328,12 @@ TEST(Timeline, ScriptPlacedChildrenAgainstTimelineTags) {
 
 TEST(Timeline, RebuildNamesAtCreationForwardRenamesLater) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {
-                                           frame({place(1, RUNNER)}),
-                                           frame({named(modify(1), "hero")}),
-                                           frame(),
-                                       });
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame({place(1, RUNNER)}),
+                                  frame({named(modify(1), "hero")}),
+                                  frame(),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");  // instance1
   goto_frame(list, id, 2);
@@ -348,8 +352,8 @@ TEST(Timeline, RebuildNamesAtCreationForwardRenamesLater) {
 
 TEST(Timeline, TickIsDepthFirstPreOrderIntoButtons) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
-  movie.characters[11] = button({button_record(RUNNER, 1, 0x1)});
+  add_character(movie, 10, sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()}));
+  add_character(movie, 11, button({button_record(RUNNER, 1, 0x1)}));
   movie.main_timeline =
       sprite(movie, {frame({place(1, 10), place(2, 11), place(3, RUNNER)}), frame()});
   DisplayList list = new_display_list(share(std::move(movie)));
@@ -376,7 +380,7 @@ TEST(Timeline, TickIsDepthFirstPreOrderIntoButtons) {
 
 TEST(Timeline, StoppedSpriteStillAdvancesItsChildren) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()});
+  add_character(movie, 10, sprite(movie, {frame({place(1, RUNNER)}), frame(), frame()}));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId runner = *child_at(list, id, 1);
@@ -418,10 +422,10 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
     uint16_t top;
   };
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, 10)}), frame()});
-  movie.characters[20] = sprite(movie, {frame({place(1, 21)})});
-  movie.characters[21] = sprite(movie, {frame({place(1, 20)}), frame()});
-  movie.characters[30] = button({button_record(30, 1, 0x1)});
+  add_character(movie, 10, sprite(movie, {frame({place(1, 10)}), frame()}));
+  add_character(movie, 20, sprite(movie, {frame({place(1, 21)})}));
+  add_character(movie, 21, sprite(movie, {frame({place(1, 20)}), frame()}));
+  add_character(movie, 30, button({button_record(30, 1, 0x1)}));
   auto shared = share(std::move(movie));
   for (const Case& c : {Case{"self-placing sprite", 10}, Case{"sprite cycle", 20},
                         Case{"self-containing button", 30}}) {
@@ -445,7 +449,7 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
 // before the nesting bound would (2^64 instances), and what exists keeps playing.
 TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
   Movie movie = base_movie();
-  movie.characters[10] = sprite(movie, {frame({place(1, 10), place(2, 10)}), frame()});
+  add_character(movie, 10, sprite(movie, {frame({place(1, 10), place(2, 10)}), frame()}));
   DisplayList list = new_display_list(share(std::move(movie)));
   place_at_depth(list, 0, 1, 10, "");
   EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
@@ -474,8 +478,8 @@ constexpr uint16_t SELF_BUTTON = 40;  // a button whose two records show the but
 
 Movie self_showing_button_movie(std::vector<test::FrameSpec> root_frames) {
   Movie movie = base_movie();
-  movie.characters[SELF_BUTTON] =
-      button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)});
+  add_character(movie, SELF_BUTTON,
+                button({button_record(SELF_BUTTON, 1, 0x1), button_record(SELF_BUTTON, 2, 0x1)}));
   movie.main_timeline = sprite(movie, std::move(root_frames));
   return movie;
 }
@@ -535,8 +539,9 @@ TEST(Timeline, AFullSlabRefusesCreationsButKeepsPlaying) {
 // Button parts are checked one by one: a refusal part-way keeps the parts made so far.
 TEST(Timeline, ButtonPartsStopAtTheBoundPartByPart) {
   Movie movie = base_movie();
-  movie.characters[50] = button({button_record(SHAPE, 1, 0x1), button_record(SHAPE, 2, 0x1),
-                                 button_record(SHAPE, 3, 0x1), button_record(SHAPE, 4, 0x1)});
+  add_character(movie, 50,
+                button({button_record(SHAPE, 1, 0x1), button_record(SHAPE, 2, 0x1),
+                        button_record(SHAPE, 3, 0x1), button_record(SHAPE, 4, 0x1)}));
   DisplayList list = new_display_list(share(std::move(movie)));
   list.created_this_tick = MAX_CREATIONS_PER_TICK - 3;
   const InstanceId id = place_at_depth(list, 0, 1, 50, "");

@@ -24,7 +24,7 @@ constexpr uint16_t SHAPE = 1;
 DisplayList list_with_shape(Matrix matrix = IDENTITY_MATRIX) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SHAPE] = Shape{};
+  add_character(movie, SHAPE, Shape{});
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, SHAPE, "");
   list.slots[id]->matrix = matrix;
@@ -101,13 +101,13 @@ TEST(Transform, DerivedTripleCarriesTheMirrorInYScale) {
 TEST(Transform, SettersTakeTheMatrixFromTheTimeline) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[10] =
-      sprite(movie, {
-                        frame({place(1, SHAPE)}),
-                        frame({translated(test::modify(1), 50, 60)}),
-                        frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
-                    });
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, 10,
+                sprite(movie, {
+                                  frame({place(1, SHAPE)}),
+                                  frame({translated(test::modify(1), 50, 60)}),
+                                  frame({with_matrix(test::modify(1), Matrix{0, 2, -2, 0, 1, 1})}),
+                              }));
   DisplayList list = new_display_list(share(std::move(movie)));
   const InstanceId id = place_at_depth(list, 0, 1, 10, "");
   const InstanceId child = std::get<SpriteInstance>(list.slots[id]->kind).children.begin()->second;
@@ -174,8 +174,8 @@ TEST(Transform, PositionsReadInWholeTwips) {
 TEST(Transform, WorldMatrixComposesTheAncestors) {
   Movie movie;
   movie.main_timeline = empty_sprite(1);
-  movie.characters[SHAPE] = Shape{};
-  movie.characters[10] = empty_sprite(1);
+  add_character(movie, SHAPE, Shape{});
+  add_character(movie, 10, empty_sprite(1));
   DisplayList list = new_display_list(share(std::move(movie)));
   list.slots[0]->matrix = Matrix{1, 0, 0, 1, 100, 0};
   const InstanceId outer = place_at_depth(list, 0, 1, 10, "");

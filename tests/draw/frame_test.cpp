@@ -34,7 +34,7 @@ Font square_font() {
   Font font;
   Glyph glyph;
   const Shape square = solid_rect(RED, 0, -1024, 1024, 0);
-  glyph.segments = test::segments_of(square.groups[0], square.groups[0].fills[0]);
+  glyph.segments = test::to_pmr(test::segments_of(square.groups[0], square.groups[0].fills[0]));
   glyph.advance = 1024;
   font.glyphs.push_back(glyph);
   font.code_map[u'A'] = 0;
@@ -49,9 +49,9 @@ class FrameTest : public test::DrawTest {
              std::vector<DisplayTag> first_frame, float stage_width = 64, float stage_height = 64) {
     movie.stage_width = stage_width;
     movie.stage_height = stage_height;
-    for (auto& [id, c] : characters) movie.characters.emplace(id, std::move(c));
+    for (auto& [id, c] : characters) add_character(movie, id, std::move(c));
     movie.main_timeline = test::sprite(movie, {test::frame(std::move(first_frame))});
-    list = new_display_list(test::share(std::exchange(movie, Movie{})));
+    list = new_display_list(test::share(test::take(movie)));
     advance_frames(list, list.root);
   }
 
@@ -304,7 +304,7 @@ TEST_F(FrameTest, EditTextDrawsItsCurrentTextAlignedInItsColour) {
 }
 
 TEST_F(FrameTest, DirectlyPlacedBitmapDrawsNothing) {
-  Bitmap bitmap{std::vector<uint8_t>(16, 255), 2, 2};
+  Bitmap bitmap{std::pmr::vector<uint8_t>(16, 255), 2, 2};
   build({{1, bitmap}, {2, Sound{}}}, {place(1, 1), place(2, 2), place(3, 77)});
   frame();
   EXPECT_TRUE(recorder->draws.empty());
@@ -312,7 +312,7 @@ TEST_F(FrameTest, DirectlyPlacedBitmapDrawsNothing) {
 }
 
 TEST_F(FrameTest, SteadyFrameCreatesNothing) {
-  Bitmap bitmap{std::vector<uint8_t>(16, 255), 2, 2};
+  Bitmap bitmap{std::pmr::vector<uint8_t>(16, 255), 2, 2};
   Shape painted = solid_rect(RED, 0, 0, 32, 32);
   const auto rect_segments = [](float x0, float y0, float x1, float y1) {
     const Shape shape = solid_rect(RED, x0, y0, x1, y1);

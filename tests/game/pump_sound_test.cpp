@@ -27,9 +27,9 @@ constexpr uint16_t MUSIC = 3;
 
 GameState sound_game() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(CLIP, test::empty_sprite(1));
-  movie.characters.emplace(BEEP, test::pcm8_sound(44100, 100));
-  movie.characters.emplace(MUSIC, test::pcm8_sound(44100, 1000));
+  add_character(movie, CLIP, test::empty_sprite(1));
+  add_character(movie, BEEP, test::pcm8_sound(44100, 100));
+  add_character(movie, MUSIC, test::pcm8_sound(44100, 1000));
   movie.exports = {{"music", MUSIC}};
   return test::game_state(std::move(movie), test::playing_audio_output());
 }
@@ -105,9 +105,9 @@ TEST(PumpSounds, OnlyPausableClipsSoundClipsAndSoundObjectsLoseTheirVoicesWhenRe
   };
   for (const Case& c : cases) {
     Movie movie = test::game_movie();
-    movie.characters.emplace(CLIP, test::empty_sprite(1));
-    movie.characters.emplace(PAUSABLE, test::empty_sprite(1));
-    movie.characters.emplace(BEEP, test::pcm8_sound(44100, 100));
+    add_character(movie, CLIP, test::empty_sprite(1));
+    add_character(movie, PAUSABLE, test::empty_sprite(1));
+    add_character(movie, BEEP, test::pcm8_sound(44100, 100));
     GameState game = test::game_state(std::move(movie), test::playing_audio_output());
     const InstanceId clip = place_at_depth(game.display_list, 0, 1, c.character_id, "");
     // Another clip's voice of the same sound plays on whatever happens.

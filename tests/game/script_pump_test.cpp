@@ -33,23 +33,23 @@ constexpr uint16_t TEXT_BOX = 606;  // a sprite with TEXT and BUTTON
 
 Movie pump_movie() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(PAUSABLE, test::empty_sprite(2));
-  movie.characters.emplace(PARKED, test::sprite(movie, {test::frame({test::place(1, SHAPE)})}));
-  movie.characters.emplace(
-      MARKER,
+  add_character(movie, PAUSABLE, test::empty_sprite(2));
+  add_character(movie, PARKED, test::sprite(movie, {test::frame({test::place(1, SHAPE)})}));
+  add_character(
+      movie, MARKER,
       test::sprite(movie, {test::frame({test::named(test::place(1, ARROW), "arrow_mc")}), {}}));
-  movie.characters.emplace(INLINE, test::empty_sprite(1));
-  movie.characters.emplace(PLAIN, test::empty_sprite(2));
-  movie.characters.emplace(HOLDER, test::sprite(movie, {test::frame({test::place(1, MARKER)})}));
-  movie.characters.emplace(ARROW, test::empty_sprite(2));
-  movie.characters.emplace(SHAPE, test::filled_shape({{test::square(-4, 2, 6, 12)}}));
+  add_character(movie, INLINE, test::empty_sprite(1));
+  add_character(movie, PLAIN, test::empty_sprite(2));
+  add_character(movie, HOLDER, test::sprite(movie, {test::frame({test::place(1, MARKER)})}));
+  add_character(movie, ARROW, test::empty_sprite(2));
+  add_character(movie, SHAPE, test::filled_shape({{test::square(-4, 2, 6, 12)}}));
   EditText text;
   text.variable_name = "score";
   text.initial_text = "0";
-  movie.characters.emplace(TEXT, text);
-  movie.characters.emplace(BUTTON, test::button({test::button_record(TEXT, 1, 0x1)}));
-  movie.characters.emplace(
-      TEXT_BOX, test::sprite(movie, {test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
+  add_character(movie, TEXT, text);
+  add_character(movie, BUTTON, test::button({test::button_record(TEXT, 1, 0x1)}));
+  add_character(movie, TEXT_BOX,
+                test::sprite(movie, {test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
   return movie;
 }
 

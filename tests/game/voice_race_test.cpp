@@ -26,9 +26,9 @@ constexpr uint16_t MUSIC = 3;
 
 TEST(VoiceRace, ThePumpAgainstTheMixingThreadAndARemovedDevice) {
   Movie movie = test::game_movie();
-  movie.characters.emplace(CLIP, test::empty_sprite(1));
-  movie.characters.emplace(BEEP, test::pcm8_sound(44100, 50));
-  movie.characters.emplace(MUSIC, test::pcm8_sound(22050, 200));
+  add_character(movie, CLIP, test::empty_sprite(1));
+  add_character(movie, BEEP, test::pcm8_sound(44100, 50));
+  add_character(movie, MUSIC, test::pcm8_sound(22050, 200));
   movie.exports = {{"music", MUSIC}};
   test::MixingThreadHost host;
   GameState game = test::game_state(std::move(movie), open_audio_output(host));

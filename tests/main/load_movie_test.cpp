@@ -116,8 +116,8 @@ TEST(LoadMovie, FfmpegWrittenSwfLoads) {
   EXPECT_EQ(movie.stage_height, 48.0f);
   EXPECT_EQ(movie.frame_rate, 12.0f);
   EXPECT_EQ(movie.main_timeline.frames.size(), 3u);
-  ASSERT_EQ(movie.characters.size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<Shape>(movie.characters.begin()->second));
+  ASSERT_EQ(test::defined_kinds(movie).size(), 1u);
+  EXPECT_EQ(test::defined_kinds(movie)[0], CharacterKind::Shape);
 }
 
 test::RunResult run_installed_with(const Bytes& swf_file) {

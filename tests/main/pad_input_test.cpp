@@ -172,16 +172,16 @@ class PadStageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Movie movie = test::game_movie();
-    movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-    movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
-    movie.characters.emplace(PAUSE_BUTTON_ID, test::button({test::button_record(SQUARE, 1, 0xF)}));
-    movie.characters.emplace(HOLDER, test::empty_sprite(1));
+    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+    add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    add_character(movie, PAUSE_BUTTON_ID, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    add_character(movie, HOLDER, test::empty_sprite(1));
     Sprite menu_sprite = test::empty_sprite(3);
     menu_sprite.labels = {{"normal", 1}, {"pause", 2}};
-    movie.characters.emplace(MENU, std::move(menu_sprite));
+    add_character(movie, MENU, std::move(menu_sprite));
     Sprite howto_sprite = test::empty_sprite(3);
     howto_sprite.labels = {{"hide", 3}};
-    movie.characters.emplace(HOWTO, std::move(howto_sprite));
+    add_character(movie, HOWTO, std::move(howto_sprite));
     stage = new_stage(test::share(std::move(movie)), SettingsStore{});
     auto backend = std::make_unique<test::FakeBackend>();
     backend->drawable = {100, 100};

@@ -18,11 +18,11 @@ constexpr uint16_t HOLDER = 702;  // "start" on frame 2
 
 TEST(StageButtons, AReleaseOverTheStartButtonPlaysItsHolderFromStart) {
   Movie movie = test::game_movie();
-  movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-  movie.characters.emplace(START, test::button({test::button_record(SQUARE, 1, 0xF)}));
+  add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+  add_character(movie, START, test::button({test::button_record(SQUARE, 1, 0xF)}));
   Sprite holder = test::empty_sprite(3);
   holder.labels["start"] = 2;
-  movie.characters.emplace(HOLDER, std::move(holder));
+  add_character(movie, HOLDER, std::move(holder));
   Stage stage = new_stage(test::share(std::move(movie)), SettingsStore{});
   auto backend = std::make_unique<test::FakeBackend>();
   backend->drawable = {200, 100};  // the stage sits between 50-pixel bars

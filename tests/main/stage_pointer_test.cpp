@@ -26,8 +26,8 @@ class WindowPointerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Movie movie = test::game_movie();
-    movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-    movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+    add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
     stage = new_stage(test::share(std::move(movie)), SettingsStore{});
     // 200 x 100: the 100 x 100 stage sits between 50-pixel bars on the left and right.
     auto backend = std::make_unique<test::FakeBackend>();

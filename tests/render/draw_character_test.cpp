@@ -109,14 +109,14 @@ Movie movie_of(std::vector<std::pair<uint16_t, Character>> characters) {
   Movie movie;
   movie.stage_width = 64;
   movie.stage_height = 64;
-  for (auto& [id, character] : characters) movie.characters.emplace(id, std::move(character));
+  for (auto& [id, character] : characters) add_character(movie, id, std::move(character));
   return movie;
 }
 
 Font square_font() {
   Font font;
   Glyph glyph;
-  glyph.segments = rect_segments(0, -1024, 1024, 0);
+  glyph.segments = test::to_pmr(rect_segments(0, -1024, 1024, 0));
   glyph.advance = 1024;
   font.glyphs.push_back(glyph);
   font.code_map[u'A'] = 0;
@@ -175,7 +175,7 @@ TEST_F(DrawTest, UnusableBitmapFillIsDroppedAndItsSiblingsDraw) {
       {"zero width", Bitmap{{}, 0, 4}},
       {"zero height", Bitmap{{}, 4, 0}},
       {"wider than the texture limit",
-       Bitmap{std::vector<uint8_t>((limit + 1) * 4, 255), limit + 1, 1}},
+       Bitmap{std::pmr::vector<uint8_t>((limit + 1) * 4, 255), limit + 1, 1}},
   };
   for (const Case& c : cases) {
     start(32, 32);
@@ -185,7 +185,7 @@ TEST_F(DrawTest, UnusableBitmapFillIsDroppedAndItsSiblingsDraw) {
                    rect_segments(0, 0, 16, 32));
     std::rotate(fills.begin(), fills.end() - 1, fills.end());  // the bitmap fill first
     Movie movie = movie_of({{1, shape}});
-    if (c.bitmap) movie.characters.emplace(5, *c.bitmap);
+    if (c.bitmap) add_character(movie, 5, *c.bitmap);
     begin_frame(BLUE);
     draw_character(renderer, movie, shape_key(1), IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, {});
     end_frame();
@@ -336,8 +336,8 @@ TEST_F(DrawTest, MorphRatiosGiveOwnMeshesFromStartToEnd) {
     for (const Segment& s : rect_segments(x0, 0, x1, 10)) out.push_back(Edge{s, 0, 1, 0});
     return out;
   };
-  morph.start_edges = edges(0, 10);
-  morph.end_edges = edges(20, 30);
+  morph.start_edges = test::to_pmr(edges(0, 10));
+  morph.end_edges = test::to_pmr(edges(20, 30));
   const Movie movie = movie_of({{3, morph}});
   const auto frame = [&](uint16_t ratio) {
     begin_frame(WHITE);

@@ -30,8 +30,8 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
     if (name == "kesra_mc") {
       // Kesra's second image sits one level down.
       id = next_free_id(movie);
-      movie.characters.emplace(
-          id, test::sprite(movie, {frame({named(place(1, add_filler(movie)), "garro_mc")})}));
+      add_character(movie, id,
+                    test::sprite(movie, {frame({named(place(1, add_filler(movie)), "garro_mc")})}));
     }
     tags.push_back(translated(named(place(depth, id), name), 2.0f * depth, 0));
     ++depth;
@@ -41,7 +41,7 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
     set_frame(movie, sprite, 2, frame({named(place(PROMPT_DEPTH, PROMPT_CLIP_ID), "dova_mc")}));
     set_frame(movie, sprite, 4, frame({remove_at(PROMPT_DEPTH)}));
   }
-  for (const auto& [label, number] : spec.labels) sprite.labels[label] = number;
+  for (const auto& [label, number] : spec.labels) sprite.labels[std::pmr::string(label)] = number;
   return sprite;
 }
 
@@ -49,8 +49,7 @@ Sprite field_sprite(Movie& movie, uint16_t body, const FieldSprite& spec) {
 
 void add_field_section(Movie& movie) {
   const uint16_t body = next_free_id(movie);
-  movie.characters.emplace(body,
-                           filled_shape({{square(FIELD_BODY_XMIN, -60, FIELD_BODY_XMAX, 0)}}));
+  add_character(movie, body, filled_shape({{square(FIELD_BODY_XMIN, -60, FIELD_BODY_XMAX, 0)}}));
   const std::vector<std::string> trails{"garro_mc", "vorn1_mc", "vorn2_mc", "vorn3_mc",
                                         "lisk1_mc", "lisk2_mc", "lisk3_mc"};
   const std::vector<FieldSprite> sprites{
@@ -83,13 +82,13 @@ void add_field_section(Movie& movie) {
       {DAMPER_ID, 72, {{"stand", 2}, {"block", 3}, {"crash", 42}}, {}, false},
   };
   for (const FieldSprite& spec : sprites) {
-    movie.characters.insert_or_assign(spec.id, field_sprite(movie, body, spec));
+    add_character(movie, spec.id, field_sprite(movie, body, spec));
   }
   Sprite prompt = empty_sprite(65);
   set_frame(movie, prompt, 0, frame({place(1, add_filler(movie))}));
   prompt.labels["special"] = 19;
-  movie.characters.insert_or_assign(PROMPT_CLIP_ID, std::move(prompt));
-  movie.characters.insert_or_assign(STOPPING_CLIP_ID, empty_sprite(13));
+  add_character(movie, PROMPT_CLIP_ID, std::move(prompt));
+  add_character(movie, STOPPING_CLIP_ID, empty_sprite(13));
 }
 
 }  // namespace velmora::test

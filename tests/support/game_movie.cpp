@@ -27,7 +27,8 @@ constexpr uint16_t TRANSITION_FRAMES = 55;
 constexpr uint16_t DIGIT_FRAMES = 11;  // digit k shows on frame k + 2
 
 Sprite labelled(Sprite sprite, const std::vector<std::pair<std::string, uint16_t>>& labels) {
-  for (const auto& [label, frame_number] : labels) sprite.labels[label] = frame_number;
+  for (const auto& [label, frame_number] : labels)
+    sprite.labels[std::pmr::string(label)] = frame_number;
   return sprite;
 }
 
@@ -44,8 +45,8 @@ std::vector<DisplayTag> three_digits(uint16_t first_depth) {
 
 uint16_t add_tune(Movie& movie, const std::string& name, double seconds) {
   const uint16_t id = next_free_id(movie);
-  movie.characters.emplace(id, pcm8_sound(BGM_RATE, static_cast<size_t>(seconds * BGM_RATE)));
-  movie.exports[name] = id;
+  add_character(movie, id, pcm8_sound(BGM_RATE, static_cast<size_t>(seconds * BGM_RATE)));
+  movie.exports[std::pmr::string(name)] = id;
   return id;
 }
 
@@ -53,16 +54,16 @@ uint16_t add_tune(Movie& movie, const std::string& name, double seconds) {
 
 uint16_t next_free_id(const Movie& movie) {
   uint16_t id = FIRST_FILLER_ID;
-  while (movie.characters.contains(id)) ++id;
+  while (character_kind(movie, id) != CharacterKind::None) ++id;
   return id;
 }
 
 void add_filler_as(Movie& movie, uint16_t id, float width, float height) {
   // The sprite's id is taken first, so the shape's search does not land on it.
-  movie.characters.emplace(id, empty_sprite(1));
+  add_character(movie, id, empty_sprite(1));
   const uint16_t shape = next_free_id(movie);
-  movie.characters.emplace(shape, filled_shape({{square(0, 0, width, height)}}));
-  set_frame(movie, std::get<Sprite>(movie.characters.at(id)), 0, frame({place(1, shape)}));
+  add_character(movie, shape, filled_shape({{square(0, 0, width, height)}}));
+  set_frame(movie, *find_character<Sprite>(movie, id), 0, frame({place(1, shape)}));
 }
 
 uint16_t add_filler(Movie& movie, float width, float height) {
@@ -73,53 +74,53 @@ uint16_t add_filler(Movie& movie, float width, float height) {
 
 void add_flow_section(Movie& movie, GameFillers& fillers) {
   // 22: the digit clip.
-  movie.characters.emplace(22, empty_sprite(DIGIT_FRAMES));
+  add_character(movie, 22, empty_sprite(DIGIT_FRAMES));
 
   // 24: the loader bar with its mask and three digits.
   fillers.loader_mask = add_filler(movie, LOADER_MASK_WIDTH, LOADER_MASK_HEIGHT);
   std::vector<DisplayTag> bar{
       translated(named(place(1, fillers.loader_mask), "mask_mc"), 0, LOADER_MASK_Y)};
   for (DisplayTag& tag : three_digits(2)) bar.push_back(std::move(tag));
-  movie.characters.emplace(24, sprite(movie, {frame(std::move(bar))}));
+  add_character(movie, 24, sprite(movie, {frame(std::move(bar))}));
 
   // 39: a three-digit number.
-  movie.characters.emplace(39, sprite(movie, {frame(three_digits(1))}));
+  add_character(movie, 39, sprite(movie, {frame(three_digits(1))}));
 
   // 54: an area that keeps the arrow cursor.
   add_filler_as(movie, 54);
 
   // 57: the transition clip.
-  movie.characters.emplace(57, labelled(empty_sprite(TRANSITION_FRAMES), TRANSITION_LABELS));
+  add_character(movie, 57, labelled(empty_sprite(TRANSITION_FRAMES), TRANSITION_LABELS));
 
   // 135: the music clip and its two tunes.
-  movie.characters.emplace(135, empty_sprite(3));
+  add_character(movie, 135, empty_sprite(3));
   fillers.bgm1 = add_tune(movie, "bgm1", BGM1_SECONDS);
   fillers.bgm2 = add_tune(movie, "bgm2", BGM2_SECONDS);
 
   // 313, 315: the bounce sound clips.
-  movie.characters.emplace(313, labelled(empty_sprite(3), {{"soundplay", 2}}));
-  movie.characters.emplace(315, labelled(empty_sprite(3), {{"soundplay", 2}}));
+  add_character(movie, 313, labelled(empty_sprite(3), {{"soundplay", 2}}));
+  add_character(movie, 315, labelled(empty_sprite(3), {{"soundplay", 2}}));
 
   // "load2_mc": a rectangle (a graphic, which the loader skips) and the pieces that fly in.
   fillers.loader_piece = add_filler(movie);
   fillers.load2 = next_free_id(movie);
-  movie.characters.emplace(fillers.load2, empty_sprite(1));
+  add_character(movie, fillers.load2, empty_sprite(1));
   const uint16_t plate = next_free_id(movie);
-  movie.characters.emplace(plate, filled_shape({{square(-60, -10, 60, 10)}}));
+  add_character(movie, plate, filled_shape({{square(-60, -10, 60, 10)}}));
   std::vector<DisplayTag> pieces{place(1, plate)};
   uint16_t depth = 2;
   for (const Point& p : LOADER_PIECE_POSITIONS) {
     pieces.push_back(translated(place(depth++, fillers.loader_piece), p.x, p.y));
   }
-  set_frame(movie, std::get<Sprite>(movie.characters.at(fillers.load2)), 0,
-            frame(std::move(pieces)));
+  set_frame(movie, *find_character<Sprite>(movie, fillers.load2), 0, frame(std::move(pieces)));
 }
 
 void add_root_flow(Movie& movie, const GameFillers& fillers) {
   SpriteDefinition& root = movie.main_timeline;
   root.frames.assign(ROOT_FRAMES, FrameRecord{});
   root.labels.clear();
-  for (const auto& [label, frame_number] : ROOT_LABELS) root.labels[label] = frame_number;
+  for (const auto& [label, frame_number] : ROOT_LABELS)
+    root.labels[std::pmr::string(label)] = frame_number;
   set_frame(
       movie, root, 0,
       frame({
@@ -143,7 +144,7 @@ uint16_t add_edit_text(Movie& movie, const std::string& variable = "") {
   EditText text;
   text.bounds = Rect{0, 0, 100, 20};
   text.variable_name = variable;
-  movie.characters.emplace(id, std::move(text));
+  add_character(movie, id, std::move(text));
   return id;
 }
 
@@ -173,12 +174,12 @@ Point menu_button_centre(size_t index) {
 void add_hud_section(Movie& movie) {
   // 465: the menu. Each button hits its own square, apart from the others.
   const uint16_t square = next_free_id(movie);
-  movie.characters.emplace(square, filled_shape({{test::square(0, 0, FILLER_SIZE, FILLER_SIZE)}}));
+  add_character(movie, square, filled_shape({{test::square(0, 0, FILLER_SIZE, FILLER_SIZE)}}));
   const std::array<uint16_t, 9> button_ids{441, 448, 0, 463, 452, 444, 0, 456, 460};
   std::vector<DisplayTag> menu;
   for (size_t i = 0; i < MENU_BUTTON_NAMES.size(); ++i) {
     const uint16_t id = button_ids[i] != 0 ? button_ids[i] : next_free_id(movie);
-    movie.characters.emplace(id, button({button_record(square, 1, 0xF)}));
+    add_character(movie, id, button({button_record(square, 1, 0xF)}));
     menu.push_back(translated(named(place(static_cast<uint16_t>(i + 1), id), MENU_BUTTON_NAMES[i]),
                               MENU_BUTTON_SPACING * static_cast<float>(i), 0));
   }
@@ -187,35 +188,36 @@ void add_hud_section(Movie& movie) {
   Sprite menu_sprite = empty_sprite(3);
   set_frame(movie, menu_sprite, 0, frame(std::move(menu)));
   menu_sprite.labels = {{"normal", 2}, {"pause", 3}};
-  movie.characters.insert_or_assign(465, std::move(menu_sprite));
+  add_character(movie, 465, std::move(menu_sprite));
 
   // 433: the out-of-screen height inset.
-  movie.characters.insert_or_assign(
-      433, sprite(movie, {frame(place_children(
-                             movie, {{"height_txt", add_edit_text(movie)}, {"garro_mc", 0}}))}));
+  add_character(movie, 433,
+                sprite(movie, {frame(place_children(movie, {{"height_txt", add_edit_text(movie)},
+                                                            {"garro_mc", 0}}))}));
   // 493: the high-score text; 497: the score display.
-  movie.characters.insert_or_assign(
-      493, sprite(movie, {frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
+  add_character(
+      movie, 493,
+      sprite(movie, {frame(place_children(movie, {{"score_txt", add_edit_text(movie)}}))}));
   Sprite score = empty_sprite(2);
   set_frame(movie, score, 0, frame(place_children(movie, {{"score_txt", add_edit_text(movie)}})));
-  movie.characters.insert_or_assign(497, std::move(score));
+  add_character(movie, 497, std::move(score));
   // 506: the speed meter.
-  movie.characters.insert_or_assign(
-      506, sprite(movie, {frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
-                                                       {"score_txt", add_edit_text(movie)},
-                                                       {"hscore_txt", add_edit_text(movie)},
-                                                       {"vscore_txt", add_edit_text(movie)},
-                                                       {"rightarrow_mc", 0},
-                                                       {"uparrow_mc", 0},
-                                                       {"movearrow_mc", 0}}))}));
+  add_character(movie, 506,
+                sprite(movie, {frame(place_children(movie, {{"blind_txt", add_edit_text(movie)},
+                                                            {"score_txt", add_edit_text(movie)},
+                                                            {"hscore_txt", add_edit_text(movie)},
+                                                            {"vscore_txt", add_edit_text(movie)},
+                                                            {"rightarrow_mc", 0},
+                                                            {"uparrow_mc", 0},
+                                                            {"movearrow_mc", 0}}))}));
   // 489: the panel of field characters.
   std::vector<Child> panel;
   for (const char* name : {"base_mc", "dova_mc", "kesra_mc", "tamsi_mc", "vorn_mc", "lisk_mc",
                            "pell_mc", "kesrad_mc", "tamsid_mc", "vornd_mc", "liskd_mc"}) {
     panel.push_back({name, 0});
   }
-  movie.characters.insert_or_assign(489, sprite(movie, {frame(place_children(movie, panel))}));
-  movie.characters.insert_or_assign(476, empty_sprite(1));
+  add_character(movie, 489, sprite(movie, {frame(place_children(movie, panel))}));
+  add_character(movie, 476, empty_sprite(1));
 }
 
 void add_flyer_section(Movie& movie) {
@@ -233,7 +235,7 @@ void add_flyer_section(Movie& movie) {
                                          {"c_txt", add_edit_text(movie)}})));
   flyer.labels = {{"normal", 2}, {"cffbd", 34}, {"cffd", 34}, {"cffc", 79},
                   {"cffa", 80},  {"cffbc", 80}, {"cff", 95}};
-  movie.characters.insert_or_assign(328, std::move(flyer));
+  add_character(movie, 328, std::move(flyer));
 }
 
 void add_launch_section(Movie& movie) {
@@ -246,7 +248,7 @@ void add_launch_section(Movie& movie) {
                                          {"release_mc", 0},
                                          {"", add_edit_text(movie, "angle")},
                                          {"", add_edit_text(movie, "power")}})));
-  movie.characters.insert_or_assign(514, std::move(launch));
+  add_character(movie, 514, std::move(launch));
 
   // 438: the aerial control.
   Sprite aerial = empty_sprite(AERIAL_FRAMES);
@@ -262,17 +264,17 @@ void add_launch_section(Movie& movie) {
                                          {"crashb_mc", 0},
                                          {"downer_txt", add_edit_text(movie)}})));
   aerial.labels = {{"aerial", 2}};
-  movie.characters.insert_or_assign(438, std::move(aerial));
+  add_character(movie, 438, std::move(aerial));
 
   // 479: the special prompt. Frame 31 stops the clip, so "ng" must be 32 and "ok" past 41.
   Sprite prompt = empty_sprite(PROMPT_FRAMES);
   prompt.labels = {{"wait", 2}, {"ng", 32}, {"ok", 42}};
-  movie.characters.insert_or_assign(479, std::move(prompt));
+  add_character(movie, 479, std::move(prompt));
 
   // 310: the kicker.
   Sprite kicker = empty_sprite(KICKER_FRAMES);
   kicker.labels = {{"aeriald", 2}, {"aerialu", 58}, {"special", 114}};
-  movie.characters.insert_or_assign(310, std::move(kicker));
+  add_character(movie, 310, std::move(kicker));
 }
 
 namespace {

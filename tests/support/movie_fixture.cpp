@@ -112,7 +112,7 @@ ButtonRecord button_record(uint16_t character_id, uint16_t depth, uint8_t states
 }
 
 Button button(std::vector<ButtonRecord> records) {
-  return Button{std::move(records)};
+  return Button{to_pmr(records)};
 }
 
 std::vector<Segment> polygon_segments(const std::vector<Contour>& contours) {
@@ -226,6 +226,14 @@ void set_glyphs(StaticText& text, const std::vector<GlyphEntry>& entries) {
 
 std::shared_ptr<const Movie> share(Movie movie) {
   return std::make_shared<const Movie>(std::move(movie));
+}
+
+std::vector<CharacterKind> defined_kinds(const Movie& movie) {
+  std::vector<CharacterKind> kinds;
+  for (const CharacterRef& ref : movie.dictionary) {
+    if (ref.kind != CharacterKind::None) kinds.push_back(ref.kind);
+  }
+  return kinds;
 }
 
 }  // namespace velmora::test

@@ -80,4 +80,26 @@ void set_glyphs(StaticText& text, const std::vector<GlyphEntry>& entries);
 
 std::shared_ptr<const Movie> share(Movie movie);
 
+// The movie moved out, and a fresh one in its place: a Movie is never assigned.
+inline Movie take(Movie& movie) {
+  Movie taken(std::move(movie));
+  std::destroy_at(&movie);
+  std::construct_at(&movie);
+  return taken;
+}
+
+// A vector's elements in a polymorphic vector of the default resource.
+template <typename T>
+std::pmr::vector<T> to_pmr(const std::vector<T>& v) {
+  return std::pmr::vector<T>(v.begin(), v.end());
+}
+
+template <typename T>
+std::vector<T> to_std(const std::pmr::vector<T>& v) {
+  return std::vector<T>(v.begin(), v.end());
+}
+
+// The kinds of the ids the dictionary defines, in id order.
+std::vector<CharacterKind> defined_kinds(const Movie& movie);
+
 }  // namespace velmora::test

@@ -35,7 +35,8 @@ constexpr uint16_t FIRST_MARKER_ID = 469;
 constexpr uint16_t MUSIC_ID = 135;
 
 Sprite labelled(Sprite sprite, const std::vector<std::pair<std::string, uint16_t>>& labels) {
-  for (const auto& [label, frame_number] : labels) sprite.labels[label] = frame_number;
+  for (const auto& [label, frame_number] : labels)
+    sprite.labels[std::pmr::string(label)] = frame_number;
   return sprite;
 }
 
@@ -43,18 +44,18 @@ uint16_t add_edit_text(Movie& movie) {
   EditText text;
   text.bounds = Rect{0, 0, 80, 20};
   const uint16_t id = next_free_id(movie);
-  movie.characters.emplace(id, text);
+  add_character(movie, id, text);
   return id;
 }
 
 // A sprite holding one named edit text, for the displays that show a figure.
 void add_text_holder(Movie& movie, uint16_t id, uint16_t text, const char* name) {
-  if (movie.characters.contains(id)) return;
-  movie.characters.emplace(id, sprite(movie, {frame({named(place(1, text), name)})}));
+  if (character_kind(movie, id) != CharacterKind::None) return;
+  add_character(movie, id, sprite(movie, {frame({named(place(1, text), name)})}));
 }
 
 void add_stand_in(Movie& movie, uint16_t id) {
-  if (!movie.characters.contains(id)) add_filler_as(movie, id);
+  if (character_kind(movie, id) == CharacterKind::None) add_filler_as(movie, id);
 }
 
 // A scenery layer: six tiles at ascending x.
@@ -70,9 +71,9 @@ Sprite scenery_layer(Movie& movie, uint16_t tile) {
 void add_scenery(Movie& movie, PlayFillers& fillers) {
   fillers.tile = add_filler(movie, UNIT_WIDTH, UNIT_WIDTH);
   for (const uint16_t id : {277, 279, 283, 287}) {
-    movie.characters.insert_or_assign(id, scenery_layer(movie, fillers.tile));
+    add_character(movie, id, scenery_layer(movie, fillers.tile));
   }
-  movie.characters.insert_or_assign(282, empty_sprite(1));
+  add_character(movie, 282, empty_sprite(1));
   Sprite stage = labelled(empty_sprite(SCENERY_FRAMES), RUN_LABELS);
   set_frame(movie, stage, 0,
             frame({
@@ -82,14 +83,13 @@ void add_scenery(Movie& movie, PlayFillers& fillers) {
                 named(place(4, 277), "cloud1_mc"),
                 named(place(5, 279), "cloud2_mc"),
             }));
-  movie.characters.insert_or_assign(288, std::move(stage));
+  add_character(movie, 288, std::move(stage));
 }
 
 void add_chara_layer(Movie& movie) {
-  if (!movie.characters.contains(FLYER_ID)) {
+  if (character_kind(movie, FLYER_ID) == CharacterKind::None) {
     const uint16_t image = add_filler(movie);
-    movie.characters.emplace(FLYER_ID,
-                             sprite(movie, {frame({named(place(1, image), "garro_mc")})}));
+    add_character(movie, FLYER_ID, sprite(movie, {frame({named(place(1, image), "garro_mc")})}));
   }
   add_stand_in(movie, KICKER_ID);
   std::vector<DisplayTag> children{named(place(1, FLYER_ID), "garro_mc"),
@@ -101,26 +101,25 @@ void add_chara_layer(Movie& movie) {
   }
   Sprite chara = labelled(empty_sprite(CHARA_FRAMES), RUN_LABELS);
   set_frame(movie, chara, 0, frame(std::move(children)));
-  movie.characters.insert_or_assign(429, std::move(chara));
+  add_character(movie, 429, std::move(chara));
 }
 
 void add_contact(Movie& movie, PlayFillers& fillers) {
   const uint16_t arrow = add_filler(movie, 4, 4);
   for (uint16_t k = 0; k < FIELD_CHARACTERS.size(); ++k) {
-    movie.characters.insert_or_assign(FIRST_MARKER_ID + k,
-                                      sprite(movie, {frame({named(place(1, arrow), "arrow_mc")})}));
+    add_character(movie, FIRST_MARKER_ID + k,
+                  sprite(movie, {frame({named(place(1, arrow), "arrow_mc")})}));
   }
   fillers.contact = next_free_id(movie);
-  movie.characters.emplace(fillers.contact, empty_sprite(1));
+  add_character(movie, fillers.contact, empty_sprite(1));
   const uint16_t plate = next_free_id(movie);
-  movie.characters.emplace(plate, filled_shape({{square(0, 0, 200, 20)}}));
+  add_character(movie, plate, filled_shape({{square(0, 0, 200, 20)}}));
   std::vector<DisplayTag> markers{place(1, plate)};
   for (uint16_t k = 0; k < FIELD_CHARACTERS.size(); ++k) {
     markers.push_back(translated(named(place(k + 2, FIRST_MARKER_ID + k), FIELD_CHARACTERS[k].name),
                                  25.0f * k, 0));
   }
-  set_frame(movie, std::get<Sprite>(movie.characters.at(fillers.contact)), 0,
-            frame(std::move(markers)));
+  set_frame(movie, *find_character<Sprite>(movie, fillers.contact), 0, frame(std::move(markers)));
 }
 
 void add_type_indicator(Movie& movie) {
@@ -129,12 +128,13 @@ void add_type_indicator(Movie& movie) {
   for (const char* name : {"typea_mc", "typeb_mc", "typec_mc", "typed_mc"}) {
     types.push_back(named(place(depth++, add_filler(movie)), name));
   }
-  movie.characters.insert_or_assign(533, sprite(movie, {frame(std::move(types))}));
+  add_character(movie, 533, sprite(movie, {frame(std::move(types))}));
 }
 
 void add_hud_stand_ins(Movie& movie) {
   const uint16_t text = add_edit_text(movie);
-  if (!movie.characters.contains(MENU_ID)) movie.characters.emplace(MENU_ID, empty_sprite(3));
+  if (character_kind(movie, MENU_ID) == CharacterKind::None)
+    add_character(movie, MENU_ID, empty_sprite(3));
   add_text_holder(movie, OUT_INSET_ID, text, "height_txt");
   add_text_holder(movie, HIGH_SCORE_ID, text, "score_txt");
   add_text_holder(movie, SCORE_ID, text, "score_txt");
@@ -142,7 +142,8 @@ void add_hud_stand_ins(Movie& movie) {
   for (const uint16_t id : {FIELD_PANEL_ID, AERIAL_ID, SPECIAL_ID, LAUNCH_ID}) {
     add_stand_in(movie, id);
   }
-  if (!movie.characters.contains(MUSIC_ID)) movie.characters.emplace(MUSIC_ID, empty_sprite(3));
+  if (character_kind(movie, MUSIC_ID) == CharacterKind::None)
+    add_character(movie, MUSIC_ID, empty_sprite(3));
 }
 
 void add_play_screen(Movie& movie, PlayFillers& fillers) {
@@ -171,7 +172,7 @@ void add_play_screen(Movie& movie, PlayFillers& fillers) {
             }));
   // From frame 151, after main_mc's frame 151 script has given it its number.
   set_frame(movie, main, 150, frame({named(place(20, 533), "cff_mc")}));
-  movie.characters.insert_or_assign(534, std::move(main));
+  add_character(movie, 534, std::move(main));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ constexpr uint8_t HIT_STATE = 0x8;
 
 uint16_t add_shape(Movie& movie, float width, float height) {
   const uint16_t id = next_free_id(movie);
-  movie.characters.emplace(id, filled_shape({{square(0, 0, width, height)}}));
+  add_character(movie, id, filled_shape({{square(0, 0, width, height)}}));
   return id;
 }
 
@@ -28,10 +28,10 @@ uint16_t add_shape(Movie& movie, float width, float height) {
 uint16_t add_sprite_with(Movie& movie, size_t frames, std::vector<DisplayTag> extra,
                          float side = FILLER_SIDE) {
   const uint16_t id = next_free_id(movie);
-  movie.characters.emplace(id, empty_sprite(frames));
+  add_character(movie, id, empty_sprite(frames));
   std::vector<DisplayTag> tags{place(1, add_shape(movie, side, side))};
   for (DisplayTag& tag : extra) tags.push_back(std::move(tag));
-  set_frame(movie, std::get<Sprite>(movie.characters.at(id)), 0, frame(std::move(tags)));
+  set_frame(movie, *find_character<Sprite>(movie, id), 0, frame(std::move(tags)));
   return id;
 }
 
@@ -42,9 +42,9 @@ PlaceTag at(uint16_t depth, uint16_t character_id, const std::string& name, Poin
 // A button whose up state is an intro piece and whose hit area is a plain rectangle.
 void add_title_button(Movie& movie, uint16_t id, uint16_t piece) {
   const uint16_t hit = add_shape(movie, 40, 20);
-  movie.characters.insert_or_assign(
-      id, button({button_record(piece, 1, UP_STATE, Matrix{1, 0, 0, 1, 5, 4}),
-                  button_record(hit, 2, HIT_STATE)}));
+  add_character(movie, id,
+                button({button_record(piece, 1, UP_STATE, Matrix{1, 0, 0, 1, 5, 4}),
+                        button_record(hit, 2, HIT_STATE)}));
 }
 
 // An indicator of three frames ("change" on 2) holding its signs.
@@ -59,7 +59,7 @@ void add_indicator(Movie& movie, uint16_t id, uint16_t sign,
   Sprite indicator = empty_sprite(3);
   set_frame(movie, indicator, 0, frame(std::move(signs)));
   indicator.labels["change"] = 2;
-  movie.characters.insert_or_assign(id, std::move(indicator));
+  add_character(movie, id, std::move(indicator));
 }
 
 void add_best_record(Movie& movie) {
@@ -70,7 +70,7 @@ void add_best_record(Movie& movie) {
     digits.push_back(
         at(k, character, "n" + std::to_string(k) + "_mc", {static_cast<float>(200 - 20 * k), 0}));
   }
-  movie.characters.insert_or_assign(126, sprite(movie, {frame(std::move(digits))}));
+  add_character(movie, 126, sprite(movie, {frame(std::move(digits))}));
 }
 
 void add_panel_group(Movie& movie, TitleFillers& fillers) {
@@ -78,8 +78,9 @@ void add_panel_group(Movie& movie, TitleFillers& fillers) {
   fillers.panel_button = add_sprite_with(movie, 2, {});
   const uint16_t close_piece = add_sprite_with(movie, 1, {});
   const uint16_t close_hit = add_shape(movie, 20, 20);
-  movie.characters.insert_or_assign(148, button({button_record(close_piece, 1, UP_STATE),
-                                                 button_record(close_hit, 2, HIT_STATE)}));
+  add_character(
+      movie, 148,
+      button({button_record(close_piece, 1, UP_STATE), button_record(close_hit, 2, HIT_STATE)}));
   std::vector<DisplayTag> tags;
   const std::vector<std::pair<std::string, std::string>> pairs{{"aboutbtn_mc", "about_mc"},
                                                                {"aerialbtn_mc", "aerial_mc"},
@@ -92,7 +93,7 @@ void add_panel_group(Movie& movie, TitleFillers& fillers) {
     tags.push_back(at(depth++, fillers.panel, panel_name, {-350, 0}));
   }
   tags.push_back(translated(place(depth, 148), 300, -150));
-  movie.characters.insert_or_assign(269, sprite(movie, {frame(std::move(tags))}));
+  add_character(movie, 269, sprite(movie, {frame(std::move(tags))}));
 }
 
 void add_howto_window(Movie& movie, TitleFillers& fillers) {
@@ -104,7 +105,7 @@ void add_howto_window(Movie& movie, TitleFillers& fillers) {
   // The panels come with the opening and closing runs only, so each opening makes them anew.
   set_frame(movie, window, 1, frame({at(2, 269, "panel_mc", {0, 0})}));
   window.labels = {{"hide", 2}, {"hideend", 17}, {"start", 18}, {"startend", 33}};
-  movie.characters.insert_or_assign(271, std::move(window));
+  add_character(movie, 271, std::move(window));
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ TitleFillers add_title_section(Movie& movie) {
                 at(11, 135, "bgm_mc", {0, 0}),
                 at(12, 271, "howto_mc", HOWTO_MC_POSITION),
             }));
-  movie.characters.insert_or_assign(273, std::move(title));
+  add_character(movie, 273, std::move(title));
   return fillers;
 }
 

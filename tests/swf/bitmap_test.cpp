@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/definition_writer.h"
+#include "support/movie_fixture.h"
 #include "swf/character.h"
 #include "swf/movie.h"
 
@@ -229,8 +230,8 @@ TEST(JpegBitmap, TheMovieBudgetStopsTheLoadBeforeDecoding) {
   ASSERT_TRUE(std::holds_alternative<LoadError>(result));
   EXPECT_EQ(std::get<LoadError>(result).message, "unreadable definition (tag 35)");
   EXPECT_EQ(movie.bitmap_bytes, 3 * each);
-  EXPECT_EQ(movie.characters.size(), 3u);
-  EXPECT_FALSE(movie.characters.contains(4));
+  EXPECT_EQ(test::defined_kinds(movie).size(), 3u);
+  EXPECT_EQ(character_kind(movie, 4), CharacterKind::None);
   EXPECT_LT(grown, (3 * each) / 1024 + 32 * 1024);
 }
 
@@ -279,7 +280,7 @@ TEST(BitmapBudget, CountsWhatIsHeldAndRefusesWhatWouldPassIt) {
   const struct {
     const char* name;
     const Bytes& body;
-    std::optional<Bitmap> (*read)(SwfReader&, uint64_t&);
+    std::optional<Bitmap> (*read)(SwfReader&, uint64_t&, std::pmr::memory_resource*);
     uint64_t size;
   } cases[] = {
       {"jpeg", jpeg_body, read_define_bits_jpeg3, 8 * 8 * 4},
@@ -291,7 +292,7 @@ TEST(BitmapBudget, CountsWhatIsHeldAndRefusesWhatWouldPassIt) {
       reader.seek(2);  // past the character id
       uint64_t used = BITMAP_BUDGET - c.size + (fits ? 0 : 1);
       const uint64_t start = used;
-      const auto bitmap = c.read(reader, used);
+      const auto bitmap = c.read(reader, used, std::pmr::get_default_resource());
       EXPECT_EQ(bitmap.has_value(), fits) << c.name;
       EXPECT_EQ(used, fits ? BITMAP_BUDGET : start) << c.name;
     }
@@ -306,7 +307,7 @@ TEST(LosslessBitmap, CompressionBombStaysSmall) {
   auto bitmap = parse_bitmap(LOSSLESS2, body);
   EXPECT_LT(peak_memory_kib() - before, 8u * 1024);
   ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->rgba, (Bytes{0x10, 0x20, 0x30, 0x80}));
+  EXPECT_EQ(test::to_std(bitmap->rgba), (Bytes{0x10, 0x20, 0x30, 0x80}));
 }
 
 TEST(LosslessBitmap, ImagesBeyondTheDecodeLimitAreRejected) {
@@ -337,7 +338,7 @@ TEST(LosslessBitmap, ArgbPixelsBecomeRgba) {
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->width, 2u);
   EXPECT_EQ(bitmap->height, 1u);
-  EXPECT_EQ(bitmap->rgba, (Bytes{0x10, 0x20, 0x30, 0x80, 1, 2, 3, 0xFF}));
+  EXPECT_EQ(test::to_std(bitmap->rgba), (Bytes{0x10, 0x20, 0x30, 0x80, 1, 2, 3, 0xFF}));
 }
 
 TEST(LosslessBitmap, PaletteRowsArePaddedToFourBytes) {
@@ -348,8 +349,8 @@ TEST(LosslessBitmap, PaletteRowsArePaddedToFourBytes) {
                       1,  1,  0,  0xEE};                 // row 1
   auto bitmap = parse_bitmap(LOSSLESS2, test::define_bits_lossless2_body(7, 3, 3, 2, 1, data));
   ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->rgba, (Bytes{10, 20, 30, 40, 50, 60, 70, 80, 10, 20, 30, 40,  //
-                                 50, 60, 70, 80, 50, 60, 70, 80, 10, 20, 30, 40}));
+  EXPECT_EQ(test::to_std(bitmap->rgba), (Bytes{10, 20, 30, 40, 50, 60, 70, 80, 10, 20, 30, 40,  //
+                                               50, 60, 70, 80, 50, 60, 70, 80, 10, 20, 30, 40}));
 }
 
 TEST(LosslessBitmap, MalformedDataIsRejected) {

@@ -71,7 +71,7 @@ TEST(Definitions, SoundFormatsAndRates) {
     EXPECT_EQ(sound.is_16bit, (c.rate_code & 1) != 0);
     EXPECT_EQ(sound.stereo, (c.format_code & 1) != 0);
     EXPECT_EQ(sound.sample_count, 0x01020304u);
-    EXPECT_EQ(sound.data, (Bytes{5, 6}));
+    EXPECT_EQ(test::to_std(sound.data), (Bytes{5, 6}));
   }
 }
 
@@ -269,8 +269,8 @@ TEST(Definitions, MorphShapeWithExtendedStyleCounts) {
                                    {CurveSegment{{10, 0}, {10, 1}, {11, 1}}, 1, 0, 1}};
   const std::vector<Edge> end = {{LineSegment{{0, 0}, {20, 0}}, 1, 0, 1},
                                  {CurveSegment{{20, 0}, {20, 1}, {21, 1}}, 1, 0, 1}};
-  EXPECT_EQ(morph.start_edges, start);
-  EXPECT_EQ(morph.end_edges, end);
+  EXPECT_EQ(test::to_std(morph.start_edges), start);
+  EXPECT_EQ(test::to_std(morph.end_edges), end);
 }
 
 TEST(Definitions, MorphGradientAndBitmapFills) {

@@ -56,9 +56,7 @@ Bytes sound_start(uint16_t sound_id) {
 }
 
 const SpriteDefinition* sprite_of(const Movie& movie, uint16_t id) {
-  auto it = movie.characters.find(id);
-  if (it == movie.characters.end()) return nullptr;
-  return std::get_if<Sprite>(&it->second);
+  return find_character<Sprite>(movie, id);
 }
 
 // Raw bytes, so the framing under test is visible.
@@ -228,7 +226,7 @@ TEST(TagFraming, ParsingStopsAtTheFirstErrorKeepingEarlierRegistrations) {
   const Parsed p = parse(concat(
       {test::export_assets({{1, "first"}}), tag(28, {}), test::export_assets({{2, "second"}})}));
   EXPECT_EQ(p.error(), "unreadable removal (tag 28)");
-  EXPECT_EQ(p.movie.exports, (std::unordered_map<std::string, uint16_t>{{"first", 1}}));
+  EXPECT_EQ(p.movie.exports, (StringMap<uint16_t>{{"first", 1}}));
 }
 
 TEST(TagFraming, DefinitionCodesFailWhenUnreadableOtherTagsAreSkipped) {
@@ -241,7 +239,7 @@ TEST(TagFraming, DefinitionCodesFailWhenUnreadableOtherTagsAreSkipped) {
   for (uint16_t code : {4, 5, 6, 7, 8, 10, 12, 18, 19, 20, 21, 45, 48, 59, 70, 83, 200, 1023}) {
     const Parsed p = parse(concat({tag(code, {0x01}), tag(code, {}), place_at(1)}));
     ASSERT_TRUE(p.ok()) << "code " << code << ": " << p.error();
-    EXPECT_TRUE(p.movie.characters.empty()) << code;
+    EXPECT_TRUE(test::defined_kinds(p.movie).empty()) << code;
     EXPECT_EQ(p.timeline().frames.size(), 1u) << code;
   }
 }
@@ -497,7 +495,7 @@ TEST(MovieTags, ExportsRegisterAndALaterNameReplaces) {
   const Parsed p = parse(concat(
       {test::export_assets({{3, "jump"}, {4, "land"}}), test::export_assets({{9, "jump"}})}));
   ASSERT_TRUE(p.ok()) << p.error();
-  EXPECT_EQ(p.movie.exports, (std::unordered_map<std::string, uint16_t>{{"jump", 9}, {"land", 4}}));
+  EXPECT_EQ(p.movie.exports, (StringMap<uint16_t>{{"jump", 9}, {"land", 4}}));
 }
 
 TEST(DefineSprite, BodyWithoutShowFrameHasOneFrame) {
@@ -523,7 +521,7 @@ TEST(DefineSprite, EndInsideEndsOnlyTheSpriteAndLabelsStayInside) {
   const SpriteDefinition* sprite = sprite_of(p.movie, 3);
   ASSERT_NE(sprite, nullptr);
   EXPECT_EQ(sprite->frames.size(), 2u);  // the frame count field is not used
-  EXPECT_EQ(sprite->labels, (std::unordered_map<std::string, uint16_t>{{"in", 2}}));
+  EXPECT_EQ(sprite->labels, (StringMap<uint16_t>{{"in", 2}}));
   EXPECT_TRUE(p.timeline().labels.empty());
   ASSERT_EQ(p.timeline().frames.size(), 1u);
   EXPECT_EQ(std::get<PlaceTag>(test::display_tags(p.movie, p.timeline(), 0).at(0)).depth, 7);
@@ -554,7 +552,7 @@ TEST(DefineSprite, LaterCharacterWithTheSameIdReplaces) {
   const Parsed p = parse(concat({test::define_sprite(5, {place_at(1)}),
                                  test::define_sprite(5, {show_frame(), show_frame()})}));
   ASSERT_TRUE(p.ok()) << p.error();
-  ASSERT_EQ(p.movie.characters.size(), 1u);
+  ASSERT_EQ(test::defined_kinds(p.movie).size(), 1u);
   EXPECT_EQ(sprite_of(p.movie, 5)->frames.size(), 2u);
 }
 
@@ -568,7 +566,7 @@ Bytes nested_sprites(unsigned levels) {
 TEST(DefineSprite, NestingIsBoundedAt32Levels) {
   const Parsed deepest = parse(nested_sprites(32));
   ASSERT_TRUE(deepest.ok()) << deepest.error();
-  EXPECT_EQ(deepest.movie.characters.size(), 32u);
+  EXPECT_EQ(test::defined_kinds(deepest.movie).size(), 32u);
   EXPECT_EQ(sprite_of(deepest.movie, 1)->frames.size(), 1u);
 
   EXPECT_EQ(parse(nested_sprites(33)).error(), "unreadable sprite (tag 39)");

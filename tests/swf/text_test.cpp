@@ -149,11 +149,11 @@ TEST(Font, GlyphsCodesAndLayout) {
     ASSERT_EQ(font->glyphs.size(), 2u);
     const std::vector<Segment> outline = {LineSegment{{0, 0}, {10, 0}},
                                           CurveSegment{{0, 10}, {-1, 10}, {-1, 0}}};
-    EXPECT_EQ(font->glyphs[0].segments, outline);
+    EXPECT_EQ(test::to_std(font->glyphs[0].segments), outline);
     EXPECT_TRUE(font->glyphs[1].segments.empty());
     EXPECT_EQ(font->glyphs[0].advance, 512);
     EXPECT_EQ(font->glyphs[1].advance, -1);
-    EXPECT_EQ(font->code_map, (std::unordered_map<uint16_t, size_t>{{65, 0}, {0x263A, 1}}));
+    EXPECT_EQ(font->code_map, (std::pmr::unordered_map<uint16_t, size_t>{{65, 0}, {0x263A, 1}}));
     EXPECT_EQ(font->ascent, 900);
     EXPECT_EQ(font->descent, 200);
     EXPECT_EQ(font->em_size, FONT_EM_SIZE);

@@ -32,9 +32,9 @@ ClipGame make_clip_game() {
   Movie movie = test::game_movie();
   Sprite clip = test::empty_sprite(3);
   clip.labels = {{"start", 1}, {"mid", 2}, {"end", 3}};
-  movie.characters.emplace(CLIP, clip);
-  movie.characters.emplace(BUTTON, test::button({}));
-  movie.characters.emplace(SHAPE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+  add_character(movie, CLIP, clip);
+  add_character(movie, BUTTON, test::button({}));
+  add_character(movie, SHAPE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
   ClipGame s{test::game_state(std::move(movie))};
   DisplayList& list = s.game.display_list;
   s.clip = place_at_depth(list, list.root, 1, CLIP, "clip");

@@ -40,12 +40,12 @@ struct SoundGame {
 
 SoundGame make_sound_game(AudioOutput audio = AudioOutput{}) {
   Movie movie = test::game_movie();
-  movie.characters.emplace(CLIP, test::empty_sprite(1));
-  movie.characters.emplace(MUSIC, test::pcm8_sound(22050, 44100));
+  add_character(movie, CLIP, test::empty_sprite(1));
+  add_character(movie, MUSIC, test::pcm8_sound(22050, 44100));
   Sound broken = test::pcm8_sound(22050, 100);
   broken.format = SoundFormat::Unsupported;
-  movie.characters.emplace(BROKEN, broken);
-  movie.characters.emplace(NOT_SOUND, test::empty_sprite(1));
+  add_character(movie, BROKEN, broken);
+  add_character(movie, NOT_SOUND, test::empty_sprite(1));
   movie.exports = {{"music", MUSIC}, {"broken", BROKEN}, {"clip", NOT_SOUND}};
   SoundGame s{test::game_state(std::move(movie), std::move(audio))};
   DisplayList& list = s.game.display_list;

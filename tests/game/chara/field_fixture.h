@@ -55,12 +55,12 @@ inline Movie field_movie() {
   ids.main = next_free_id(game.movie);
   Sprite main = empty_sprite(10);
   for (const auto& [label, number] : MAIN_CAPTIONS) main.labels[label] = number;
-  game.movie.characters.emplace(ids.main, std::move(main));
+  add_character(game.movie, ids.main, std::move(main));
   ids.chara = add_filler(game.movie);
   const uint16_t arrow = add_filler(game.movie, 4, 4);
   ids.marker = next_free_id(game.movie);
-  game.movie.characters.emplace(ids.marker,
-                                sprite(game.movie, {frame({named(place(1, arrow), "arrow_mc")})}));
+  add_character(game.movie, ids.marker,
+                sprite(game.movie, {frame({named(place(1, arrow), "arrow_mc")})}));
   return std::move(game.movie);
 }
 

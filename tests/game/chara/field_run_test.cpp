@@ -29,7 +29,7 @@ constexpr double TICK_MS = 1000.0 / 30;
 // The full movie with kesra the only field character in chara_mc.
 test::GameMovie kesra_alone_movie() {
   test::GameMovie game = test::full_game_movie();
-  Sprite& chara = std::get<Sprite>(game.movie.characters.at(CHARA_LAYER_ID));
+  Sprite& chara = *find_character<Sprite>(game.movie, CHARA_LAYER_ID);
   std::vector<DisplayTag> tags = test::display_tags(game.movie, chara, 0);
   std::erase_if(tags, [](const DisplayTag& tag) {
     const auto* placed = std::get_if<PlaceTag>(&tag);

@@ -38,7 +38,7 @@ Movie kicker_movie() {
   main_holder = test::next_free_id(game.movie);
   Sprite holder = test::empty_sprite(10);
   holder.labels = {{"cff", MAIN_CFF_FRAME}};
-  game.movie.characters.emplace(main_holder, std::move(holder));
+  add_character(game.movie, main_holder, std::move(holder));
   chara_holder = test::add_filler(game.movie);
   return std::move(game.movie);
 }

@@ -27,11 +27,11 @@ constexpr uint16_t PANEL = 3002;     // three empty frames
 
 test::GameMovie holder_movie() {
   test::GameMovie built = test::section_game_movie();
-  built.movie.characters.emplace(HOLDER, test::empty_sprite(1));
+  add_character(built.movie, HOLDER, test::empty_sprite(1));
   Sprite labelled = test::empty_sprite(3);
   labelled.labels = {{"start", 2}, {"normal", 2}, {"pause", 3}, {"hide", 3}};
-  built.movie.characters.emplace(LABELLED, labelled);
-  built.movie.characters.emplace(PANEL, test::empty_sprite(3));
+  add_character(built.movie, LABELLED, labelled);
+  add_character(built.movie, PANEL, test::empty_sprite(3));
   return built;
 }
 

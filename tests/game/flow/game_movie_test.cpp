@@ -20,13 +20,12 @@ namespace {
 
 const Sprite& sprite_of(const Movie& movie, uint16_t id) {
   static const Sprite none;
-  const Character* character = find_character(movie, id);
-  const Sprite* sprite = character ? std::get_if<Sprite>(character) : nullptr;
+  const Sprite* sprite = find_character<Sprite>(movie, id);
   EXPECT_NE(sprite, nullptr) << "sprite " << id;
   return sprite ? *sprite : none;
 }
 
-using Labels = std::unordered_map<std::string, uint16_t>;
+using Labels = StringMap<uint16_t>;
 
 TEST(GameMovie, SpritesHaveTheGameFramesAndLabels) {
   const test::GameMovie game = test::full_game_movie();
@@ -83,8 +82,7 @@ TEST(GameMovie, TheTunesAreExportedSoundsLongerThanTheirLoopPoints) {
   for (const auto& [name, loop_point] :
        std::vector<std::pair<std::string, double>>{{"bgm1", 24.0}, {"bgm2", 6.4}}) {
     ASSERT_TRUE(game.movie.exports.contains(name)) << name;
-    const Character* character = find_character(game.movie, game.movie.exports.at(name));
-    const Sound* sound = character ? std::get_if<Sound>(character) : nullptr;
+    const Sound* sound = find_character<Sound>(game.movie, game.movie.exports.find(name)->second);
     ASSERT_NE(sound, nullptr) << name;
     EXPECT_GT(static_cast<double>(sound->sample_count) / sound->sample_rate, loop_point) << name;
   }
@@ -173,9 +171,9 @@ TEST(GameMovie, FillersAreSpritesWithOneRectangleFromTheFillerRange) {
     const auto& tag = std::get<PlaceTag>(tags[0]);
     ASSERT_TRUE(tag.character_id);
     EXPECT_GE(*tag.character_id, test::FIRST_FILLER_ID);
-    const Character* shape = find_character(game.movie, *tag.character_id);
-    ASSERT_NE(shape, nullptr);
-    EXPECT_TRUE(std::holds_alternative<Shape>(*shape)) << id;
+    const CharacterKind shape = character_kind(game.movie, *tag.character_id);
+    ASSERT_NE(shape, CharacterKind::None);
+    EXPECT_EQ(shape, CharacterKind::Shape) << id;
   }
 }
 
@@ -190,7 +188,7 @@ TEST(GameMovie, TheSectionMovieRunsOnePlacedSubtreeAlone) {
   test::GameMovie game = test::section_game_movie();
   EXPECT_EQ(game.movie.main_timeline.frames.size(), 1u);
   EXPECT_TRUE(game.movie.main_timeline.labels.empty());
-  EXPECT_TRUE(game.movie.characters.contains(57));
+  EXPECT_NE(character_kind(game.movie, 57), CharacterKind::None);
   DisplayList list = new_display_list(test::share(std::move(game.movie)));
   advance_frames(list, list.root);
   EXPECT_TRUE(child_indices(list.slots, list.root).empty());
@@ -238,8 +236,7 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
       {"again_btn", 444}, {"quality_btn", 456}, {"sound_btn", 460}};
   for (const char* name : test::MENU_BUTTON_NAMES) {
     ASSERT_TRUE(menu.contains(name)) << name;
-    const Character* button = find_character(movie, menu.at(name));
-    EXPECT_TRUE(button && std::holds_alternative<Button>(*button)) << name;
+    EXPECT_EQ(character_kind(movie, menu.at(name)), CharacterKind::Button) << name;
     if (game_buttons.contains(name)) {
       EXPECT_EQ(menu.at(name), game_buttons.at(name));
     } else {
@@ -250,11 +247,10 @@ TEST(GameMovie, TheHudAndTheFlyerHaveTheirFramesLabelsAndChildren) {
   std::vector<std::string> variables;
   for (const DisplayTag& tag : test::display_tags(movie, sprite_of(movie, 465), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
-    const Character* character =
-        place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
-    if (const auto* text = character ? std::get_if<EditText>(character) : nullptr) {
-      variables.push_back(text->variable_name);
-    }
+    const EditText* text = place && place->character_id
+                               ? find_character<EditText>(movie, *place->character_id)
+                               : nullptr;
+    if (text != nullptr) variables.push_back(std::string(text->variable_name));
   }
   EXPECT_EQ(variables, (std::vector<std::string>{"stxt", "qtxt"}));
 
@@ -312,11 +308,10 @@ TEST(GameMovie, TheLaunchAerialPromptAndKickerHaveTheirFramesLabelsAndChildren) 
   std::vector<std::string> variables;
   for (const DisplayTag& tag : test::display_tags(movie, sprite_of(movie, 514), 0)) {
     const auto* place = std::get_if<PlaceTag>(&tag);
-    const Character* character =
-        place && place->character_id ? find_character(movie, *place->character_id) : nullptr;
-    if (const auto* text = character ? std::get_if<EditText>(character) : nullptr) {
-      variables.push_back(text->variable_name);
-    }
+    const EditText* text = place && place->character_id
+                               ? find_character<EditText>(movie, *place->character_id)
+                               : nullptr;
+    if (text != nullptr) variables.push_back(std::string(text->variable_name));
   }
   EXPECT_EQ(variables, (std::vector<std::string>{"angle", "power"}));
 }

@@ -32,7 +32,7 @@ LoaderGame loader_game() {
   Movie movie = test::game_movie();
   movie.main_timeline.frames.resize(5);
   movie.main_timeline.labels["title"] = 4;
-  movie.characters.emplace(PIECE, test::empty_sprite(1));
+  add_character(movie, PIECE, test::empty_sprite(1));
   LoaderGame l{test::game_state(std::move(movie))};
   l.piece = test::place(l.game, l.game.display_list.root, 1, PIECE, "");
   run_pending_scripts(l.game);

@@ -34,12 +34,12 @@ TransitionGame transition_game() {
   Sprite changer = test::empty_sprite(55);
   changer.labels = {{"standby", 2},      {"start", 3},  {"startskip", 23}, {"gotitle", 24},
                     {"gotitleskip", 39}, {"again", 40}, {"againskip", 55}};
-  movie.characters.emplace(CHANGER, changer);
-  movie.characters.emplace(PLAIN, test::empty_sprite(55));
+  add_character(movie, CHANGER, changer);
+  add_character(movie, PLAIN, test::empty_sprite(55));
   Sprite holder = test::empty_sprite(5);
   holder.labels = {{"game", 3}, {"title", 4}};
-  movie.characters.emplace(HOLDER, holder);
-  movie.characters.emplace(FADED, test::empty_sprite(1));
+  add_character(movie, HOLDER, holder);
+  add_character(movie, FADED, test::empty_sprite(1));
   TransitionGame t{test::game_state(std::move(movie))};
   const InstanceId root = t.game.display_list.root;
   t.holder = test::place(t.game, root, 1, HOLDER, "holder");

@@ -35,9 +35,10 @@ std::string bound_text(GameState& game, InstanceId owner, const std::string& var
     const Instance* slot = occupied_slot(game.display_list.slots, id);
     const auto* text = slot ? std::get_if<EditTextInstance>(&slot->kind) : nullptr;
     if (text == nullptr || !slot->character_id) continue;
-    const Character* character = find_character(*game.movie, *slot->character_id);
-    const auto* definition = character ? std::get_if<EditText>(character) : nullptr;
-    if (definition && definition->variable_name == variable) return text->current_text;
+    const auto* definition = find_character<EditText>(*game.movie, *slot->character_id);
+    if (definition && std::string_view(definition->variable_name) == variable) {
+      return text->current_text;
+    }
   }
   ADD_FAILURE() << "no text bound to " << variable;
   return "";

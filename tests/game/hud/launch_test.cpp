@@ -32,7 +32,7 @@ Movie launch_movie() {
   main_holder = test::next_free_id(game.movie);
   Sprite holder = test::empty_sprite(5);
   holder.labels = {{"start", MAIN_START_FRAME}};
-  game.movie.characters.emplace(main_holder, std::move(holder));
+  add_character(game.movie, main_holder, std::move(holder));
   return std::move(game.movie);
 }
 

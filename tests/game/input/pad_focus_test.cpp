@@ -31,20 +31,20 @@ constexpr uint16_t PIECE = 706;              // a three-frame sprite, for the ho
 
 Movie focus_movie() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-  movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
-  movie.characters.emplace(PAUSE, test::button({test::button_record(SQUARE, 1, 0xF)}));
-  movie.characters.emplace(HOLDER, test::empty_sprite(1));
+  add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+  add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+  add_character(movie, PAUSE, test::button({test::button_record(SQUARE, 1, 0xF)}));
+  add_character(movie, HOLDER, test::empty_sprite(1));
   EditText text;
   text.bounds = Rect{0, 0, 20, 10};
-  movie.characters.emplace(TEXT, text);
+  add_character(movie, TEXT, text);
   Sprite menu = test::empty_sprite(3);
   menu.labels = {{"normal", 1}, {"pause", 2}};
-  movie.characters.emplace(MENU, std::move(menu));
+  add_character(movie, MENU, std::move(menu));
   Sprite howto = test::empty_sprite(3);
   howto.labels = {{"hide", 3}};
-  movie.characters.emplace(HOWTO, std::move(howto));
-  movie.characters.emplace(PIECE, test::empty_sprite(3));
+  add_character(movie, HOWTO, std::move(howto));
+  add_character(movie, PIECE, test::empty_sprite(3));
   return movie;
 }
 

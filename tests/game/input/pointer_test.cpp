@@ -23,10 +23,10 @@ constexpr uint16_t ACTING = 703;  // frame 1 places HOLDER and stops in the pump
 
 Movie pointer_movie() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-  movie.characters.emplace(BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
-  movie.characters.emplace(HOLDER, test::empty_sprite(1));
-  movie.characters.emplace(ACTING, test::sprite(movie, {test::frame({test::place(1, HOLDER)})}));
+  add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+  add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+  add_character(movie, HOLDER, test::empty_sprite(1));
+  add_character(movie, ACTING, test::sprite(movie, {test::frame({test::place(1, HOLDER)})}));
   return movie;
 }
 

@@ -42,24 +42,24 @@ std::vector<DisplayTag> tiles(bool first, bool second) {
 
 Movie scenery_movie() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(TILE_SHAPE, test::filled_shape({{test::square(0, 0, 40, 10)}}));
-  movie.characters.emplace(TILE, test::sprite(movie, {test::frame({test::place(1, TILE_SHAPE)})}));
+  add_character(movie, TILE_SHAPE, test::filled_shape({{test::square(0, 0, 40, 10)}}));
+  add_character(movie, TILE, test::sprite(movie, {test::frame({test::place(1, TILE_SHAPE)})}));
   for (const uint16_t id : {CLOUD1_LAYER_ID, CLOUD2_LAYER_ID, TREE_LAYER_ID, RAIL_LAYER_ID}) {
-    movie.characters.emplace(id, test::sprite(movie, {test::frame(tiles(true, true))}));
+    add_character(movie, id, test::sprite(movie, {test::frame(tiles(true, true))}));
   }
-  movie.characters.emplace(MOUNT_LAYER_ID, test::empty_sprite(1));
-  movie.characters.emplace(NO_FIRST_TILE, test::sprite(movie, {test::frame(tiles(false, true))}));
-  movie.characters.emplace(NO_SECOND_TILE, test::sprite(movie, {test::frame(tiles(true, false))}));
-  movie.characters.emplace(
-      STAGE, test::sprite(movie, {test::frame({
-                                     test::named(test::place(1, TREE_LAYER_ID), "tree_mc"),
-                                     test::named(test::place(2, RAIL_LAYER_ID), "rail_mc"),
-                                     test::named(test::place(3, MOUNT_LAYER_ID), "mount_mc"),
-                                     test::named(test::place(4, CLOUD1_LAYER_ID), "cloud1_mc"),
-                                     test::named(test::place(5, CLOUD2_LAYER_ID), "cloud2_mc"),
-                                 })}));
+  add_character(movie, MOUNT_LAYER_ID, test::empty_sprite(1));
+  add_character(movie, NO_FIRST_TILE, test::sprite(movie, {test::frame(tiles(false, true))}));
+  add_character(movie, NO_SECOND_TILE, test::sprite(movie, {test::frame(tiles(true, false))}));
+  add_character(movie, STAGE,
+                test::sprite(movie, {test::frame({
+                                        test::named(test::place(1, TREE_LAYER_ID), "tree_mc"),
+                                        test::named(test::place(2, RAIL_LAYER_ID), "rail_mc"),
+                                        test::named(test::place(3, MOUNT_LAYER_ID), "mount_mc"),
+                                        test::named(test::place(4, CLOUD1_LAYER_ID), "cloud1_mc"),
+                                        test::named(test::place(5, CLOUD2_LAYER_ID), "cloud2_mc"),
+                                    })}));
   // The stage sprite runs 16 frames; only the first places anything.
-  std::get<Sprite>(movie.characters.at(STAGE)).frames.resize(16);
+  find_character<Sprite>(movie, STAGE)->frames.resize(16);
   return movie;
 }
 

@@ -94,7 +94,7 @@ struct DigitGame {
 
 DigitGame numeric_digit_clip() {
   Movie movie = test::game_movie();
-  movie.characters.emplace(22, test::empty_sprite(11));
+  add_character(movie, 22, test::empty_sprite(11));
   DigitGame d{test::game_state(std::move(movie))};
   d.clip = test::place(d.game, d.game.display_list.root, 1, 22, "n1_mc");
   d.game.title.digit_clips[d.clip].numeric = true;

@@ -1,0 +1,81 @@
+#pragma once
+// The memory of one Movie: bump-allocated from chunks of 2 MiB and released at once with it.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory_resource>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velmora {
+
+inline constexpr size_t ARENA_CHUNK = size_t{2} << 20;
+
+// Maps memory in chunks of ARENA_CHUNK, each aligned to its size and advised as huge pages; a
+// request that does not fit one gets a block of its own. Nothing is returned before the
+// resource is destroyed, which unmaps everything at once.
+class ChunkResource final : public std::pmr::memory_resource {
+ public:
+  ChunkResource() = default;
+  ChunkResource(const ChunkResource&) = delete;
+  ChunkResource& operator=(const ChunkResource&) = delete;
+  ~ChunkResource() override;
+
+  // The bytes handed out so far, block headers included.
+  uint64_t bytes_given() const { return given_; }
+
+ private:
+  struct Block;
+  void* do_allocate(size_t bytes, size_t alignment) override;
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  Block* blocks_ = nullptr;
+  uint64_t given_ = 0;
+};
+
+// The resource a Movie's containers allocate from: a monotonic buffer over the chunks, counting
+// what the containers take (the unused tail of the last chunk is mapped, but never touched).
+class MovieArena final : public std::pmr::memory_resource {
+ public:
+  MovieArena();
+  MovieArena(const MovieArena&) = delete;
+  MovieArena& operator=(const MovieArena&) = delete;
+
+  uint64_t bytes_used() const { return used_; }
+  uint64_t bytes_mapped() const { return chunks_.bytes_given(); }
+
+ private:
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    used_ += bytes;
+    return pool_.allocate(bytes, alignment);
+  }
+  void do_deallocate(void*, size_t, size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  ChunkResource chunks_;  // declared first: the pool hands its buffers back before they unmap
+  std::pmr::monotonic_buffer_resource pool_;
+  uint64_t used_ = 0;
+};
+
+// Bytes of arena memory mapped by every live ChunkResource of the process.
+uint64_t arena_bytes_mapped();
+
+// Lookups by any string type in maps keyed by pmr strings.
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct StringEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+template <typename V>
+using StringMap = std::pmr::unordered_map<std::pmr::string, V, StringHash, StringEqual>;
+
+}  // namespace velmora
