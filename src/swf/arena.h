@@ -12,9 +12,10 @@ namespace velmora {
 
 inline constexpr size_t ARENA_CHUNK = size_t{2} << 20;
 
-// Maps memory in chunks of ARENA_CHUNK, each aligned to its size and advised as huge pages; a
+// Takes memory in chunks of ARENA_CHUNK, each aligned to its size and advised as huge pages; a
 // request that does not fit one gets a block of its own. Nothing is returned before the
-// resource is destroyed, which unmaps everything at once.
+// resource is destroyed, which frees everything at once. The blocks come from the heap, so a
+// process that keeps freed memory (the benchmarks) reuses them instead of faulting in new pages.
 class ChunkResource final : public std::pmr::memory_resource {
  public:
   ChunkResource() = default;
@@ -37,8 +38,10 @@ class ChunkResource final : public std::pmr::memory_resource {
   uint64_t given_ = 0;
 };
 
-// The resource a Movie's containers allocate from: a monotonic buffer over the chunks, counting
-// what the containers take (the unused tail of the last chunk is mapped, but never touched).
+// The resource a Movie's containers allocate from: a bump pointer through whole chunks, counting
+// what the containers take (the unused tail of the last chunk is taken, but never touched).
+// Requests of more than a quarter chunk get a block of their own, so the chunk in use keeps its
+// tail for the small ones.
 class MovieArena final : public std::pmr::memory_resource {
  public:
   MovieArena();
@@ -49,21 +52,19 @@ class MovieArena final : public std::pmr::memory_resource {
   uint64_t bytes_mapped() const { return chunks_.bytes_given(); }
 
  private:
-  void* do_allocate(size_t bytes, size_t alignment) override {
-    used_ += bytes;
-    return pool_.allocate(bytes, alignment);
-  }
+  void* do_allocate(size_t bytes, size_t alignment) override;
   void do_deallocate(void*, size_t, size_t) override {}
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
     return this == &other;
   }
 
-  ChunkResource chunks_;  // declared first: the pool hands its buffers back before they unmap
-  std::pmr::monotonic_buffer_resource pool_;
+  ChunkResource chunks_;
+  uintptr_t next_ = 0;  // the free part of the current chunk
+  uintptr_t end_ = 0;
   uint64_t used_ = 0;
 };
 
-// Bytes of arena memory mapped by every live ChunkResource of the process.
+// Bytes of arena memory taken by every live ChunkResource of the process.
 uint64_t arena_bytes_mapped();
 
 // Lookups by any string type in maps keyed by pmr strings.
