@@ -5,19 +5,13 @@
 // DrawFrame/warm: caches filled by an earlier frame; a frame only sets state and draws.
 // DrawFrame/cold: the first frame of a fresh renderer, building and uploading every mesh.
 // Both wait for the GPU (glFinish), so the software rasteriser's work is counted.
-// The counting operator new below pairs malloc with free; GCC cannot see that through inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -25,6 +19,7 @@
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
+#include "support/allocation_counter.h"
 #include "support/gl_context.h"
 #include "support/movie_fixture.h"
 
@@ -193,9 +188,6 @@ void BM_DrawFrameWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrameWarm)->Name("DrawFrame/warm")->Unit(benchmark::kMillisecond);
 
-// Every allocation of the process goes through here, so a benchmark can count its own.
-std::atomic<uint64_t> allocations{0};
-
 // A warm frame and tick allocate nothing: the counter must stay where it was.
 void BM_WarmFrameAllocations(benchmark::State& state) {
   Bench& b = bench();
@@ -205,10 +197,10 @@ void BM_WarmFrameAllocations(benchmark::State& state) {
   b.recorder->draws.clear();
   uint64_t counted = 0;
   for (auto _ : state) {
-    const uint64_t before = allocations.load();
+    const uint64_t before = test::allocation_count();
     advance_frames(b.list, b.list.root);
     frame(renderer, b);
-    counted += allocations.load() - before;
+    counted += test::allocation_count() - before;
     b.recorder->draws.clear();  // the recording backend's own list keeps its room
   }
   state.counters["allocations_per_frame"] =
@@ -232,15 +224,3 @@ BENCHMARK(BM_DrawFrameCold)->Name("DrawFrame/cold")->Unit(benchmark::kMillisecon
 
 }  // namespace
 }  // namespace velmora
-
-void* operator new(std::size_t size) {
-  velmora::allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}

@@ -167,20 +167,10 @@ std::optional<ColorTransform> read_cxform_with_alpha(SwfReader& r) {
   return cx;
 }
 
-std::optional<std::string> read_string(SwfReader& r) {
-  r.align();
-  auto rest = r.rest();
-  auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
-  if (zero == rest.end()) {
-    r.failed = true;
-    return std::nullopt;
-  }
-  const auto length = static_cast<size_t>(zero - rest.begin());
-  r.seek(r.pos() + length + 1);
-  return decode_utf8_lossy(rest.first(length));
-}
+namespace {
 
-std::optional<std::pmr::string> read_string(SwfReader& r, std::pmr::memory_resource* memory) {
+// The bytes of a SWF STRING, its terminator consumed; nothing (and the failure) without one.
+std::optional<std::span<const uint8_t>> string_bytes(SwfReader& r) {
   r.align();
   auto rest = r.rest();
   auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
@@ -190,11 +180,25 @@ std::optional<std::pmr::string> read_string(SwfReader& r, std::pmr::memory_resou
   }
   const auto bytes = rest.first(static_cast<size_t>(zero - rest.begin()));
   r.seek(r.pos() + bytes.size() + 1);
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> read_string(SwfReader& r) {
+  const auto bytes = string_bytes(r);
+  if (!bytes) return std::nullopt;
+  return decode_utf8_lossy(*bytes);
+}
+
+std::optional<std::pmr::string> read_string(SwfReader& r, std::pmr::memory_resource* memory) {
+  const auto bytes = string_bytes(r);
+  if (!bytes) return std::nullopt;
   // Valid text, the usual case, is copied once; anything else goes through the decoder.
-  if (is_valid_utf8(bytes)) {
-    return std::pmr::string(reinterpret_cast<const char*>(bytes.data()), bytes.size(), memory);
+  if (is_valid_utf8(*bytes)) {
+    return std::pmr::string(reinterpret_cast<const char*>(bytes->data()), bytes->size(), memory);
   }
-  return std::pmr::string(decode_utf8_lossy(bytes), memory);
+  return std::pmr::string(decode_utf8_lossy(*bytes), memory);
 }
 
 std::string swf_string(SwfReader& r) {
