@@ -309,12 +309,46 @@ std::optional<FramedTag> frame_tag(std::span<const uint8_t> bytes, uint64_t p) {
   return tag;
 }
 
-// How many entries the place tags of a stream add to each pool of the movie.
-struct PoolCounts {
-  size_t matrices = 0;
+// What the walk will add to the movie, counted ahead from the tag headers so that its arrays
+// are sized once: a monotonic arena keeps whatever a growing array leaves behind, and a pool
+// grown over the whole walk would move and fault in megabytes at every doubling.
+struct AheadCounts {
+  size_t kinds[10] = {};  // definitions by CharacterKind
+  size_t max_id = 0;
+  bool any_definition = false;
+  size_t matrices = 0;  // pool entries of the place tags
   size_t extras = 0;
   size_t color_transforms = 0;
 };
+
+CharacterKind kind_of_code(uint16_t code) {
+  switch (code) {
+    case 2:
+    case 22:
+    case 32:
+      return CharacterKind::Shape;
+    case 46:
+      return CharacterKind::MorphShape;
+    case 35:
+    case 36:
+      return CharacterKind::Bitmap;
+    case 75:
+      return CharacterKind::Font;
+    case 11:
+    case 33:
+      return CharacterKind::StaticText;
+    case 37:
+      return CharacterKind::EditText;
+    case 34:
+      return CharacterKind::Button;
+    case 14:
+      return CharacterKind::Sound;
+    case TAG_DEFINE_SPRITE:
+      return CharacterKind::Sprite;
+    default:
+      return CharacterKind::None;
+  }
+}
 
 // The fewest body bytes a PlaceObject2 with these flags can be read from.
 size_t min_place_body(uint8_t flags) {
@@ -328,16 +362,22 @@ size_t min_place_body(uint8_t flags) {
   return bytes;
 }
 
-// Counts from the flags bytes alone, sprites included, so that the pools are allocated once:
-// grown over the whole walk, a pool would move and fault in megabytes at every doubling. The
-// counts are exact for a stream that loads; one that fails may have counted more, but never
-// more than a loadable stream of its size would hold.
-void count_pool_entries(std::span<const uint8_t> bytes, unsigned nesting, PoolCounts& counts) {
+// Definitions are counted at the top level, where files keep them (one inside a sprite only
+// makes an array grow); the pool entries from the flags bytes of the place tags of every
+// timeline. The counts are exact for a stream that loads; one that fails may have counted more,
+// but never more than a loadable stream of its size would hold.
+void count_ahead(std::span<const uint8_t> bytes, unsigned nesting, AheadCounts& counts) {
   uint64_t p = 0;
   while (p < bytes.size()) {
     const std::optional<FramedTag> framed = frame_tag(bytes, p);
     if (!framed || framed->code == TAG_END) return;
     const auto body = bytes.subspan(framed->body_start, framed->length);
+    const CharacterKind kind = kind_of_code(framed->code);
+    if (nesting == 0 && kind != CharacterKind::None && body.size() >= 2) {
+      ++counts.kinds[static_cast<size_t>(kind)];
+      counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
+      counts.any_definition = true;
+    }
     if (framed->code == TAG_PLACE_OBJECT2 && !body.empty() &&
         body.size() >= min_place_body(body[0])) {
       const uint8_t flags = body[0];
@@ -346,7 +386,7 @@ void count_pool_entries(std::span<const uint8_t> bytes, unsigned nesting, PoolCo
       if (flags & (0x08 | 0x20 | 0x40)) ++counts.extras;
     } else if (framed->code == TAG_DEFINE_SPRITE && body.size() >= 4 &&
                nesting < MAX_SPRITE_NESTING) {
-      count_pool_entries(body.subspan(4), nesting + 1, counts);
+      count_ahead(body.subspan(4), nesting + 1, counts);
     }
     p = framed->body_start + framed->length;
   }
@@ -496,83 +536,14 @@ std::variant<SpriteDefinition, LoadError> walk_tags(Movie& movie, NameIndex& nam
   return copy_timeline(sprite, movie.arena.get());
 }
 
-// How many definitions of each kind a stream holds and the highest id they define: the kind
-// arrays and the id table are sized once, as a monotonic arena keeps whatever a growing array
-// leaves behind. Sprites' own streams are not looked into: files keep their definitions at the
-// top level, and one that does not only makes an array grow.
-struct DefinitionCounts {
-  size_t kinds[10] = {};  // by CharacterKind
-  size_t max_id = 0;
-  bool any = false;
-};
-
-CharacterKind kind_of_code(uint16_t code) {
-  switch (code) {
-    case 2:
-    case 22:
-    case 32:
-      return CharacterKind::Shape;
-    case 46:
-      return CharacterKind::MorphShape;
-    case 35:
-    case 36:
-      return CharacterKind::Bitmap;
-    case 75:
-      return CharacterKind::Font;
-    case 11:
-    case 33:
-      return CharacterKind::StaticText;
-    case 37:
-      return CharacterKind::EditText;
-    case 34:
-      return CharacterKind::Button;
-    case 14:
-      return CharacterKind::Sound;
-    case TAG_DEFINE_SPRITE:
-      return CharacterKind::Sprite;
-    default:
-      return CharacterKind::None;
-  }
-}
-
-// The same framing as walk_tags; where it would fail the count simply stops.
-void count_definitions(std::span<const uint8_t> bytes, DefinitionCounts& counts) {
-  const uint64_t end = bytes.size();
-  uint64_t p = 0;
-  while (end - p >= 2) {
-    const uint16_t header = static_cast<uint16_t>(bytes[p] | (bytes[p + 1] << 8));
-    const uint16_t code = header >> 6;
-    uint64_t length = header & 0x3F;
-    uint64_t body_start = p + 2;
-    if (length == 0x3F) {
-      if (end - p < 6) return;
-      length = static_cast<uint64_t>(bytes[p + 2]) | (static_cast<uint64_t>(bytes[p + 3]) << 8) |
-               (static_cast<uint64_t>(bytes[p + 4]) << 16) |
-               (static_cast<uint64_t>(bytes[p + 5]) << 24);
-      body_start = p + 6;
-    }
-    if (length > end - body_start || code == TAG_END) return;
-    const auto body = bytes.subspan(body_start, length);
-    const CharacterKind kind = kind_of_code(code);
-    if (kind != CharacterKind::None && body.size() >= 2) {
-      ++counts.kinds[static_cast<size_t>(kind)];
-      counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
-      counts.any = true;
-    }
-    p = body_start + length;
-  }
-}
-
 template <typename T>
-void reserve_kind(Movie& movie, const DefinitionCounts& counts) {
+void reserve_kind(Movie& movie, const AheadCounts& counts) {
   auto& array = characters_of<T>(movie);
   array.reserve(array.size() + counts.kinds[static_cast<size_t>(character_kind_of<T>)]);
 }
 
-void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
-  DefinitionCounts counts;
-  count_definitions(bytes, counts);
-  if (!counts.any) return;
+void reserve_definitions(Movie& movie, const AheadCounts& counts) {
+  if (!counts.any_definition) return;
   reserve_kind<Shape>(movie, counts);
   reserve_kind<MorphShape>(movie, counts);
   reserve_kind<Bitmap>(movie, counts);
@@ -589,9 +560,9 @@ void reserve_definitions(Movie& movie, std::span<const uint8_t> bytes) {
 
 std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                      uint64_t slack) {
-  reserve_definitions(movie, bytes);
-  PoolCounts counts;
-  count_pool_entries(bytes, 0, counts);
+  AheadCounts counts;
+  count_ahead(bytes, 0, counts);
+  reserve_definitions(movie, counts);
   movie.place_matrices.reserve(movie.place_matrices.size() + counts.matrices);
   movie.place_extras.reserve(movie.place_extras.size() + counts.extras);
   movie.place_color_transforms.reserve(movie.place_color_transforms.size() +
