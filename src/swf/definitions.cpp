@@ -13,6 +13,7 @@ struct DefinitionScratch {
   std::vector<FillStyle> fills;
   std::vector<LineStyle> lines;
   std::vector<ButtonRecord> records;
+  std::vector<Edge> edges;
 };
 
 DefinitionScratch& definition_scratch() {
@@ -44,16 +45,9 @@ uint16_t morph_style_count(SwfReader& reader) {
 
 std::optional<std::pmr::vector<Edge>> read_morph_edges(SwfReader& reader,
                                                        std::pmr::memory_resource* memory) {
-  auto groups = read_shape_records(reader, 1, {}, {});
-  if (!groups) return std::nullopt;
-  std::pmr::vector<Edge> edges(memory);
-  size_t count = 0;
-  for (const auto& group : *groups) count += group.edges.size();
-  edges.reserve(count);
-  for (auto& group : *groups) {
-    edges.insert(edges.end(), group.edges.begin(), group.edges.end());
-  }
-  return edges;
+  std::vector<Edge>& read = definition_scratch().edges;
+  if (!read_shape_edges(reader, read)) return std::nullopt;
+  return std::pmr::vector<Edge>(read.begin(), read.end(), memory);
 }
 
 std::optional<MorphShape> read_define_morph_shape(SwfReader& reader,

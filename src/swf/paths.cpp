@@ -9,11 +9,6 @@ namespace velmora {
 
 namespace {
 
-bool same_point(Point a, Point b) {
-  // Bit for bit, so a run never hides a gap between -0 and 0 or between two NaNs.
-  return std::memcmp(&a, &b, sizeof(Point)) == 0;
-}
-
 FillStyle copy_style(const FillStyle& style, std::pmr::memory_resource* memory) {
   return copy_fill_style(style, memory);
 }

@@ -48,7 +48,18 @@ uint32_t SwfReader::bits_slow(unsigned n) {
     n -= drop;
   }
   if (count_ < n) fill();
-  return take(n);
+  return static_cast<uint32_t>(take(n));
+}
+
+uint64_t SwfReader::wide_bits_slow(unsigned n) {
+  if (n > bits_remaining()) {
+    failed = true;
+    return 0;
+  }
+  // Near the end of data: two narrower reads, each at most 28 bits.
+  const unsigned low = n / 2;
+  const uint64_t high = bits(n - low);
+  return (high << low) | bits(low);
 }
 
 std::optional<uint8_t> SwfReader::read_u8() {

@@ -71,6 +71,8 @@ struct SwfReader {
   // from bit n-1 when 0 < n < 32.
   uint32_t bits(unsigned n);
   int32_t sbits(unsigned n);
+  // UB[n] for n <= 56: several fields read at once, the first in the high bits.
+  uint64_t wide_bits(unsigned n);
 
   std::optional<uint8_t> read_u8();
   std::optional<uint16_t> read_u16();
@@ -89,9 +91,12 @@ struct SwfReader {
   unsigned count_ = 0;       // how many top bits of the window are unread data
 
   uint32_t bits_slow(unsigned n);
+  uint64_t wide_bits_slow(unsigned n);
   void fill();
-  uint32_t take(unsigned n) {
-    const auto v = static_cast<uint32_t>((window_ >> 1) >> (63 - n));
+  // Refills the window from the 8 bytes at fetch_, which must lie within data.
+  void load_word();
+  uint64_t take(unsigned n) {
+    const uint64_t v = (window_ >> 1) >> (63 - n);
     window_ <<= n;
     count_ -= n;
     return v;
@@ -100,23 +105,42 @@ struct SwfReader {
 
 // Bit fields are read for every edge of every shape: defined here so they inline. A field of
 // up to 56 bits needs at most one load, and only when the window runs short.
+inline void SwfReader::load_word() {
+  uint64_t word = 0;
+  std::memcpy(&word, data.data() + fetch_, 8);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  window_ |= word >> count_;
+  fetch_ += (63 - count_) >> 3;
+  count_ |= 56;
+}
+
 inline uint32_t SwfReader::bits(unsigned n) {
   if (count_ < n) [[unlikely]] {
     if (n > 56 || fetch_ + 8 > data.size()) return bits_slow(n);
-    uint64_t word = 0;
-    std::memcpy(&word, data.data() + fetch_, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    window_ |= word >> count_;
-    fetch_ += (63 - count_) >> 3;
-    count_ |= 56;
+    load_word();
+  }
+  return static_cast<uint32_t>(take(n));
+}
+
+inline uint64_t SwfReader::wide_bits(unsigned n) {
+  if (count_ < n) [[unlikely]] {
+    if (fetch_ + 8 > data.size()) return wide_bits_slow(n);
+    load_word();
   }
   return take(n);
 }
 
+// The low n bits of v as a signed n-bit value, 1 <= n <= 64.
+inline int64_t sign_extend(uint64_t v, unsigned n) {
+  const unsigned shift = 64 - n;
+  return static_cast<int64_t>(v << shift) >> shift;
+}
+
 inline int32_t SwfReader::sbits(unsigned n) {
-  uint32_t v = bits(n);
-  if (n > 0 && n < 32 && ((v >> (n - 1)) & 1u)) v |= ~0u << n;
-  return static_cast<int32_t>(v);
+  const uint32_t v = bits(n);
+  // Wider than 32 keeps the low 32 bits, which read as a 32-bit value; 0 bits read as 0.
+  const unsigned width = n == 0 ? 1 : (n > 32 ? 32 : n);
+  return static_cast<int32_t>(sign_extend(v, width));
 }
 
 inline std::optional<uint32_t> SwfReader::read_bits(unsigned n) {
@@ -157,6 +181,11 @@ Rgba rgba(SwfReader& reader);
 
 // Unit conversions applied once at load.
 inline float twips_to_pixels(int64_t twips) {
+  // Below 2^24 in magnitude, the multiply by the double nearest 1/20 rounds to the same float
+  // as the division (the unit tests check every such value), and it is several times faster.
+  if (twips > -(int64_t{1} << 24) && twips < (int64_t{1} << 24)) {
+    return static_cast<float>(static_cast<double>(twips) * 0.05);
+  }
   return static_cast<float>(twips) / 20.0f;
 }
 inline float fixed16_to_float(int32_t v) {

@@ -69,37 +69,66 @@ ShapeBits shape_bits(SwfReader& r) {
   return ShapeBits{static_cast<unsigned>(byte >> 4), static_cast<unsigned>(byte & 0x0F)};
 }
 
-struct Pen {
+struct TwipPoint {
   int64_t x = 0;
   int64_t y = 0;
+  bool operator==(const TwipPoint&) const = default;
 };
 
-Point to_pixels(int64_t x, int64_t y) {
-  return Point{twips_to_pixels(x), twips_to_pixels(y)};
+// An edge as read, in twips: the points are compared before any is converted.
+struct TwipEdge {
+  TwipPoint from;
+  TwipPoint control;  // curves only
+  TwipPoint to;
+  bool curve = false;
+};
+
+Point to_pixels(TwipPoint p) {
+  return Point{twips_to_pixels(p.x), twips_to_pixels(p.y)};
+}
+
+Segment to_segment(const TwipEdge& edge) {
+  if (edge.curve)
+    return CurveSegment{to_pixels(edge.from), to_pixels(edge.control), to_pixels(edge.to)};
+  return LineSegment{to_pixels(edge.from), to_pixels(edge.to)};
 }
 
 // One edge record after its TypeFlag, StraightFlag and NumBits (head, the record's first six
-// bits): the deltas. The caller checks the reader's failure.
-Segment read_edge(SwfReader& r, Pen& pen, unsigned head) {
-  const bool straight = head & 0x10;
+// bits): the deltas, read together where they fit one load. The caller checks the reader's
+// failure. Inlined: it runs for every edge of every shape.
+[[gnu::always_inline]] inline TwipEdge read_edge(SwfReader& r, TwipPoint& pen, unsigned head) {
   const unsigned n = (head & 0x0F) + 2;
-  const Point from = to_pixels(pen.x, pen.y);
-  if (straight) {
+  TwipEdge edge;
+  edge.from = pen;
+  if (head & 0x10) {
     if (r.bits(1)) {  // general line
-      pen.x += r.sbits(n);
-      pen.y += r.sbits(n);
+      const uint64_t d = r.wide_bits(2 * n);
+      pen.x += sign_extend(d >> n, n);
+      pen.y += sign_extend(d, n);
     } else if (r.bits(1)) {  // vertical
       pen.y += r.sbits(n);
     } else {
       pen.x += r.sbits(n);
     }
-    return LineSegment{from, to_pixels(pen.x, pen.y)};
+    edge.to = pen;
+    return edge;
   }
-  const int64_t cx = pen.x + r.sbits(n);
-  const int64_t cy = pen.y + r.sbits(n);
-  pen.x = cx + r.sbits(n);
-  pen.y = cy + r.sbits(n);
-  return CurveSegment{from, to_pixels(cx, cy), to_pixels(pen.x, pen.y)};
+  uint64_t control = 0;
+  uint64_t anchor = 0;
+  if (4 * n <= 56) {
+    const uint64_t d = r.wide_bits(4 * n);
+    control = d >> (2 * n);
+    anchor = d;
+  } else {
+    control = r.wide_bits(2 * n);
+    anchor = r.wide_bits(2 * n);
+  }
+  edge.curve = true;
+  edge.control = TwipPoint{pen.x + sign_extend(control >> n, n), pen.y + sign_extend(control, n)};
+  pen = TwipPoint{edge.control.x + sign_extend(anchor >> n, n),
+                  edge.control.y + sign_extend(anchor, n)};
+  edge.to = pen;
+  return edge;
 }
 
 }  // namespace
@@ -182,7 +211,7 @@ template <typename Sink>
 bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   reader.align();
   ShapeBits bits = shape_bits(reader);
-  Pen pen;
+  TwipPoint pen;
   uint16_t fill0 = 0;
   uint16_t fill1 = 0;
   uint16_t line = 0;
@@ -191,8 +220,8 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
     // An edge's TypeFlag, StraightFlag and NumBits, or a style change's TypeFlag and flags.
     const unsigned head = reader.bits(6);
     if (head & 0x20) {
-      const Segment segment = read_edge(reader, pen, head);
-      if (reader.failed || !sink.edge(segment, fill0, fill1, line)) return false;
+      const TwipEdge edge = read_edge(reader, pen, head);
+      if (reader.failed || !sink.edge(edge, fill0, fill1, line)) return false;
       continue;
     }
     const unsigned flags = head & 0x1F;
@@ -201,7 +230,7 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
       const unsigned m = reader.bits(5);
       const int32_t x = reader.sbits(m);
       const int32_t y = reader.sbits(m);
-      pen = Pen{x, y};
+      pen = TwipPoint{x, y};
     }
     // Style bits are at most 15, so every index fits 16 bits.
     if (flags & 0x02) fill0 = static_cast<uint16_t>(reader.bits(bits.fill));
@@ -216,11 +245,22 @@ bool walk_shape_records(SwfReader& reader, int version, Sink& sink) {
   return !reader.failed;
 }
 
+struct EdgeListSink {
+  std::vector<Edge>& edges;
+
+  bool edge(const TwipEdge& edge, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    edges.push_back(Edge{to_segment(edge), fill0, fill1, line});
+    return true;
+  }
+  // Only DefineShape2 and later have new styles, and this sink reads DefineShape records.
+  bool new_styles(SwfReader&, int) { return false; }
+};
+
 struct StyleGroupSink {
   std::vector<StyleGroup> groups;
 
-  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
-    groups.back().edges.push_back(Edge{segment, fill0, fill1, line});
+  bool edge(const TwipEdge& edge, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    groups.back().edges.push_back(Edge{to_segment(edge), fill0, fill1, line});
     return true;
   }
   void styles(std::vector<FillStyle> fills, std::vector<LineStyle> lines) {
@@ -250,14 +290,17 @@ PathScratch& path_scratch() {
 
 // Stores each edge once as it is read and groups a style group's runs when the next begins.
 // Its groups and styles live in the caller's memory: they are dropped whatever the outcome.
+// The points of the group being read go through a cursor into scratch room that is kept from
+// shape to shape, so storing one costs no size check of its own.
 struct PathGroupSink {
   std::pmr::memory_resource* memory = nullptr;
   std::span<const FillStyle> fill_styles;
   std::span<const LineStyle> line_styles;
   PathScratch& scratch = path_scratch();
+  uint32_t point_count = 0;  // the points of scratch.edges in use; the rest is room
+  TwipPoint last_end;        // where the last stored edge ends
 
   explicit PathGroupSink(std::pmr::memory_resource* resource) : memory(resource) {
-    scratch.edges.points.clear();
     scratch.edges.curves.clear();
     scratch.edges.runs.clear();
     scratch.edges.edge_count = 0;
@@ -270,17 +313,46 @@ struct PathGroupSink {
     scratch.fills.clear();
   }
 
-  bool edge(const Segment& segment, uint16_t fill0, uint16_t fill1, uint16_t line) {
-    return append_edge(scratch.edges, segment, fill0, fill1, line);
+  // As append_edge, comparing the start with the last run's end in twips first: equal twips
+  // give equal pixels, and only different twips need the converted points compared.
+  bool edge(const TwipEdge& edge, uint16_t fill0, uint16_t fill1, uint16_t line) {
+    EdgeStore& edges = scratch.edges;
+    // Room for a new run's start and a curve's two points, and for the edge count.
+    if (point_count > UINT32_MAX - 3 || edges.edge_count == UINT32_MAX) return false;
+    if (edges.points.size() < size_t{point_count} + 3) {
+      edges.points.resize(std::max<size_t>(256, 2 * edges.points.size()));
+    }
+    Point* points = edges.points.data();
+    EdgeRun* run = edges.runs.empty() ? nullptr : &edges.runs.back();
+    const bool same_styles =
+        run != nullptr && run->fill0 == fill0 && run->fill1 == fill1 && run->line == line;
+    if (!same_styles || edge.from != last_end) {
+      const Point from = to_pixels(edge.from);
+      if (!same_styles || !same_point(points[point_count - 1], from)) {
+        run =
+            &edges.runs.emplace_back(EdgeRun{point_count, edges.edge_count, 0, fill0, fill1, line});
+        points[point_count++] = from;
+      }
+    }
+    const uint32_t index = edges.edge_count++;
+    if ((index & 63) == 0) edges.curves.push_back(0);
+    if (edge.curve) {
+      edges.curves.back() |= uint64_t{1} << (index & 63);
+      points[point_count++] = to_pixels(edge.control);
+    }
+    points[point_count++] = to_pixels(edge.to);
+    ++run->edge_count;
+    last_end = edge.to;
+    return true;
   }
   void finish_group() {
     EdgeStore& from = scratch.edges;
     PathGroup group = new_path_group(memory);
-    group.edges.points.assign(from.points.begin(), from.points.end());
+    group.edges.points.assign(from.points.begin(), from.points.begin() + point_count);
     group.edges.curves.assign(from.curves.begin(), from.curves.end());
     group.edges.runs.assign(from.runs.begin(), from.runs.end());
     group.edges.edge_count = from.edge_count;
-    from.points.clear();
+    point_count = 0;
     from.curves.clear();
     from.runs.clear();
     from.edge_count = 0;
@@ -305,6 +377,12 @@ std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int
   sink.styles(std::move(fill_styles), std::move(line_styles));
   if (!walk_shape_records(reader, version, sink)) return std::nullopt;
   return std::move(sink.groups);
+}
+
+bool read_shape_edges(SwfReader& reader, std::vector<Edge>& edges) {
+  edges.clear();
+  EdgeListSink sink{edges};
+  return walk_shape_records(reader, 1, sink);
 }
 
 std::optional<std::pmr::vector<PathGroup>> read_shape_paths(SwfReader& reader, int version,

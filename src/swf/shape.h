@@ -2,6 +2,7 @@
 // Vector content of SWF shapes: fill and line styles (plain and morph), shape records grouped
 // into style groups, and the drawable fill and stroke paths built from a group.
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -163,6 +164,11 @@ PathGroup new_path_group(std::pmr::memory_resource* memory);
 // A copy of the style whose gradient stops allocate from memory.
 FillStyle copy_fill_style(const FillStyle& style, std::pmr::memory_resource* memory);
 
+// Bit for bit, so a run never hides a gap between -0 and 0 or between two NaNs.
+inline bool same_point(Point a, Point b) {
+  return std::memcmp(&a, &b, sizeof(Point)) == 0;
+}
+
 inline bool is_curve_edge(const EdgeStore& edges, uint32_t edge) {
   return (edges.curves[edge >> 6] >> (edge & 63)) & 1u;
 }
@@ -214,6 +220,9 @@ std::optional<FillStyle> read_fill_style(
 std::optional<std::vector<StyleGroup>> read_shape_records(SwfReader& reader, int version,
                                                           std::vector<FillStyle> fill_styles,
                                                           std::vector<LineStyle> line_styles);
+// The edges of DefineShape records without new styles (glyphs and morph shapes), in file order,
+// into edges (cleared first); false when the data end inside a record.
+bool read_shape_edges(SwfReader& reader, std::vector<Edge>& edges);
 std::optional<MorphFillStyle> read_morph_fill_style(
     SwfReader& reader, std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 std::optional<MorphLineStyle> read_morph_line_style(SwfReader& reader);

@@ -7,6 +7,8 @@ namespace {
 // What the text readers build before they copy it out at its exact size, kept from definition
 // to definition.
 struct TextScratch {
+  std::vector<uint32_t> offsets;
+  std::vector<Edge> edges;
   std::vector<Segment> outline;
   std::vector<GlyphRun> runs;
   std::vector<PlacedGlyph> glyphs;
@@ -32,7 +34,9 @@ std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resour
   SwfReader area = reader.part(reader.pos(), reader.remaining());
   reader.seek(reader.data.size());
   GlyphOffsetReader offset_reader{&area, (flags & 0x08) != 0};
-  std::vector<uint32_t> offsets(size_t{glyph_count} + 1);
+  TextScratch& scratch = text_scratch();
+  std::vector<uint32_t>& offsets = scratch.offsets;
+  offsets.resize(size_t{glyph_count} + 1);
   for (size_t i = 0; i < offsets.size() && !area.failed; ++i) {
     offsets[i] = next_glyph_offset(offset_reader);
   }
@@ -41,18 +45,16 @@ std::optional<Font> read_define_font3(SwfReader& reader, std::pmr::memory_resour
   Font font{.glyphs = std::pmr::vector<Glyph>(memory),
             .code_map = std::pmr::unordered_map<uint16_t, size_t>(memory)};
   font.glyphs.reserve(glyph_count);
-  std::vector<Segment>& outline = text_scratch().outline;
+  std::vector<Edge>& edges = scratch.edges;
+  std::vector<Segment>& outline = scratch.outline;
   for (size_t i = 0; i < glyph_count; ++i) {
     if (offsets[i + 1] < offsets[i] || offsets[i + 1] > area.data.size()) return std::nullopt;
     SwfReader shape_reader = area.part(offsets[i], offsets[i + 1] - offsets[i]);
-    auto groups = read_shape_records(shape_reader, 1, {}, {});
-    if (!groups) return std::nullopt;
+    if (!read_shape_edges(shape_reader, edges)) return std::nullopt;
     // An outline edge separates the glyph from the outside: exactly one side is filled.
     outline.clear();
-    for (const auto& group : *groups) {
-      for (const auto& edge : group.edges) {
-        if ((edge.fill0 != 0) != (edge.fill1 != 0)) outline.push_back(edge.segment);
-      }
+    for (const Edge& edge : edges) {
+      if ((edge.fill0 != 0) != (edge.fill1 != 0)) outline.push_back(edge.segment);
     }
     font.glyphs.push_back(
         Glyph{std::pmr::vector<Segment>(outline.begin(), outline.end(), memory), 0});

@@ -2,6 +2,7 @@
 // it there is, that parsing allocates nothing per record, and how ids find their definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <string>
@@ -34,6 +35,7 @@ constexpr uint16_t SOUND_ID = 5;
 constexpr uint16_t BITMAP_ID = 6;
 constexpr uint16_t SPRITE_ID = 7;
 constexpr uint16_t FIRST_SHAPE_ID = 100;
+constexpr uint16_t FIRST_MORPH_ID = 2000;
 
 // DefineShape3: a gradient and a solid fill, a line, curves and lines, then a second style
 // group, so that every container of a shape is filled.
@@ -128,13 +130,17 @@ Bytes morph_edges(int32_t size) {
   return w.finish();
 }
 
-// One of every other kind, then `count` shapes and texts and a sprite of `count` frames.
+// One of every other kind, a font of `count` glyphs (at least two), then `count` shapes,
+// texts and morph shapes and a sprite of `count` frames.
 Bytes content_movie(unsigned count) {
   std::vector<Bytes> tags;
   test::FontFields font;
-  font.glyph_shapes = {glyph_shape(), glyph_shape()};
-  font.codes = {65, 66};
-  font.layout = test::FontFields::Layout{800, 200, 0, {500, 600}};
+  font.layout = test::FontFields::Layout{800, 200, 0, {}};
+  for (unsigned g = 0; g < std::max(count, 2u); ++g) {
+    font.glyph_shapes.push_back(glyph_shape());
+    font.codes.push_back(static_cast<uint16_t>(65 + g));
+    font.layout->advances.push_back(static_cast<int16_t>(g % 2 == 0 ? 500 : 600));
+  }
   tags.push_back(tag(75, test::define_font3_body(FONT_ID, font)));
   test::MorphShapeFields morph;
   test::MorphFillFields morph_fill;
@@ -146,6 +152,10 @@ Bytes content_movie(unsigned count) {
   morph.start_edges = morph_edges(200);
   morph.end_edges = morph_edges(400);
   tags.push_back(tag(46, test::define_morph_shape_body(MORPH_ID, morph)));
+  for (unsigned i = 0; i < count; ++i) {
+    tags.push_back(tag(46, test::define_morph_shape_body(
+                               static_cast<uint16_t>(FIRST_MORPH_ID + i), morph)));
+  }
   test::EditTextFields edit;
   edit.font_id = FONT_ID;
   edit.variable_name = "a_variable_name_of_some_length";

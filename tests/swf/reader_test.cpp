@@ -109,6 +109,74 @@ TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
   }
 }
 
+// Several fields read at once hold the same bits as the fields one by one, the first in the
+// high bits; a wide read across the end gives 0, sets the failure and consumes nothing.
+TEST(SwfReader, WideReadsGiveTheBitsInOrder) {
+  Bytes data(24);
+  uint32_t seed = 4242;
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  for (unsigned start = 0; start < 8; ++start) {
+    for (unsigned n = 0; n <= 56; n += 7) {
+      SCOPED_TRACE(::testing::Message() << "start " << start << " n " << n);
+      SwfReader wide(data);
+      SwfReader narrow(data);
+      wide.bits(start);
+      narrow.bits(start);
+      while (n <= wide.bits_remaining()) {
+        uint64_t expected = 0;
+        for (unsigned b = 0; b < n; ++b) expected = (expected << 1) | narrow.bits(1);
+        ASSERT_EQ(wide.wide_bits(n), expected);
+        if (n == 0) break;
+      }
+      if (n == 0) continue;
+      const uint64_t left = wide.bits_remaining();
+      EXPECT_EQ(wide.wide_bits(n), 0u);
+      EXPECT_TRUE(wide.failed);
+      EXPECT_EQ(wide.bits_remaining(), left);
+      EXPECT_EQ(wide.bits(static_cast<unsigned>(left)), narrow.bits(static_cast<unsigned>(left)));
+    }
+  }
+}
+
+TEST(SwfReader, SignExtensionOfPackedFields) {
+  struct Case {
+    uint64_t v;
+    unsigned n;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {0b1, 1, -1},
+      {0b0111, 4, 7},
+      {0b1000, 4, -8},
+      {0xF0F8, 4, -8},  // bits above the field are ignored
+      {0x0FFFF, 17, 65535},
+      {0x10000, 17, -65536},
+      {0x3FFFF, 17, -1},
+      {0x8000000000000000u, 64, INT64_MIN},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign_extend(c.v, c.n), c.expected) << "v " << c.v << " n " << c.n;
+  }
+}
+
+// The conversion multiplies where that rounds exactly as the division: every value of that
+// range is checked, and the values beyond it still divide.
+TEST(Units, TwipsToPixelsRoundsAsTheDivision) {
+  constexpr int64_t limit = int64_t{1} << 24;
+  int64_t mismatches = 0;
+  int64_t first = 0;
+  for (int64_t x = -limit - 64; x <= limit + 64; ++x) {
+    if (twips_to_pixels(x) != static_cast<float>(x) / 20.0f && mismatches++ == 0) first = x;
+  }
+  EXPECT_EQ(mismatches, 0) << "first at " << first;
+  for (const int64_t x : {int64_t{1} << 31, -(int64_t{1} << 40), int64_t{100000011}}) {
+    EXPECT_EQ(twips_to_pixels(x), static_cast<float>(x) / 20.0f) << x;
+  }
+}
+
 // A reader over a tag inside a larger buffer may load the bytes behind the tag but never read
 // them: a field that crosses the tag's end gives 0 and the failure, just as over a copy of the
 // tag on its own.

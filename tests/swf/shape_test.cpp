@@ -271,6 +271,58 @@ TEST(ShapeRecords, ReadShapeRecords) {
                                Edge{LineSegment{px(200, 20), px(200, 40)}, 1, 2, 1}})}});
   }
   {
+    // 17-bit curve deltas take two loads, 14-bit ones exactly one; a 17-bit general line.
+    BitWriter w;
+    ShapeRecordWriter(w, 1, 1, 0)
+        .change({.fill0 = 1})
+        .curve(65535, -65536, -40000, 30000)
+        .curve(8191, -8192, 100, -100)
+        .line(-65536, 65535)
+        .end();
+    cases.push_back(
+        {"wide deltas", 1, w.finish(),
+         std::vector{group_of(
+             kTwoFills, {},
+             {Edge{CurveSegment{px(0, 0), px(65535, -65536), px(25535, -35536)}, 1},
+              Edge{CurveSegment{px(25535, -35536), px(33726, -43728), px(33826, -43828)}, 1},
+              Edge{LineSegment{px(33826, -43828), px(-31710, 21707)}, 1}})}});
+  }
+  {
+    // A move to where the pen stands continues the run; a move away or a new style does not.
+    BitWriter w;
+    ShapeRecordWriter(w, 1, 1, 1)
+        .change({.move_to = std::pair{10, 10}, .fill0 = 1})
+        .line(30, 0)
+        .change({.move_to = std::pair{40, 10}})
+        .line(0, 30)
+        .change({.move_to = std::pair{0, 0}})
+        .line(5, 0)
+        .change({.line = 1})
+        .line(5, 0)
+        .end();
+    cases.push_back({"moves to the same twip and away", 1, w.finish(),
+                     std::vector{group_of(kTwoFills, {},
+                                          {Edge{LineSegment{px(10, 10), px(40, 10)}, 1},
+                                           Edge{LineSegment{px(40, 10), px(40, 40)}, 1},
+                                           Edge{LineSegment{px(0, 0), px(5, 0)}, 1},
+                                           Edge{LineSegment{px(5, 0), px(10, 0)}, 1, 0, 1}})}});
+  }
+  {
+    // Far out, neighbouring twips share a float: the run goes on where the pixels meet.
+    BitWriter w;
+    ShapeRecordWriter(w, 1, 1, 0)
+        .change({.move_to = std::pair{100000000, 0}, .fill0 = 1})
+        .line(10, 0)
+        .change({.move_to = std::pair{100000011, 0}})
+        .line(10, 0)
+        .end();
+    cases.push_back(
+        {"a move to a twip of the same pixel", 1, w.finish(),
+         std::vector{group_of(kTwoFills, {},
+                              {Edge{LineSegment{px(100000000, 0), px(100000010, 0)}, 1},
+                               Edge{LineSegment{px(100000011, 0), px(100000021, 0)}, 1}})}});
+  }
+  {
     BitWriter w;
     ShapeRecordWriter(w, 1, 1, 0).change({.fill0 = 1}).line(10, 0);
     cases.push_back({"missing end record", 1, w.finish(), std::nullopt});
