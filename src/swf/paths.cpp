@@ -86,11 +86,24 @@ bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint1
   return true;
 }
 
+bool EdgeStore::operator==(const EdgeStore& other) const {
+  const size_t count = point_count(*this);
+  if (count != point_count(other) || curves != other.curves || runs != other.runs ||
+      edge_count != other.edge_count) {
+    return false;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!(point_at(*this, i) == point_at(other, i))) return false;
+  }
+  return true;
+}
+
 PathGroup new_path_group(std::pmr::memory_resource* memory) {
-  return PathGroup{EdgeStore{std::pmr::vector<Point>(memory), std::pmr::vector<uint64_t>(memory),
-                             std::pmr::vector<EdgeRun>(memory), 0},
-                   std::pmr::vector<uint32_t>(memory), std::pmr::vector<FillPath>(memory),
-                   std::pmr::vector<StrokePath>(memory)};
+  return PathGroup{
+      EdgeStore{std::pmr::vector<TwipPoint16>(memory), std::pmr::vector<Point>(memory),
+                std::pmr::vector<uint64_t>(memory), std::pmr::vector<EdgeRun>(memory), 0},
+      std::pmr::vector<uint32_t>(memory), std::pmr::vector<FillPath>(memory),
+      std::pmr::vector<StrokePath>(memory)};
 }
 
 FillStyle copy_fill_style(const FillStyle& style, std::pmr::memory_resource* memory) {

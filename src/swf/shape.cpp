@@ -277,7 +277,10 @@ struct StyleGroupSink {
 // What the shape reader builds before it copies it out at its exact size: kept from shape to
 // shape, so its vectors grow only for the largest shape.
 struct PathScratch {
-  EdgeStore edges;
+  std::vector<TwipPoint> points;  // room: the group being read uses the first point_count
+  std::vector<uint64_t> curves;
+  std::vector<EdgeRun> runs;
+  uint32_t edge_count = 0;
   std::vector<PathGroup> groups;
   std::vector<FillStyle> fills;  // styles of a style group after the first
   std::vector<LineStyle> lines;
@@ -288,22 +291,25 @@ PathScratch& path_scratch() {
   return scratch;
 }
 
+bool fits_16_bits(int64_t v) {
+  return v >= INT16_MIN && v <= INT16_MAX;
+}
+
 // Stores each edge once as it is read and groups a style group's runs when the next begins.
 // Its groups and styles live in the caller's memory: they are dropped whatever the outcome.
-// The points of the group being read go through a cursor into scratch room that is kept from
-// shape to shape, so storing one costs no size check of its own.
+// The points of the group being read go in twips through a cursor into scratch room that is
+// kept from shape to shape, so storing one costs no size check of its own.
 struct PathGroupSink {
   std::pmr::memory_resource* memory = nullptr;
   std::span<const FillStyle> fill_styles;
   std::span<const LineStyle> line_styles;
   PathScratch& scratch = path_scratch();
-  uint32_t point_count = 0;  // the points of scratch.edges in use; the rest is room
-  TwipPoint last_end;        // where the last stored edge ends
+  uint32_t point_count = 0;  // the points of scratch in use; the rest is room
 
   explicit PathGroupSink(std::pmr::memory_resource* resource) : memory(resource) {
-    scratch.edges.curves.clear();
-    scratch.edges.runs.clear();
-    scratch.edges.edge_count = 0;
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
     scratch.groups.clear();
   }
   PathGroupSink(const PathGroupSink&) = delete;
@@ -313,49 +319,57 @@ struct PathGroupSink {
     scratch.fills.clear();
   }
 
-  // As append_edge, comparing the start with the last run's end in twips first: equal twips
-  // give equal pixels, and only different twips need the converted points compared.
+  // As append_edge: an edge continues the last run when the styles match and it starts at the
+  // run's end. Equal twips are equal pixels; only different twips need the pixels compared.
   bool edge(const TwipEdge& edge, uint16_t fill0, uint16_t fill1, uint16_t line) {
-    EdgeStore& edges = scratch.edges;
     // Room for a new run's start and a curve's two points, and for the edge count.
-    if (point_count > UINT32_MAX - 3 || edges.edge_count == UINT32_MAX) return false;
-    if (edges.points.size() < size_t{point_count} + 3) {
-      edges.points.resize(std::max<size_t>(256, 2 * edges.points.size()));
+    if (point_count > UINT32_MAX - 3 || scratch.edge_count == UINT32_MAX) return false;
+    if (scratch.points.size() < size_t{point_count} + 3) {
+      scratch.points.resize(std::max<size_t>(256, 2 * scratch.points.size()));
     }
-    Point* points = edges.points.data();
-    EdgeRun* run = edges.runs.empty() ? nullptr : &edges.runs.back();
+    TwipPoint* points = scratch.points.data();
+    EdgeRun* run = scratch.runs.empty() ? nullptr : &scratch.runs.back();
     const bool same_styles =
         run != nullptr && run->fill0 == fill0 && run->fill1 == fill1 && run->line == line;
-    if (!same_styles || edge.from != last_end) {
-      const Point from = to_pixels(edge.from);
-      if (!same_styles || !same_point(points[point_count - 1], from)) {
-        run =
-            &edges.runs.emplace_back(EdgeRun{point_count, edges.edge_count, 0, fill0, fill1, line});
-        points[point_count++] = from;
-      }
+    if (!same_styles || (edge.from != points[point_count - 1] &&
+                         !same_point(to_pixels(points[point_count - 1]), to_pixels(edge.from)))) {
+      run = &scratch.runs.emplace_back(
+          EdgeRun{point_count, scratch.edge_count, 0, fill0, fill1, line});
+      points[point_count++] = edge.from;
     }
-    const uint32_t index = edges.edge_count++;
-    if ((index & 63) == 0) edges.curves.push_back(0);
+    const uint32_t index = scratch.edge_count++;
+    if ((index & 63) == 0) scratch.curves.push_back(0);
     if (edge.curve) {
-      edges.curves.back() |= uint64_t{1} << (index & 63);
-      points[point_count++] = to_pixels(edge.control);
+      scratch.curves.back() |= uint64_t{1} << (index & 63);
+      points[point_count++] = edge.control;
     }
-    points[point_count++] = to_pixels(edge.to);
+    points[point_count++] = edge.to;
     ++run->edge_count;
-    last_end = edge.to;
     return true;
   }
   void finish_group() {
-    EdgeStore& from = scratch.edges;
     PathGroup group = new_path_group(memory);
-    group.edges.points.assign(from.points.begin(), from.points.begin() + point_count);
-    group.edges.curves.assign(from.curves.begin(), from.curves.end());
-    group.edges.runs.assign(from.runs.begin(), from.runs.end());
-    group.edges.edge_count = from.edge_count;
+    const std::span<const TwipPoint> points(scratch.points.data(), point_count);
+    const bool narrow = std::all_of(points.begin(), points.end(), [](TwipPoint p) {
+      return fits_16_bits(p.x) && fits_16_bits(p.y);
+    });
+    if (narrow) {
+      group.edges.twips.reserve(points.size());
+      for (const TwipPoint p : points) {
+        group.edges.twips.push_back(
+            TwipPoint16{static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)});
+      }
+    } else {
+      group.edges.points.reserve(points.size());
+      for (const TwipPoint p : points) group.edges.points.push_back(to_pixels(p));
+    }
+    group.edges.curves.assign(scratch.curves.begin(), scratch.curves.end());
+    group.edges.runs.assign(scratch.runs.begin(), scratch.runs.end());
+    group.edges.edge_count = scratch.edge_count;
     point_count = 0;
-    from.curves.clear();
-    from.runs.clear();
-    from.edge_count = 0;
+    scratch.curves.clear();
+    scratch.runs.clear();
+    scratch.edge_count = 0;
     group_runs(group, fill_styles, line_styles);
     scratch.groups.push_back(std::move(group));
   }

@@ -126,14 +126,35 @@ struct EdgeRun {
   bool operator==(const EdgeRun&) const = default;
 };
 
-// The edges of one style group, each stored once whichever paths it bounds.
+// A point in twips, in a group whose coordinates all fit 16 bits.
+struct TwipPoint16 {
+  int16_t x = 0;
+  int16_t y = 0;
+  bool operator==(const TwipPoint16&) const = default;
+};
+
+// The edges of one style group, each stored once whichever paths it bounds. The shape reader
+// keeps the points of a group whose coordinates all fit 16 bits in twips, in half the memory;
+// any other group keeps them in pixels. At most one of the two holds points.
 struct EdgeStore {
+  std::pmr::vector<TwipPoint16> twips;
   std::pmr::vector<Point> points;     // pixels
   std::pmr::vector<uint64_t> curves;  // one bit per edge: set for a curve
   std::pmr::vector<EdgeRun> runs;
   uint32_t edge_count = 0;
-  bool operator==(const EdgeStore&) const = default;
+  // The same edges at the same pixels, whichever form holds them.
+  bool operator==(const EdgeStore& other) const;
 };
+
+inline size_t point_count(const EdgeStore& edges) {
+  return edges.twips.size() + edges.points.size();
+}
+
+inline Point point_at(const EdgeStore& edges, size_t index) {
+  if (edges.twips.empty()) return edges.points[index];
+  const TwipPoint16 p = edges.twips[index];
+  return Point{twips_to_pixels(p.x), twips_to_pixels(p.y)};
+}
 
 // A path is a range of the group's path_runs, each an index into its edge runs.
 struct FillPath {
@@ -179,17 +200,17 @@ void for_each_segment(const PathGroup& group, uint32_t first_run, uint32_t run_c
   const EdgeStore& edges = group.edges;
   for (uint32_t r = 0; r < run_count; ++r) {
     const EdgeRun& run = edges.runs[group.path_runs[first_run + r]];
-    const Point* p = edges.points.data() + run.first_point;
-    Point from = *p++;
+    uint32_t p = run.first_point;
+    Point from = point_at(edges, p++);
     for (uint32_t e = 0; e < run.edge_count; ++e) {
       if (is_curve_edge(edges, run.first_edge + e)) {
-        const Segment segment = CurveSegment{from, p[0], p[1]};
-        from = p[1];
+        const Segment segment = CurveSegment{from, point_at(edges, p), point_at(edges, p + 1)};
+        from = std::get<CurveSegment>(segment).to;
         p += 2;
         f(segment);
       } else {
-        const Segment segment = LineSegment{from, p[0]};
-        from = p[0];
+        const Segment segment = LineSegment{from, point_at(edges, p)};
+        from = std::get<LineSegment>(segment).to;
         p += 1;
         f(segment);
       }
@@ -236,8 +257,9 @@ struct GlyphOffsetReader {
 };
 uint32_t next_glyph_offset(GlyphOffsetReader& offsets);
 
-// Appends one edge to the store, extending the last run when the styles match and the edge
-// starts where that run ends. Gives false when the store would outgrow its 32-bit indices.
+// Appends one edge to a store that keeps its points in pixels, extending the last run when the
+// styles match and the edge starts where that run ends. Gives false when the store would
+// outgrow its 32-bit indices.
 bool append_edge(EdgeStore& edges, const Segment& segment, uint16_t fill0, uint16_t fill1,
                  uint16_t line);
 // Builds the group's fill and stroke paths from the runs already in group.edges.

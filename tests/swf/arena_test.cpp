@@ -153,8 +153,8 @@ Bytes content_movie(unsigned count) {
   morph.end_edges = morph_edges(400);
   tags.push_back(tag(46, test::define_morph_shape_body(MORPH_ID, morph)));
   for (unsigned i = 0; i < count; ++i) {
-    tags.push_back(tag(46, test::define_morph_shape_body(
-                               static_cast<uint16_t>(FIRST_MORPH_ID + i), morph)));
+    tags.push_back(
+        tag(46, test::define_morph_shape_body(static_cast<uint16_t>(FIRST_MORPH_ID + i), morph)));
   }
   test::EditTextFields edit;
   edit.font_id = FONT_ID;
@@ -212,8 +212,9 @@ std::vector<std::pair<const char*, std::pmr::memory_resource*>> containers(const
       {"exports", resource(movie.exports)},
       {"export name", resource(movie.exports.begin()->first)},
       {"shape groups", resource(shape.groups)},
-      {"second group points", resource(shape.groups.at(1).edges.points)},
-      {"edge points", resource(group.edges.points)},
+      {"second group points", resource(shape.groups.at(1).edges.twips)},
+      {"edge points", resource(group.edges.twips)},
+      {"edge points in pixels", resource(group.edges.points)},
       {"curve bits", resource(group.edges.curves)},
       {"edge runs", resource(group.edges.runs)},
       {"path runs", resource(group.path_runs)},
@@ -285,11 +286,15 @@ TEST(MovieArena, CountsWhatIsParsedAndReleasesItWithTheMovie) {
     EXPECT_GT(arena_bytes_mapped(), mapped_before);
     EXPECT_GE(movie.arena->bytes_mapped(), movie.arena->bytes_used());
     // At least the points of every shape are counted.
-    uint64_t points = 0;
+    uint64_t point_bytes = 0;
     for (const Shape& shape : movie.shapes) {
-      for (const PathGroup& group : shape.groups) points += group.edges.points.size();
+      for (const PathGroup& group : shape.groups) {
+        point_bytes += group.edges.twips.size() * sizeof(TwipPoint16) +
+                       group.edges.points.size() * sizeof(Point);
+      }
     }
-    EXPECT_GE(large, points * sizeof(Point));
+    EXPECT_GT(point_bytes, 0u);
+    EXPECT_GE(large, point_bytes);
   }
   EXPECT_GT(small, 0u);
   // Ten times the shapes, texts and frames: about ten times the bytes.

@@ -361,6 +361,34 @@ TEST(ShapeRecords, ReadShapeRecords) {
   }
 }
 
+// A group keeps its points in 16-bit twips while every coordinate fits, in pixels otherwise;
+// either way they read back as the same pixels.
+TEST(ShapePaths, PointsStayInTwipsWhileEveryCoordinateFits16Bits) {
+  struct Case {
+    int32_t x;
+    bool in_twips;
+  };
+  const Case cases[] = {{32767, true}, {-32768, true}, {32768, false}, {-32769, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    BitWriter w;
+    ShapeRecordWriter(w, 1, 1, 0)
+        .change({.move_to = std::pair{c.x, 0}, .fill0 = 1})
+        .line(0, 10)
+        .end();
+    const Bytes body = w.finish();
+    SwfReader r(body);
+    const auto paths = read_shape_paths(r, 1, kTwoFills, {});
+    ASSERT_TRUE(paths);
+    const EdgeStore& edges = paths->at(0).edges;
+    EXPECT_EQ(edges.twips.size(), c.in_twips ? 2u : 0u);
+    EXPECT_EQ(edges.points.size(), c.in_twips ? 0u : 2u);
+    ASSERT_EQ(point_count(edges), 2u);
+    EXPECT_EQ(point_at(edges, 0), px(c.x, 0));
+    EXPECT_EQ(point_at(edges, 1), px(c.x, 10));
+  }
+}
+
 TEST(ShapeRecords, PenBeyondThirtyTwoBitsDoesNotOverflow) {
   // 2^30 - 1 plus 20000 steps of 65535 twips passes INT32_MAX.
   BitWriter w;
