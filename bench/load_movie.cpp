@@ -129,7 +129,7 @@ int run_fresh_load(std::string_view what, const char* path) {
   const double inflated = bench::monotonic_seconds();
   double parsed = inflated;
   if (what == "parse") {
-    const auto& bytes = std::get<std::vector<uint8_t>>(body);
+    const auto& bytes = std::get<SwfBody>(body);
     auto header = read_swf_header(bytes);
     if (auto* error = std::get_if<LoadError>(&header)) {
       std::fprintf(stderr, "%s\n", error->message.c_str());

@@ -133,9 +133,9 @@ int run_start_sample(const std::filesystem::path& folder, uint32_t expected_crc)
   auto body = open_swf_container(accepted.bytes);
   if (auto* error = std::get_if<LoadError>(&body)) return fail(error->message);
   accepted.bytes = {};
-  auto header = read_swf_header(std::get<std::vector<uint8_t>>(body));
+  auto header = read_swf_header(std::get<SwfBody>(body));
   if (auto* error = std::get_if<LoadError>(&header)) return fail(error->message);
-  std::vector<uint8_t> bytes = std::move(std::get<std::vector<uint8_t>>(body));
+  SwfBody bytes = std::move(std::get<SwfBody>(body));
   const SwfHeader& h = std::get<SwfHeader>(header);
   m.inflated = bench::monotonic_seconds();
 

@@ -26,7 +26,7 @@ std::variant<std::shared_ptr<const Movie>, LoadError> load_movie_file(
     std::span<const uint8_t> file) {
   auto body = open_swf_container(file);
   if (auto* error = std::get_if<LoadError>(&body)) return std::move(*error);
-  const auto& bytes = std::get<std::vector<uint8_t>>(body);
+  const auto& bytes = std::get<SwfBody>(body);
   auto header = read_swf_header(bytes);
   if (auto* error = std::get_if<LoadError>(&header)) return std::move(*error);
   const SwfHeader& h = std::get<SwfHeader>(header);

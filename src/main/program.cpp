@@ -23,12 +23,12 @@ std::variant<LoadedSwf, std::string> load_accepted_swf(const StartInputs& inputs
   auto body = open_swf_container(accepted.bytes);
   if (auto* error = std::get_if<LoadError>(&body)) return error->message;
   accepted.bytes = {};
-  auto header = read_swf_header(std::get<std::vector<uint8_t>>(body));
+  auto header = read_swf_header(std::get<SwfBody>(body));
   if (auto* error = std::get_if<LoadError>(&header)) return error->message;
 
   LoadedSwf loaded;
   loaded.settings = std::move(settings);
-  loaded.body = std::move(std::get<std::vector<uint8_t>>(body));
+  loaded.body = std::move(std::get<SwfBody>(body));
   loaded.header = std::get<SwfHeader>(header);
   return loaded;
 }

@@ -22,7 +22,7 @@ struct StartInputs {
 // The accepted SWF, opened, with the settings that go on into the game.
 struct LoadedSwf {
   SettingsStore settings;
-  std::vector<uint8_t> body;  // the tag stream starts at header.tag_offset
+  SwfBody body;  // the tag stream starts at header.tag_offset
   SwfHeader header;
 };
 

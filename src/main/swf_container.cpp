@@ -19,7 +19,7 @@ constexpr uint64_t MAX_INFLATED_BODY = std::numeric_limits<uint32_t>::max();
 constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
 
 // Zeroes SWF_BODY_PADDING bytes past the end, in storage the vector already holds.
-void pad_body(std::vector<uint8_t>& body) {
+void pad_body(SwfBody& body) {
   const size_t size = body.size();
   body.resize(size + SWF_BODY_PADDING);  // within the capacity: nothing moves
   std::fill(body.begin() + static_cast<std::ptrdiff_t>(size), body.end(), uint8_t{0});
@@ -27,11 +27,12 @@ void pad_body(std::vector<uint8_t>& body) {
 }
 
 // expected is the body size the header states: the output is sized for it at once, within what
-// the input can give, and grows by doubling only when the header understated it.
-std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
+// the input can give, and written only by zlib; it grows by doubling only when the header
+// understated it.
+std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  std::vector<uint8_t> out;
+  SwfBody out;
   const uint64_t possible = uint64_t{input.size()} * MAX_DEFLATE_RATIO + 64;
   const auto initial = static_cast<size_t>(
       std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY));
@@ -73,14 +74,14 @@ std::optional<std::vector<uint8_t>> inflate_all(std::span<const uint8_t> input, 
 
 }  // namespace
 
-std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file) {
+std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file) {
   const bool compressed = file.size() >= 3 && std::memcmp(file.data(), "CWS", 3) == 0;
   const bool plain = file.size() >= 3 && std::memcmp(file.data(), "FWS", 3) == 0;
   if (!compressed && !plain) return LoadError{"not a SWF file"};
   if (file.size() < 8) return LoadError{"truncated SWF"};
   const auto rest = file.subspan(8);
   if (plain) {
-    std::vector<uint8_t> body;
+    SwfBody body;
     body.reserve(rest.size() + SWF_BODY_PADDING);
     body.assign(rest.begin(), rest.end());
     pad_body(body);

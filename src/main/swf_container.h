@@ -1,7 +1,10 @@
 #pragma once
 // The SWF container (FWS plain, CWS zlib) and the movie header that follows the signature.
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -14,10 +17,29 @@ namespace velmora {
 // moved, not copied.
 inline constexpr uint64_t SWF_BODY_PADDING = 8;
 
+// Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
+// inflater or the copy, and not zeroed before.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using SwfBody = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
 // The body is everything after the 8-byte signature, version and length (inflated for CWS),
 // followed by SWF_BODY_PADDING zero bytes in its storage.
 // Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)".
-std::variant<std::vector<uint8_t>, LoadError> open_swf_container(std::span<const uint8_t> file);
+std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file);
 
 struct SwfHeader {
   float width = 0;  // stage size in pixels

@@ -21,7 +21,13 @@ Bytes text_bytes(const char (&s)[N]) {
   return Bytes(s, s + N - 1);
 }
 
-std::string error_of(const std::variant<std::vector<uint8_t>, LoadError>& result) {
+// The opened body as plain bytes, for comparison.
+Bytes body_of(std::span<const uint8_t> file) {
+  const SwfBody body = std::get<SwfBody>(open_swf_container(file));
+  return Bytes(body.begin(), body.end());
+}
+
+std::string error_of(const std::variant<SwfBody, LoadError>& result) {
   if (const auto* e = std::get_if<LoadError>(&result)) return e->message;
   return "(body)";
 }
@@ -65,7 +71,7 @@ TEST(SwfContainer, BodiesCarryZeroPaddingInTheirStorage) {
     files.push_back(file);
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto body = std::get<std::vector<uint8_t>>(open_swf_container(files[i]));
+    const auto body = std::get<SwfBody>(open_swf_container(files[i]));
     ASSERT_GE(body.capacity(), body.size() + SWF_BODY_PADDING) << "file " << i;
     for (uint64_t k = 0; k < SWF_BODY_PADDING; ++k) {
       EXPECT_EQ(body.data()[body.size() + k], 0u) << "file " << i << " byte " << k;
@@ -78,15 +84,14 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   const Bytes body = {1, 2, 3, 4, 5, 0xFF};
   Bytes plain = test::fws(body);
   plain[4] = 0xEE;
-  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(plain)), body);
-  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(body, 99))), body);
-  EXPECT_TRUE(
-      std::get<std::vector<uint8_t>>(open_swf_container(text_bytes("FWS\x0a\x10\0\0\0"))).empty());
+  EXPECT_EQ(body_of(plain), body);
+  EXPECT_EQ(body_of(test::cws(body, 99)), body);
+  EXPECT_TRUE(body_of(text_bytes("FWS\x0a\x10\0\0\0")).empty());
 
   // Large enough to need several rounds of output growth.
   Bytes big(3'000'000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7919) >> 5);
-  EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(test::cws(big))), big);
+  EXPECT_EQ(body_of(test::cws(big)), big);
 
   // The output is sized from the length field, but a field that lies either way still gives
   // the whole body and nothing more.
@@ -94,7 +99,7 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   for (const uint32_t length : {0u, 9u, 1'000'000u, 3'000'008u, 3'000'009u, 0xFFFF'FFFFu}) {
     Bytes file = packed;
     for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-    EXPECT_EQ(std::get<std::vector<uint8_t>>(open_swf_container(file)), big) << length;
+    EXPECT_EQ(body_of(file), big) << length;
   }
 }
 
@@ -146,8 +151,8 @@ TEST(SwfHeader, ReadsAMovieWrittenByFfmpeg) {
   const auto file = read_file(out);
   ASSERT_TRUE(file);
   const auto body = open_swf_container(*file);
-  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(body));
-  const auto header = read_swf_header(std::get<std::vector<uint8_t>>(body));
+  ASSERT_TRUE(std::holds_alternative<SwfBody>(body));
+  const auto header = read_swf_header(std::get<SwfBody>(body));
   ASSERT_TRUE(std::holds_alternative<SwfHeader>(header));
   EXPECT_EQ(std::get<SwfHeader>(header).width, 64.0f);
   EXPECT_EQ(std::get<SwfHeader>(header).height, 48.0f);

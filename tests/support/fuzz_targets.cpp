@@ -77,7 +77,7 @@ const Font& fuzz_font() {
 
 FuzzFault fuzz_load_movie(std::span<const uint8_t> input) {
   auto body = open_swf_container(input);
-  auto* bytes = std::get_if<std::vector<uint8_t>>(&body);
+  auto* bytes = std::get_if<SwfBody>(&body);
   if (!bytes) return std::nullopt;
   auto header = read_swf_header(*bytes);
   auto* fields = std::get_if<SwfHeader>(&header);
