@@ -10,6 +10,16 @@ namespace {
 using test::BitWriter;
 using test::Bytes;
 
+// Bytes that look random and are the same on every run.
+Bytes noise(size_t size, uint32_t seed) {
+  Bytes data(size);
+  for (auto& byte : data) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  return data;
+}
+
 TEST(SwfReader, BitFieldsAndByteReads) {
   // 101 then 0011 (SB[4] = 3), then an aligned u16.
   Bytes data = BitWriter{}.ub(3, 0b101).sb(4, 3).u16(0xBEEF).finish();
@@ -85,12 +95,7 @@ TEST(SwfReader, PlainReadsPastTheEndGiveZeroAndTheFailureSticks) {
 // Fields read through the 64-bit window (away from the end) and bit by bit (near it) agree
 // with the plain definition: n bits, most significant first.
 TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
-  Bytes data(40);
-  uint32_t seed = 12345;
-  for (auto& byte : data) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(seed >> 16);
-  }
+  const Bytes data = noise(40, 12345);
   const auto bit_at = [&](uint64_t i) { return (data[i / 8] >> (7 - i % 8)) & 1u; };
   for (unsigned start = 0; start < 8; ++start) {
     SwfReader r(data);
@@ -112,12 +117,7 @@ TEST(SwfReader, BitFieldsAgreeWithBitByBitReading) {
 // Several fields read at once hold the same bits as the fields one by one, the first in the
 // high bits; a wide read across the end gives 0, sets the failure and consumes nothing.
 TEST(SwfReader, WideReadsGiveTheBitsInOrder) {
-  Bytes data(24);
-  uint32_t seed = 4242;
-  for (auto& byte : data) {
-    seed = seed * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(seed >> 16);
-  }
+  const Bytes data = noise(24, 4242);
   for (unsigned start = 0; start < 8; ++start) {
     for (unsigned n = 0; n <= 56; n += 7) {
       SCOPED_TRACE(::testing::Message() << "start " << start << " n " << n);
@@ -181,12 +181,8 @@ TEST(Units, TwipsToPixelsRoundsAsTheDivision) {
 // them: a field that crosses the tag's end gives 0 and the failure, just as over a copy of the
 // tag on its own.
 TEST(SwfReader, BytesBehindTheEndAreNeverRead) {
-  Bytes buffer(48, 0xFF);
-  uint32_t seed = 777;
-  for (size_t i = 0; i < 12; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    buffer[i] = static_cast<uint8_t>(seed >> 16);
-  }
+  Bytes buffer = noise(12, 777);
+  buffer.resize(48, 0xFF);
   const std::span<const uint8_t> whole(buffer);
   for (size_t size = 0; size <= 12; ++size) {
     const Bytes copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
