@@ -62,6 +62,15 @@ uint64_t peak_memory_kib() {
   return 0;
 }
 
+// The resident KiB that `bytes` of the program's own memory take: AddressSanitizer adds a
+// shadow byte for every eight.
+constexpr uint64_t resident_kib(uint64_t bytes) {
+#ifdef __SANITIZE_ADDRESS__
+  bytes += bytes / 8;
+#endif
+  return bytes / 1024;
+}
+
 TEST(JpegBitmap, DecodesEveryKindToRgba) {
   struct Case {
     const char* name;
@@ -232,7 +241,7 @@ TEST(JpegBitmap, TheMovieBudgetStopsTheLoadBeforeDecoding) {
   EXPECT_EQ(movie.bitmap_bytes, 3 * each);
   EXPECT_EQ(test::defined_kinds(movie).size(), 3u);
   EXPECT_EQ(character_kind(movie, 4), CharacterKind::None);
-  EXPECT_LT(grown, (3 * each) / 1024 + 32 * 1024);
+  EXPECT_LT(grown, resident_kib(3 * each) + 32 * 1024);
 }
 
 // zlib stream of `prefix` followed by zeros up to `total` bytes, built in pieces.
