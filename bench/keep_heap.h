@@ -1,6 +1,7 @@
 #pragma once
 // Benchmarks that build and drop large vectors at every iteration would otherwise hand the
 // memory back to the kernel each time and time its page faults: keep freed memory in the heap.
+// Called once, before the first benchmark runs.
 #include <malloc.h>
 
 namespace velmora::bench {
@@ -10,7 +11,5 @@ inline bool keep_freed_memory() {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);  // and the heap's top kept when they are freed
   return true;
 }
-
-inline const bool freed_memory_kept = keep_freed_memory();
 
 }  // namespace velmora::bench

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "keep_heap.h"
 #include "main/load_movie.h"
 #include "main/swf_container.h"
 #include "platform/files.h"
@@ -232,7 +233,10 @@ BENCHMARK(BM_FreshLoad)
 }  // namespace velmora
 
 int main(int argc, char** argv) {
+  // A child loads as the program does; only the warm benchmarks keep freed memory, so that each
+  // parse reuses the pages of the last instead of faulting in new ones.
   if (argc == 4 && argv[1] == velmora::FRESH_LOAD) return velmora::run_fresh_load(argv[2], argv[3]);
+  velmora::bench::keep_freed_memory();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

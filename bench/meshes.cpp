@@ -15,6 +15,8 @@
 namespace velmora {
 namespace {
 
+const bool freed_memory_kept = bench::keep_freed_memory();
+
 struct Lcg {
   uint32_t state = 12345;
   float next(float lo, float hi) {

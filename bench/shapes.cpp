@@ -13,6 +13,8 @@
 namespace velmora {
 namespace {
 
+const bool freed_memory_kept = bench::keep_freed_memory();
+
 using test::BitWriter;
 using test::Bytes;
 
