@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "base/saturate.h"
 #include "swf/shape.h"

@@ -204,13 +204,16 @@ void for_each_segment(const PathGroup& group, uint32_t first_run, uint32_t run_c
     Point from = point_at(edges, p++);
     for (uint32_t e = 0; e < run.edge_count; ++e) {
       if (is_curve_edge(edges, run.first_edge + e)) {
-        const Segment segment = CurveSegment{from, point_at(edges, p), point_at(edges, p + 1)};
-        from = std::get<CurveSegment>(segment).to;
+        const Point control = point_at(edges, p);
+        const Point to = point_at(edges, p + 1);
+        const Segment segment = CurveSegment{from, control, to};
+        from = to;
         p += 2;
         f(segment);
       } else {
-        const Segment segment = LineSegment{from, point_at(edges, p)};
-        from = std::get<LineSegment>(segment).to;
+        const Point to = point_at(edges, p);
+        const Segment segment = LineSegment{from, to};
+        from = to;
         p += 1;
         f(segment);
       }
