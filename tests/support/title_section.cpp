@@ -53,7 +53,9 @@ void add_indicator(Movie& movie, uint16_t id, uint16_t sign,
   std::vector<DisplayTag> signs;
   uint16_t depth = 1;
   for (const std::string& name : names) {
-    signs.push_back(at(depth, sign, name, {static_cast<float>(30 * (depth - 1)), 0}));
+    PlaceTag tag = at(depth, sign, name, {static_cast<float>(30 * (depth - 1)), 0});
+    tag.color_transform = SIGN_TINT;
+    signs.push_back(std::move(tag));
     ++depth;
   }
   Sprite indicator = empty_sprite(3);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/value_types.h"
 #include "display/display_list.h"
 #include "game/game_state.h"
 #include "swf/movie.h"
@@ -19,6 +20,8 @@ inline constexpr Point HOWTO_MC_POSITION{350, 200};
 // The sign pieces of the indicators, in the sign's space (at y <= 0).
 inline constexpr Point SIGN_PIECE_A{-6, 0};
 inline constexpr Point SIGN_PIECE_B{6, -4};
+// Every option sign is placed tinted, so a copy that loses the tint shows.
+inline constexpr ColorTransform SIGN_TINT{{0.5f, 0.75f, 1, 1}, {0.25f, 0, 0, 0}};
 
 // Ids of the title's fillers that tests look up by hand.
 struct TitleFillers {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,10 @@ TEST(BestRecord, DigitsFromTheRightEndOfTheTwoDecimalText) {
         EXPECT_EQ(digit.current_frame, std::stoi(c.shown[k]) + 2) << c.record << " " << names[k];
       }
     }
-    // The decimal point is never touched.
-    EXPECT_TRUE(test::slot(t.game, child_of(t.game, best, "n3_mc")).visible);
+    // The decimal point is never touched: no text is ever stored for it.
+    const InstanceId point = child_of(t.game, best, "n3_mc");
+    EXPECT_TRUE(test::slot(t.game, point).visible);
+    EXPECT_FALSE(t.game.title.digit_clips.contains(point)) << c.record;
   }
 }
 
@@ -69,6 +72,7 @@ TEST(BestRecord, DigitsFromTheRightEndOfTheTwoDecimalText) {
 struct FirstPiece {
   InstanceId piece = 0;
   InstanceId owner = 0;
+  double r1 = 0;
   double r2 = 0;
 };
 
@@ -79,7 +83,7 @@ FirstPiece first_piece(TitleGame& t, uint64_t seed) {
     if (sprite_payload(t.game.display_list.slots, part) != nullptr) p.piece = part;
   }
   GameRandom random{seed};
-  random.next_unit();
+  p.r1 = random.next_unit();
   p.r2 = random.next_unit();
   return p;
 }
@@ -109,6 +113,14 @@ TEST(TitleIntro, PiecesStartHalfSizeNearTheTopCentreArcAndLandHome) {
     EXPECT_NEAR(x_of(t.game, p.piece), home_x + (225 + home_x / 4 - ox - home_x) * 0.5,
                 POSITION_STEP)
         << seed;
+    // Three-quarter size, turned by (5 + 20 r1) degrees a tick for 20 ticks; compared as
+    // directions, since the stored angle is wrapped into one turn.
+    const ScaleRotation half = scale_rotation_of(t.game.display_list.slots, p.piece);
+    EXPECT_DOUBLE_EQ(half.xscale, 75) << seed;
+    EXPECT_DOUBLE_EQ(half.yscale, 75) << seed;
+    const double turned = (5 + 20 * p.r1) * 20 * std::numbers::pi / 180;
+    EXPECT_NEAR(std::cos(half.rotation * std::numbers::pi / 180), std::cos(turned), 1e-9) << seed;
+    EXPECT_NEAR(std::sin(half.rotation * std::numbers::pi / 180), std::sin(turned), 1e-9) << seed;
 
     run_ticks(t.game, 20);
     EXPECT_NEAR(x_of(t.game, p.piece), home_x, POSITION_STEP) << seed;
@@ -186,7 +198,25 @@ TEST(TitleStart, StartZoomsTowardsTheStageCentre) {
     EXPECT_TRUE(t.game.clip_runtime.disabled.contains(child_of(t.game, t.title, "howto_btn")));
     EXPECT_EQ(t.game.flow.fade_targets.contains(changer), c.with_transition);
 
-    run_ticks(t.game, 19);
+    // The clip's local x 47 starts at stage x 247 (the title at 0, the clip at 200, unscaled)
+    // and eases in quadratically to 350: 247 + 103 f^2 / 400 after f ticks.
+    ASSERT_DOUBLE_EQ(x_of(t.game, t.title), 0);
+    ASSERT_DOUBLE_EQ(before.xscale, 100);
+    struct PathPoint {
+      int tick;
+      double anchor_x;
+    };
+    const PathPoint path[] = {
+        {1, 247.2575}, {5, 253.4375}, {10, 272.75}, {15, 304.9375}, {19, 339.9575}};
+    int ticks = 0;
+    for (const PathPoint& point : path) {
+      run_ticks(t.game, point.tick - ticks);
+      ticks = point.tick;
+      const ScaleRotation now = scale_rotation_of(t.game.display_list.slots, zoomed);
+      EXPECT_NEAR(now.xscale, 100 * std::pow(1.26, ticks), 1e-9) << ticks;
+      EXPECT_NEAR(x_of(t.game, zoomed) + now.xscale / 100 * 47, point.anchor_x, POSITION_STEP)
+          << ticks;
+    }
     EXPECT_TRUE(t.game.clip_runtime.enter_frame_handlers.contains(zoomed));
     run_ticks(t.game, 1);
     EXPECT_FALSE(t.game.clip_runtime.enter_frame_handlers.contains(zoomed));
@@ -195,11 +225,28 @@ TEST(TitleStart, StartZoomsTowardsTheStageCentre) {
     const double growth = std::pow(1.26, 20);
     EXPECT_NEAR(after.xscale / before.xscale, growth, 1e-9);
     EXPECT_NEAR(after.yscale / before.yscale, growth, 1e-9);
-    EXPECT_NEAR(growth, 101.7, 0.1);
+    EXPECT_NEAR(after.xscale / before.xscale, 101.7, 0.1) << "about 102 times";
     // The clip's local x 47 has reached stage x 350.
     const double anchor = x_of(t.game, t.title) + x_of(t.game, zoomed) + after.xscale / 100 * 47;
     EXPECT_NEAR(anchor, 350, POSITION_STEP);
   }
+}
+
+TEST(TitleMusic, FrameFourteenStartsTheTitleTune) {
+  TitleGame t = title_game();
+  const InstanceId music = child_of(t.game, t.title, "bgm_mc");
+  run_ticks(t.game, 12);
+  ASSERT_EQ(test::slot(t.game, t.title).current_frame, 13);
+  EXPECT_EQ(test::slot(t.game, music).current_frame, 1);
+  EXPECT_FALSE(t.game.sound.sound_objects.at(music).export_name) << "silent before frame 14";
+
+  run_ticks(t.game, 1);
+  ASSERT_EQ(test::slot(t.game, t.title).current_frame, 14);
+  EXPECT_EQ(test::slot(t.game, music).current_frame, 2);
+  EXPECT_FALSE(test::slot(t.game, music).playing);
+  // The music clip's frame 2 has run: it holds the title tune at half volume.
+  EXPECT_EQ(t.game.sound.sound_objects.at(music).export_name, "bgm2");
+  EXPECT_EQ(t.game.sound.volumes.at(SoundTarget{SoundTarget::Instance{music}}), 50);
 }
 
 double mask_scale(const GameState& game, InstanceId window) {
