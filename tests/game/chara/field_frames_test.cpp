@@ -120,6 +120,21 @@ struct FrameFixture : test::FieldFixture {
     EXPECT_FALSE(flight().meter_blind);
     EXPECT_TRUE(slot(image).visible);
   }
+  // Vorn's and lisk's release: besides, the flyer turns as the image was and the image goes.
+  void expect_handed_back(double power, double angle) {
+    expect_released(power, angle);
+    EXPECT_EQ(flight().spin, IMAGE_ROTATION);
+    EXPECT_FALSE(slot(held).visible);
+  }
+  // The combo takes the image to the flyer and aims it at aim_x px, 300 px up, in 24 ticks.
+  void expect_combo_started(double aim_x) {
+    EXPECT_TRUE(flight().kesra_ready);
+    expect_tinted(held);
+    EXPECT_FALSE(slot(image).visible);
+    expect_image_at_flyer();
+    expect_step(held, (aim_x + 30) / 24, (45.0 - 300) / 24, 15);
+    expect_caption(3);  // "combo"
+  }
   // The carry up and along the character, the image moving dx a tick.
   void expect_carried(double dx) {
     expect_slow(30, 0.002);
@@ -193,22 +208,12 @@ TEST(FieldFrames, Vorn) {
                  }},
                 {102, Phase::Flying,
                  [](FrameFixture& f) {
-                   EXPECT_TRUE(f.flight().kesra_ready);
-                   f.expect_tinted(f.held);
-                   EXPECT_FALSE(f.slot(f.image).visible);
-                   f.expect_image_at_flyer();
-                   f.expect_step(f.held, (250.0 + 30) / 24, (45.0 - 300) / 24, 15);
-                   f.expect_caption(3);  // "combo"
+                   f.expect_combo_started(250);
                    // vorn leads on its arc, lisk follows from its sixth tick.
                    f.expect_combo_tick_at_six(52.5, -89.25, -375, -125);
                  }},
                 {127, Phase::Flying, [](FrameFixture& f) { f.expect_carried(3.235294117647059); }},
-                {144, Phase::Carried,
-                 [](FrameFixture& f) {
-                   f.expect_released(25, 60);
-                   EXPECT_EQ(f.flight().spin, IMAGE_ROTATION);
-                   EXPECT_FALSE(f.slot(f.held).visible);
-                 }},
+                {144, Phase::Carried, [](FrameFixture& f) { f.expect_handed_back(25, 60); }},
                 {162, Phase::Carried,
                  [](FrameFixture& f) {
                    EXPECT_TRUE(f.stopped());
@@ -245,22 +250,12 @@ TEST(FieldFrames, Lisk) {
                  }},
                 {95, Phase::Flying,
                  [](FrameFixture& f) {
-                   EXPECT_TRUE(f.flight().kesra_ready);
-                   f.expect_tinted(f.held);
-                   EXPECT_FALSE(f.slot(f.image).visible);
-                   f.expect_image_at_flyer();
-                   f.expect_step(f.held, (275.0 + 30) / 24, (45.0 - 300) / 24, 15);
-                   f.expect_caption(3);  // "combo"
+                   f.expect_combo_started(275);
                    // lisk leads on its arc, vorn follows from its sixth tick.
                    f.expect_combo_tick_at_six(-400, -150, 30, -140.25);
                  }},
                 {120, Phase::Flying, [](FrameFixture& f) { f.expect_carried(1.7647058823529411); }},
-                {137, Phase::Carried,
-                 [](FrameFixture& f) {
-                   f.expect_released(24, 45);
-                   EXPECT_EQ(f.flight().spin, IMAGE_ROTATION);
-                   EXPECT_FALSE(f.slot(f.held).visible);
-                 }},
+                {137, Phase::Carried, [](FrameFixture& f) { f.expect_handed_back(24, 45); }},
                 {156, Phase::Carried,
                  [](FrameFixture& f) {
                    EXPECT_TRUE(f.stopped());

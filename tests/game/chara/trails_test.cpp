@@ -18,6 +18,11 @@ namespace {
 
 using test::FieldFixture;
 
+void put(std::vector<InstanceSlot>& slots, InstanceId clip, double x, double y) {
+  set_x(slots, clip, x);
+  set_y(slots, clip, y);
+}
+
 // How far apart two rotations are, in degrees, whatever whole turns lie between them.
 double turn_gap(double a, double b) {
   return std::remainder(a - b, 360);
@@ -107,8 +112,7 @@ TEST(FieldTrails, LiskCatchFollowsItsTable) {
     const InstanceId lisk = f.character("lisk_mc");
     const InstanceId first = f.child(lisk, "lisk1_mc");
     std::vector<InstanceSlot>& slots = f.game.display_list.slots;
-    set_x(slots, first, 13);
-    set_y(slots, first, 5);
+    put(slots, first, 13, 5);
     set_xscale(slots, first, 60);
     f.record("lisk_mc").anim_counter = c.c;
     EXPECT_FALSE(lisk_catch_tick(f.game, lisk));
@@ -140,11 +144,9 @@ void check_combo(bool (*tick)(GameState&, InstanceId), bool vorn_chain_turns,
     std::vector<InstanceSlot>& slots = f.game.display_list.slots;
     const InstanceId vorn1 = f.child(who, "vorn1_mc");
     const InstanceId lisk1 = f.child(who, "lisk1_mc");
-    set_x(slots, vorn1, 7);
-    set_y(slots, vorn1, 3);
+    put(slots, vorn1, 7, 3);
     set_rotation(slots, vorn1, 33);
-    set_x(slots, lisk1, 13);
-    set_y(slots, lisk1, 5);
+    put(slots, lisk1, 13, 5);
     f.record("vorn_mc").anim_counter = row.c;
     EXPECT_FALSE(tick(f.game, who));
     EXPECT_NEAR(f.x(vorn1), row.vorn_x, 0.051);
