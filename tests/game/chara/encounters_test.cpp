@@ -68,16 +68,24 @@ TEST(FieldConstants, FrameOneSetsEachCharactersConstantsAfterTheParking) {
   }
 }
 
-TEST(FieldRecord, UnsetNumbersAreNaNSoArithmeticOnThemIsNaN) {
-  const ClipState r;
-  EXPECT_TRUE(std::isnan(r.number));
-  EXPECT_TRUE(std::isnan(r.local_xmin));
-  EXPECT_TRUE(std::isnan(r.local_xmax));
-  EXPECT_TRUE(std::isnan(r.right_margin + 1));
-  EXPECT_FALSE(r.scripted || r.on_field || r.collidable || r.passed || r.prompt_pending ||
-               r.parity);
-  const MotionStep step;
-  EXPECT_TRUE(std::isnan(step.dx) && std::isnan(step.dy) && std::isnan(step.drot));
+TEST(FieldRecord, ACharacterWithoutItsConstantsIsNeverMet) {
+  // A record made on first use, for a character whose frame 1 never ran: its window and height
+  // limit are unset, so no flight meets it, even right on its spot.
+  FieldFixture f;
+  const InstanceId vorn = f.character("vorn_mc");
+  f.game.chara.clip_states.erase(vorn);
+  const ClipState& made = clip_state(f.game, vorn);
+  EXPECT_FALSE(made.scripted || made.on_field || made.collidable || made.passed ||
+               made.prompt_pending || made.parity);
+  clip_state(f.game, vorn).local_xmin = 0;
+  f.flight().next_spawn = 10;
+  place_field_character(f.game, vorn);
+  f.flight().distance = 10;
+  f.flight().height = 0;
+  step_field_characters(f.game, f.chara);
+  EXPECT_TRUE(f.record("vorn_mc").collidable);
+  EXPECT_EQ(f.frame_of(vorn), 2);  // still "stand"
+  EXPECT_EQ(f.flight().slow_frames, 0);
 }
 
 TEST(FieldPlacement, PlacesTheCharacterAtTheSpawnPoint) {
@@ -252,6 +260,37 @@ TEST(FieldStep, AnIndicatorBehindTheStartIsHidden) {
   f.r().world_x = 30;
   f.step();
   EXPECT_FALSE(f.slot(marker).visible);
+}
+
+TEST(FieldStep, APassedCharacterHidesItsIndicator) {
+  // Whether still on screen (a wide right edge) or gone behind.
+  for (const double margin : {500.0, 0.0}) {
+    SCOPED_TRACE(margin);
+    StepFixture f("vorn_mc");
+    const InstanceId marker = f.add_indicator("vorn_mc", 10, 40);
+    f.slot(marker).visible = true;
+    f.r().passed = true;
+    f.r().right_margin = margin;
+    f.flight().distance = 12;
+    f.step();
+    EXPECT_FALSE(f.slot(marker).visible);
+    EXPECT_EQ(f.slot(f.who).visible, margin == 500);
+  }
+}
+
+TEST(FieldStep, TheClosureRunsBeforeTheCollisionIsDecided) {
+  // A closure that readies the combo in the tick of the collision makes it a combo.
+  StepFixture f("vorn_mc");
+  f.game.clip_runtime.instance_closures.insert_or_assign(f.who, [](GameState& game, InstanceId) {
+    game.chara.flight.combo_ready = true;
+    return false;
+  });
+  f.flight().distance = 10.2;
+  f.flight().height = 0.2;
+  f.step();
+  EXPECT_FALSE(f.r().collidable);
+  EXPECT_EQ(f.frame_of(f.who), 102);  // "combo"
+  EXPECT_EQ(f.r().right_margin, 714.3);
 }
 
 TEST(FieldStep, NoCollisionWhileThePromptIsPending) {
@@ -454,6 +493,36 @@ TEST(FieldSupport, MotionWithoutAStepOnlyLeavesTheImageWhereItIs) {
   apply_flyer_motion(f.game, vorn);
   EXPECT_EQ(f.x(image), x0 + 2);
   EXPECT_EQ(f.rotation(image), 60);
+}
+
+TEST(FieldSupport, TheCarriedImageTakesTheFlyersPlace) {
+  // The flyer 0.4 m short of vorn at 20 m, 1.2 m up, turned to 70 degrees.
+  FieldFixture f;
+  const InstanceId vorn = f.character("vorn_mc");
+  const InstanceId image = f.child(vorn, "garro_mc");
+  f.record("vorn_mc").world_x = 20;
+  f.flight().distance = 19.6;
+  f.flight().height = 1.2;
+  f.flight().spin = 70;
+  place_carried_flyer(f.game, vorn);
+  EXPECT_NEAR(f.x(image), -60, 0.051);
+  EXPECT_NEAR(f.y(image), -180, 0.051);
+  EXPECT_NEAR(f.rotation(image), 70, 1e-9);
+}
+
+TEST(FieldSupport, EachPromptClipCarriesItsCharactersNumber) {
+  struct Case {
+    const char* name;
+    double number;
+  };
+  for (const Case& c :
+       {Case{"kesra_mc", 1}, Case{"tamsi_mc", 2}, Case{"vorn_mc", 3}, Case{"lisk_mc", 4}}) {
+    SCOPED_TRACE(c.name);
+    FieldFixture f;
+    f.enter(c.name, 3);  // the prompt clip appears with the block
+    const InstanceId prompt = f.child(f.character(c.name), "dova_mc");
+    EXPECT_EQ(f.game.chara.prompt_numbers.at(prompt), c.number);
+  }
 }
 
 TEST(FieldSupport, TheCarriedImageTakesTheFlyersTint) {

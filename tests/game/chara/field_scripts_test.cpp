@@ -12,6 +12,7 @@
 #include "game/chara/field_fixture.h"
 #include "game/chara/flight.h"
 #include "game/chara/kicker_flyer.h"
+#include "game/random.h"
 
 namespace velmora {
 namespace {
@@ -231,11 +232,71 @@ TEST(FieldScripts, TheReleaseOfTamsiKicksFromTheSavedVelocity) {
   EXPECT_EQ(f.flight().cff_number, std::nullopt);
 }
 
-TEST(FieldScripts, OtherSpritesAreNotTheirs) {
+TEST(FieldScripts, FramesWithoutAScriptLeaveTheFlightAndTheCharacterAlone) {
+  struct Case {
+    const char* name;
+    uint16_t frame;  // a frame another character scripts
+  };
+  const std::vector<Case> cases{{"kesra_mc", 6},   {"tamsi_mc", 38}, {"lisk_mc", 38},
+                                {"vorn_mc", 39},   {"dova_mc", 5},   {"bruhn_mc", 42},
+                                {"odrell_mc", 44}, {"kesra_mc", 37}, {"tamsi_mc", 78}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.frame));
+    FieldFixture f;
+    const InstanceId self = f.character(c.name);
+    f.flight().vx = 6;
+    f.flight().vy = -2;
+    f.flight().slow_frames = 5;
+    f.flight().slow_step = 0.02;
+    f.flight().block_ready = true;
+    f.flight().tamsi_ready = true;
+    f.slot(self).playing = true;
+    f.slot(f.image).visible = true;
+    f.enter(c.name, c.frame);
+    const FlightState& flight = f.flight();
+    EXPECT_EQ(flight.vx, 6);
+    EXPECT_EQ(flight.vy, -2);
+    EXPECT_EQ(flight.height, 0.5);
+    EXPECT_EQ(flight.slow_frames, 5);
+    EXPECT_EQ(flight.slow_step, 0.02);
+    EXPECT_FALSE(flight.no_gravity);
+    EXPECT_TRUE(flight.block_ready);
+    EXPECT_TRUE(flight.tamsi_ready);
+    EXPECT_FALSE(flight.kesra_ready || flight.combo_ready || flight.meter_blind);
+    EXPECT_TRUE(f.slot(f.image).visible);
+    EXPECT_TRUE(f.slot(self).playing);
+    EXPECT_FALSE(f.game.clip_runtime.instance_closures.contains(self));
+    EXPECT_TRUE(f.game.chara.motion_steps.empty());
+  }
+}
+
+TEST(FieldScripts, EachRedirectThrowsTheCurryOverThreeNewDistances) {
   FieldFixture f;
-  EXPECT_FALSE(run_field_frame_script(f.game, f.kicker, KICKER_ID, 1));
-  EXPECT_TRUE(run_field_frame_script(f.game, f.kicker, STOPPING_CLIP_ID, 2));
-  EXPECT_EQ(field_constants(KICKER_ID), nullptr);
+  const InstanceId bruhn = f.character("bruhn_mc");
+  f.game.game_random.state = 777;
+  GameRandom probe;
+  probe.state = 777;
+  f.flight().vx = 10;
+  f.flight().vy = 1;
+  // The block frame draws the first three unit values, the crash frame the next three.
+  for (const uint16_t frame : {11, 44}) {
+    SCOPED_TRACE(frame);
+    const double u1 = probe.next_unit();
+    const double u2 = probe.next_unit();
+    const double u3 = probe.next_unit();
+    f.record("bruhn_mc").anim_counter = 12;
+    f.enter("bruhn_mc", frame);
+    // The throw runs from its start: 30 ticks, the last one at the three distances.
+    for (int tick = 0; tick < 30; ++tick) {
+      ASSERT_TRUE(f.game.clip_runtime.instance_closures.contains(bruhn)) << tick;
+      invoke_instance_closure(f.game, bruhn);
+    }
+    EXPECT_FALSE(f.game.clip_runtime.instance_closures.contains(bruhn));
+    EXPECT_NEAR(f.x(f.child(bruhn, "curry1a_mc")), 100 * u1 + 300, 0.051);
+    EXPECT_NEAR(f.x(f.child(bruhn, "curry1b_mc")), 300 * u2 + 50, 0.051);
+    EXPECT_NEAR(f.x(f.child(bruhn, "curry2_mc")), 100 * u3 + 100, 0.051);
+    EXPECT_NEAR(f.y(f.child(bruhn, "curry2_mc")), 0, 0.051);
+  }
 }
 
 }  // namespace
