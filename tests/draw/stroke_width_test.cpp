@@ -67,10 +67,11 @@ Matrix rotated(float scale, float degrees) {
 class StrokeWidthTest : public test::DrawTest {
  protected:
   // The line in a sprite placed at the stage's centre, drawn into a window zoom times the
-  // stage's size.
+  // stage's height and twice as wide, so the stage is letterboxed between black bars and its
+  // viewport is not the whole framebuffer.
   void draw_case(const Case& c, int samples) {
-    const int size = static_cast<int>(STAGE * c.zoom);
-    start(size, size, samples);
+    size = static_cast<int>(STAGE * c.zoom);
+    start(2 * size, size, samples);
     Movie movie;
     movie.stage_width = STAGE;
     movie.stage_height = STAGE;
@@ -84,26 +85,28 @@ class StrokeWidthTest : public test::DrawTest {
     list = new_display_list(test::share(test::take(movie)));
     advance_frames(list, list.root);
     const auto s = static_cast<float>(size);
-    draw(renderer, list, *list.movie, Quality::Medium, DrawableSize{s, s});
+    draw(renderer, list, *list.movie, Quality::Medium, DrawableSize{2 * s, s});
     target->resolve();
   }
 
   // How much of one framebuffer pixel the black line covers, from the red channel over white.
   float coverage(int x, int y) const { return (255.0f - static_cast<float>(pixel(x, y)[0])) / 255; }
 
-  // The coverage summed across the line, averaged over the 16 rows (or columns) around the
-  // window's centre, where the line crosses.
+  // The coverage summed across the line within the stage, averaged over the 16 rows (or
+  // columns) around the stage's centre, where the line crosses.
   float width_across(const Case& c) const {
-    const int size = target->width();
-    const int centre = size / 2;
+    const int left = size / 2;  // the stage's first column
     float total = 0;
-    for (int k = centre - 8; k < centre + 8; ++k) {
-      for (int i = 0; i < size; ++i) total += c.horizontal ? coverage(k, i) : coverage(i, k);
+    for (int k = -8; k < 8; ++k) {
+      for (int i = 0; i < size; ++i) {
+        total += c.horizontal ? coverage(size + k, i) : coverage(left + i, size / 2 + k);
+      }
     }
     return total / 16;
   }
 
   DisplayList list;
+  int size = 0;  // the stage's side in framebuffer pixels
 };
 
 TEST_F(StrokeWidthTest, StrokesAreTheirTransformedWidthButAtLeastOneDevicePixel) {
@@ -113,6 +116,7 @@ TEST_F(StrokeWidthTest, StrokesAreTheirTransformedWidthButAtLeastOneDevicePixel)
       {"hairline in a sprite shown 4x", Kind::Shape, 0, scaled(4, 4), 1, false, 1},
       {"hairline in a sprite shown 15x", Kind::Shape, 0, scaled(15, 15), 1, false, 1},
       {"hairline, stage drawn 4x", Kind::Shape, 0, scaled(1, 1), 4, false, 1},
+      {"horizontal hairline, stage drawn 4x", Kind::Shape, 0, scaled(1, 1), 4, true, 1},
       {"hairline shown 4x, stage drawn 4x", Kind::Shape, 0, scaled(4, 4), 4, false, 1},
       {"morph hairline shown 4x", Kind::Morph, 0, scaled(4, 4), 1, false, 1},
       {"0.4 px shown 5x", Kind::Shape, 0.4f, scaled(5, 5), 1, false, 2},
