@@ -24,6 +24,7 @@ inline std::array<float, 4> stroke_device_uniform(const Renderer& renderer) {
   return {renderer.viewport_size.width * 0.5f, renderer.viewport_size.height * 0.5f,
           STROKE_MIN_WIDTH * 0.5f, 0};
 }
+
 // A shape whose geometry would pass this many triangle corners draws nothing:
 // a few megabytes of curves in a file could otherwise ask for tens of gigabytes, and indices
 // are 32-bit. Real shapes stay many orders of magnitude below it.
