@@ -1,6 +1,6 @@
 // Mesh building throughput over a few thousand typical shapes: closed fill contours of lines
 // and curves, and strokes along them. Reports vertices built per second and the GPU bytes per
-// vertex (two floats of position plus one 32-bit index).
+// vertex (a MeshVertex: position, direction, half width and cover flag, plus one 32-bit index).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,7 +81,7 @@ void run(benchmark::State& state, bool fills, bool strokes) {
   }
   state.counters["vertices/s"] =
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
-  state.counters["bytes/vertex"] = static_cast<double>(sizeof(Point) + sizeof(uint32_t));
+  state.counters["bytes/vertex"] = static_cast<double>(sizeof(MeshVertex) + sizeof(uint32_t));
   state.counters["vertices/shape"] =
       static_cast<double>(vertices) /
       static_cast<double>(state.iterations() * static_cast<int64_t>(shapes.size()));

@@ -159,7 +159,7 @@ WindowConfig stage_window_config(const Movie& movie) {
   config.dpi_aware = true;
   config.start_fullscreen = false;
   config.resizable = true;
-  config.msaa_samples = 4;
+  config.msaa_samples = WINDOW_MSAA_SAMPLES;
   config.icons = window_icons();
   return config;
 }

@@ -14,6 +14,10 @@ struct SDL_Window;
 
 namespace velmora {
 
+// The multisampling the program's window asks for; the snapshot tool draws with it as well, so
+// its pictures are the frames the window shows.
+inline constexpr int32_t WINDOW_MSAA_SAMPLES = 4;
+
 // A square window icon, RGBA with 8 bits per channel, top row first.
 struct WindowIcon {
   int32_t size = 0;

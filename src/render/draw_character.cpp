@@ -215,6 +215,7 @@ void draw_mesh(Renderer& renderer, const Mesh& mesh, const Matrix& matrix,
   if (mesh.draws.empty()) return;
   UniformBlock block;
   block.mvp = mat4_from_matrix(concat_matrix(renderer.projection, matrix));
+  block.device = stroke_device_uniform(renderer);
   block.cx_mult = rgba_array(cxform.mult);
   block.cx_add = rgba_array(cxform.add);
   for (const MeshDraw& draw : mesh.draws) {

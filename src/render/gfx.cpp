@@ -570,6 +570,15 @@ void GlBackend::draw(uint32_t first, uint32_t count, uint32_t instances) {
                glVertexAttribPointer(0, static_cast<GLint>(a.layout.components), GL_FLOAT, GL_FALSE,
                                      static_cast<GLsizei>(a.layout.stride),
                                      reinterpret_cast<const void*>(uintptr_t{a.layout.offset}));
+               if (a.layout.second_components == 0) {
+                 glDisableVertexAttribArray(1);
+                 return;
+               }
+               glEnableVertexAttribArray(1);
+               glVertexAttribPointer(
+                   1, static_cast<GLint>(a.layout.second_components), GL_FLOAT, GL_FALSE,
+                   static_cast<GLsizei>(a.layout.stride),
+                   reinterpret_cast<const void*>(uintptr_t{a.layout.second_offset}));
              });
   const auto* offset = reinterpret_cast<const void*>(uintptr_t{first} * sizeof(uint32_t));
   if (instances == 1 || !s.has_instancing) {

@@ -89,11 +89,14 @@ struct StencilState {
   bool operator==(const StencilState&) const = default;
 };
 
-// One vertex buffer, advanced per vertex; one float attribute at location 0.
+// One vertex buffer, advanced per vertex; float attributes at location 0 and, when
+// second_components is not 0, at location 1.
 struct VertexLayout {
   uint32_t stride = 8;
   uint32_t components = 2;
   uint32_t offset = 0;
+  uint32_t second_components = 0;
+  uint32_t second_offset = 0;
   bool operator==(const VertexLayout&) const = default;
 };
 

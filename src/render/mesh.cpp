@@ -56,24 +56,39 @@ void roll_back(MeshBuilder& builder, RegionStart start) {
   builder.indices.resize(start.indices);
 }
 
-// Appends corners that are positions of their own.
-void add_corners(MeshBuilder& builder, std::initializer_list<Point> corners) {
+// A vertex drawn where it is, never widened: fills and the centres of round joins.
+MeshVertex plain_vertex(Point p) {
+  return MeshVertex{p, Point{}, 0, 0};
+}
+
+// Appends corners that are vertices of their own.
+void add_corners(MeshBuilder& builder, std::initializer_list<MeshVertex> corners) {
   auto next = static_cast<uint32_t>(builder.vertices.size());
   builder.vertices.insert(builder.vertices.end(), corners);
   for (size_t k = 0; k < corners.size(); ++k) builder.indices.push_back(next++);
 }
 
 // Closes a region: its cover quad and its command, or, when it drew nothing, no trace of it.
+// A stroke's bounds hold its centre points; its cover corners reach out by the half width as
+// the shader widens it, on both axes.
 void finish_region(MeshBuilder& builder, RegionStart start, const Bounds& bounds,
-                   const FillStyle& style, StencilMode mode) {
+                   const FillStyle& style, StencilMode mode, float stroke_half_width = 0) {
   const size_t end = builder.indices.size();
   if (end == start.indices || bounds.empty()) {
     roll_back(builder, start);
     return;
   }
-  const Point lo{bounds.min_x, bounds.min_y};
-  const Point hi{bounds.max_x, bounds.max_y};
-  add_corners(builder, {lo, Point{hi.x, lo.y}, hi, lo, hi, Point{lo.x, hi.y}});
+  const bool stroke = mode == StencilMode::Stroke;
+  const float out = stroke ? 1.0f : 0.0f;
+  const auto corner = [&](float x, float y, float sx, float sy) {
+    return MeshVertex{Point{x, y}, Point{sx * out, sy * out}, stroke_half_width, out};
+  };
+  const float x0 = bounds.min_x;
+  const float y0 = bounds.min_y;
+  const float x1 = bounds.max_x;
+  const float y1 = bounds.max_y;
+  add_corners(builder, {corner(x0, y0, -1, -1), corner(x1, y0, 1, -1), corner(x1, y1, 1, 1),
+                        corner(x0, y0, -1, -1), corner(x1, y1, 1, 1), corner(x0, y1, -1, 1)});
   MeshCommand command;
   command.style = style;
   command.fill_first = static_cast<uint32_t>(start.indices);
@@ -93,8 +108,8 @@ bool too_large(const MeshBuilder& builder) {
 template <typename ForEachSegment>
 bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegment for_each,
                      std::vector<Point>& points) {
-  // A NaN width loses to the minimum.
-  const float hw = std::fmax(style.width, STROKE_MIN_WIDTH) * 0.5f;
+  // A NaN width counts as a hairline; the shader draws it STROKE_MIN_WIDTH wide.
+  const float hw = std::fmax(style.width, 0.0f) * 0.5f;
   const auto& dirs = fan_directions();
   const RegionStart start = region_start(builder);
   Bounds bounds;
@@ -110,26 +125,26 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
       const float dy = p1.y - p0.y;
       const float d = std::sqrt(dx * dx + dy * dy);
       if (!(d > 0)) continue;
-      const Point o{-dy / d * hw, dx / d * hw};
-      const Point a{p0.x + o.x, p0.y + o.y};
-      const Point b{p1.x + o.x, p1.y + o.y};
-      const Point c{p1.x - o.x, p1.y - o.y};
-      const Point e{p0.x - o.x, p0.y - o.y};
+      const Point n{-dy / d, dx / d};
+      const Point m{-n.x, -n.y};
+      const MeshVertex a{p0, n, hw, 0};
+      const MeshVertex b{p1, n, hw, 0};
+      const MeshVertex c{p1, m, hw, 0};
+      const MeshVertex e{p0, m, hw, 0};
       add_corners(builder, {a, b, c, a, c, e});
     }
     for (const Point t : points) {
-      // The centre and the 13 rim positions once (the last rim point is computed from 2 pi
-      // and need not equal the first), then the 12 triangles through the indices.
+      // The centre and the 13 rim vertices once (the last rim direction is computed from
+      // 2 pi and need not equal the first), then the 12 triangles through the indices.
       const auto centre = static_cast<uint32_t>(builder.vertices.size());
-      builder.vertices.push_back(t);
+      builder.vertices.push_back(plain_vertex(t));
       for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
-        builder.vertices.push_back(Point{t.x + hw * dirs[k].x, t.y + hw * dirs[k].y});
+        builder.vertices.push_back(MeshVertex{t, dirs[k], hw, 0});
       }
       for (uint32_t k = 0; k < ROUND_JOIN_STEPS; ++k) {
         builder.indices.insert(builder.indices.end(), {centre, centre + 1 + k, centre + 2 + k});
       }
-      bounds.extend(Point{t.x - hw, t.y - hw});
-      bounds.extend(Point{t.x + hw, t.y + hw});
+      bounds.extend(t);
     }
     fits = !too_large(builder);
   });
@@ -137,7 +152,7 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
     roll_back(builder, start);
     return false;
   }
-  finish_region(builder, start, bounds, SolidFill{style.color}, StencilMode::Stroke);
+  finish_region(builder, start, bounds, SolidFill{style.color}, StencilMode::Stroke, hw);
   return true;
 }
 
@@ -158,7 +173,8 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment 
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
-      add_corners(builder, {apex, points[i - 1], points[i]});
+      add_corners(builder,
+                  {plain_vertex(apex), plain_vertex(points[i - 1]), plain_vertex(points[i])});
       bounds.extend(points[i - 1]);
       bounds.extend(points[i]);
     }

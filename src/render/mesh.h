@@ -2,6 +2,7 @@
 // Stencil-and-cover geometry of shapes and glyphs: fills as triangle fans from their first
 // point (resolved by the even-odd stencil pass), strokes as overlapping quads and round fans
 // (resolved by the union stencil pass), each region followed by the cover quad of its bounds.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,7 +15,16 @@
 namespace velmora {
 
 inline constexpr unsigned ROUND_JOIN_STEPS = 12;  // triangles in the fan at every stroke point
-inline constexpr float STROKE_MIN_WIDTH = 1.0f;   // thinner strokes are drawn this wide
+// In framebuffer pixels, after every transform: a stroke thinner than this (a zero width
+// included) is drawn this wide. The vertex shader widens it (see MeshVertex).
+inline constexpr float STROKE_MIN_WIDTH = 1.0f;
+
+// The shader's device uniform for the renderer's viewport.
+inline std::array<float, 4> stroke_device_uniform(const Renderer& renderer) {
+  return {renderer.viewport_size.width * 0.5f, renderer.viewport_size.height * 0.5f,
+          STROKE_MIN_WIDTH * 0.5f, 0};
+}
+
 // A shape whose geometry would pass this many triangle corners draws nothing:
 // a few megabytes of curves in a file could otherwise ask for tens of gigabytes, and indices
 // are 32-bit. Real shapes stay many orders of magnitude below it.
@@ -33,8 +43,10 @@ struct MeshCommand {
 
 // Vertices in shape pixels; every three indices of a stencil range one triangle, drawn in list
 // order. A round join's fan stores its positions once and reaches them through the indices.
+// Stroke vertices carry their centre and direction rather than a finished position, so one
+// mesh serves every scale.
 struct MeshBuilder {
-  std::vector<Point> vertices;
+  std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;
   std::vector<MeshCommand> commands;
 };

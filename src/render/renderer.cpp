@@ -35,7 +35,10 @@ PipelineDesc stencil_pipeline_desc(ShaderHandle shader, StencilMode mode, uint32
   const StencilRow& row = STENCIL_TABLE[static_cast<size_t>(mode)];
   PipelineDesc desc;
   desc.shader = shader;
-  desc.layout = VertexLayout{8, 2, 0};
+  // pos, then direction, half_width and cover as one four-float attribute.
+  desc.layout = VertexLayout{static_cast<uint32_t>(sizeof(MeshVertex)), 2,
+                             static_cast<uint32_t>(offsetof(MeshVertex, pos)), 4,
+                             static_cast<uint32_t>(offsetof(MeshVertex, direction))};
   // Source-over for premultiplied colour.
   desc.blend = BlendState{true, BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendFactor::One,
                           BlendFactor::OneMinusSrcAlpha};

@@ -36,7 +36,24 @@ inline constexpr uint8_t STENCIL_MARK_BIT = 0x80;
 // The level fits in the seven low bits; the drawing code never nests masks deeper.
 inline constexpr uint32_t MAX_MASK_LEVEL = 127;
 
-inline constexpr size_t UNIFORM_BLOCK_SIZE = 192;
+inline constexpr size_t UNIFORM_BLOCK_SIZE = 208;
+
+// One mesh vertex. It is drawn at pos + direction x k, where the vertex shader takes k =
+// half_width or, where that puts it under half a device pixel from the line after the
+// transform, the k that gives half a device pixel: so a stroke is never thinner than one
+// device pixel at any scale, and a mesh serves every scale. Fill vertices have a zero
+// direction.
+struct MeshVertex {
+  Point pos;  // a stroke corner's centre point on the line, in shape pixels
+  // A stroke corner's unit direction from pos; (+-1, +-1) for the corners of a stroke's cover.
+  Point direction;
+  float half_width = 0;  // in shape pixels
+  // 1 for a stroke's cover corner: widened for the least stretch of the transform in any
+  // direction, so the cover holds every corner of the widened stroke.
+  float cover = 0;
+  bool operator==(const MeshVertex&) const = default;
+};
+static_assert(sizeof(MeshVertex) == 24);
 
 // The shader's uniforms in declaration order. Matrices are column-major mat4s.
 struct UniformBlock {
@@ -46,6 +63,9 @@ struct UniformBlock {
   std::array<float, 4> cx_mult{};
   std::array<float, 4> cx_add{};
   std::array<float, 4> params{};  // paint kind, spread, focal point, unused
+  // Framebuffer pixels per clip-space unit on x and y (half the viewport's size), and the
+  // least half width of a stroke in framebuffer pixels.
+  std::array<float, 4> device{};
 };
 static_assert(sizeof(UniformBlock) == UNIFORM_BLOCK_SIZE);
 
@@ -132,6 +152,9 @@ struct Renderer {
   std::unordered_map<uint16_t, TextureHandle> bitmap_textures;
   ShaderHandle shader;
   Matrix projection = IDENTITY_MATRIX;  // stage pixels to clip space
+  // The viewport the projection maps onto, in framebuffer pixels: the measure of the least
+  // stroke width. Set with the projection.
+  DrawableSize viewport_size;
   uint32_t mask_level = 0;
   bool high_quality = false;
   MaskMode mask_mode = MaskMode::Draw;

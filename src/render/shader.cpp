@@ -2,13 +2,44 @@
 
 namespace velmora {
 
+// stroke: a MeshVertex's direction (xy), half width (z) and cover flag (w). device: framebuffer
+// pixels per clip unit (xy) and the least half width in framebuffer pixels (z). A stroke corner
+// moves out from its centre by its half width, or by as much as puts it the least half width
+// away from the line after the transform. That distance is measured across the transformed
+// line, whose direction is the corner's own direction turned a quarter (the line's tangent
+// for a quad corner, the fan's rim tangent for a round join): per unit of offset it is
+// |det| / |m x tangent|, which is the offset's own stretch under a uniform scale and stays
+// right under skew and uneven scale. A cover corner moves out by what the least stretch in any
+// direction asks for (the smaller singular value), which no stroke corner's offset exceeds.
 const std::string_view VERTEX_SHADER_SOURCE = R"(#version 100
 attribute vec2 pos;
+attribute vec4 stroke;
 uniform mat4 mvp;
+uniform vec4 device;
 varying vec2 local;
 void main() {
-  local = pos;
-  gl_Position = mvp * vec4(pos.x, pos.y, 0.0, 1.0);
+  mat2 m = mat2(mvp[0].xy * device.xy, mvp[1].xy * device.xy);
+  float det = abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]);
+  float across = 0.0;
+  if (stroke.w > 0.5) {
+    float f = dot(m[0], m[0]) + dot(m[1], m[1]);
+    float most = sqrt(0.5 * (f + sqrt(max(f * f - 4.0 * det * det, 0.0))));
+    if (most > 0.0) {
+      across = det / most;
+    }
+  } else {
+    float along = length(m * vec2(-stroke.y, stroke.x));
+    if (along > 0.0) {
+      across = det / along;
+    }
+  }
+  float k = stroke.z;
+  if (across > 0.0) {
+    k = max(k, device.z / across);
+  }
+  vec2 p = pos + stroke.xy * k;
+  local = p;
+  gl_Position = mvp * vec4(p.x, p.y, 0.0, 1.0);
 }
 )";
 
@@ -75,9 +106,10 @@ ShaderDesc renderer_shader_desc() {
       {"mvp", UniformType::Mat4, 1},      {"paint", UniformType::Mat4, 1},
       {"color", UniformType::Float4, 1},  {"cx_mult", UniformType::Float4, 1},
       {"cx_add", UniformType::Float4, 1}, {"params", UniformType::Float4, 1},
+      {"device", UniformType::Float4, 1},
   };
   desc.samplers = {"tex"};
-  desc.attributes = {"pos"};
+  desc.attributes = {"pos", "stroke"};
   return desc;
 }
 

@@ -1,5 +1,6 @@
 // velmora-snapshot: loads a SWF as the program does, advances the root timeline a number of
-// ticks (no scripts), draws one frame offscreen and writes it as a PNG.
+// ticks (no scripts), draws one frame offscreen as the window draws it (with its multisampling)
+// and writes it as a PNG.
 //
 //   velmora-snapshot MOVIE.swf OUT.png [--ticks N] [--size WIDTHxHEIGHT] [--quality Q]
 //
@@ -27,6 +28,7 @@
 #include "display/timeline.h"
 #include "draw/frame.h"
 #include "main/load_movie.h"
+#include "platform/window_shell.h"
 #include "render/gfx.h"
 #include "render/offscreen.h"
 #include "render/renderer.h"
@@ -189,8 +191,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "velmora-snapshot: %s\n", error.c_str());
     return 1;
   }
-  const GLuint fbo = create_offscreen_framebuffer(width, height, 1).framebuffer;
-  if (fbo == 0) {
+  // Drawn with the window's multisampling, then resolved into a single-sampled image to read.
+  const GLuint fbo = create_offscreen_framebuffer(width, height, WINDOW_MSAA_SAMPLES).framebuffer;
+  const GLuint resolved = create_offscreen_framebuffer(width, height, 1).framebuffer;
+  if (fbo == 0 || resolved == 0) {
     std::fprintf(stderr, "velmora-snapshot: no offscreen framebuffer\n");
     return 1;
   }
@@ -199,9 +203,13 @@ int run(int argc, char** argv) {
   Renderer renderer = create_renderer(backend);
   draw(renderer, list, *movie, options->quality,
        DrawableSize{static_cast<float>(width), static_cast<float>(height)});
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   if (!write_png(options->png_path, width, height, pixels)) {

@@ -91,14 +91,17 @@ class DrawTest : public testing::Test {
     start(64, 64);
   }
 
-  void start(int width, int height) {
-    target = std::make_unique<GlTarget>(width, height, 1);
+  // With samples > 1 the target is multisampled like the window; stencil_clean() then reads
+  // the resolved stencil, which keeps one sample of each pixel.
+  void start(int width, int height, int samples = 1) {
+    target = std::make_unique<GlTarget>(width, height, samples);
     gl = std::make_unique<GlBackend>();
     gl->set_default_framebuffer(target->framebuffer(), width, height);
     recorder = std::make_unique<RecordingBackend>(*gl);
     renderer = create_renderer(*recorder);
     renderer.projection =
         Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
+    renderer.viewport_size = DrawableSize{static_cast<float>(width), static_cast<float>(height)};
   }
 
   // What draw does before the tree: colour and stencil cleared everywhere.
@@ -121,7 +124,7 @@ class DrawTest : public testing::Test {
   bool stencil_clean() const {
     std::vector<uint8_t> values(static_cast<size_t>(target->width()) *
                                 static_cast<size_t>(target->height()));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->framebuffer());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->read_framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, target->width(), target->height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE,
                  values.data());

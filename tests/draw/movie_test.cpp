@@ -154,6 +154,33 @@ TEST(Snapshot, WritesTheFrameAfterTheGivenTicksAsPng) {
   EXPECT_EQ(letterboxed->at(96, 24), BLACK8);
 }
 
+// The window draws with 4x multisampling, so an edge through the middle of a pixel column
+// gives that column half of each colour; a single-sampled picture would give all of one.
+TEST(Snapshot, DrawsWithTheWindowsMultisampling) {
+  test::PlaceObject2 square;
+  square.depth = 1;
+  square.character_id = 1;
+  square.matrix = test::BitWriter().matrix(std::nullopt, std::nullopt, 110, 110).finish();
+  const Bytes movie =
+      test::movie(64, 48,
+                  {test::set_background_color(32, 64, 96),
+                   test::tag(2, test::solid_rect_shape_body(1, 1, 200, 200, {255, 0, 0})),
+                   test::place_object2(square), test::show_frame(), test::end_tag()});
+  test::TempDir dir;
+  const auto swf = dir.path / "movie.swf";
+  test::write_file(swf, movie);
+  const auto out = dir.path / "edge.png";
+  ASSERT_EQ(run_snapshot("\"" + swf.string() + "\" \"" + out.string() + "\""), 0);
+  const std::optional<Png> png = read_png(out);
+  ASSERT_TRUE(png);
+  // The square covers 5.5 to 15.5 on both axes.
+  EXPECT_EQ(png->at(10, 10), RED8);
+  const Rgba8 half{(32 + 255 + 1) / 2, 64 / 2, 96 / 2, 255};
+  EXPECT_TRUE(test::near_color(png->at(5, 10), half, 8));
+  EXPECT_TRUE(test::near_color(png->at(15, 10), half, 8));
+  EXPECT_TRUE(test::near_color(png->at(10, 5), half, 8));
+}
+
 TEST(Snapshot, RefusesBadArgumentsAndUnreadableMovies) {
   test::TempDir dir;
   const auto junk = dir.path / "junk.swf";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/gfx.h"
+#include "render/mesh.h"
 #include "render/renderer.h"
 #include "support/gl_context.h"
 
@@ -36,6 +37,7 @@ class GlRenderTest : public testing::Test {
     backend->set_default_framebuffer(target->framebuffer(), width, height);
     renderer = create_renderer(*backend);
     renderer.projection = pixel_projection(width, height);
+    renderer.viewport_size = DrawableSize{static_cast<float>(width), static_cast<float>(height)};
   }
 
   // Begins the pass and clears colour and stencil everywhere, as a frame does.
@@ -51,13 +53,18 @@ class GlRenderTest : public testing::Test {
     target->resolve();
   }
 
-  Bindings upload(const std::vector<Point>& vertices, TextureHandle texture = {}) {
-    std::vector<uint32_t> indices(vertices.size());
-    for (uint32_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  // Fill vertices at the points, one index each.
+  Bindings upload(const std::vector<Point>& points, TextureHandle texture = {}) {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
+    for (const Point p : points) {
+      indices.push_back(static_cast<uint32_t>(vertices.size()));
+      vertices.push_back(MeshVertex{p, Point{}, 0, 0});
+    }
     return upload(vertices, indices, texture);
   }
 
-  Bindings upload(const std::vector<Point>& vertices, const std::vector<uint32_t>& indices,
+  Bindings upload(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
                   TextureHandle texture = {}) {
     Bindings b;
     b.vertex_buffer =
@@ -86,6 +93,7 @@ class GlRenderTest : public testing::Test {
     u.cx_mult = {1, 1, 1, 1};
     u.cx_add = {0, 0, 0, 0};
     u.params = {kind, spread, focal, 0};
+    u.device = stroke_device_uniform(renderer);
     return u;
   }
 

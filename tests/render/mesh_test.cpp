@@ -21,10 +21,21 @@ std::vector<Point> cover_quad(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
 }
 
-// The triangle corners as drawn: each index's position.
+// The triangle corners as drawn under a transform that widens nothing: each index's vertex
+// moved out from its centre by its half width.
 std::vector<Point> corners(const MeshBuilder& b) {
   std::vector<Point> out;
-  for (const uint32_t index : b.indices) out.push_back(b.vertices.at(index));
+  for (const uint32_t index : b.indices) {
+    const MeshVertex& v = b.vertices.at(index);
+    out.push_back({v.pos.x + v.direction.x * v.half_width, v.pos.y + v.direction.y * v.half_width});
+  }
+  return out;
+}
+
+// The vertices of the triangle corners, as stored.
+std::vector<MeshVertex> corner_vertices(const MeshBuilder& b, uint32_t first, uint32_t count) {
+  std::vector<MeshVertex> out;
+  for (uint32_t i = first; i < first + count; ++i) out.push_back(b.vertices.at(b.indices.at(i)));
   return out;
 }
 
@@ -39,18 +50,26 @@ PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = 
   return g;
 }
 
-// The 12 fan triangles around t, checked against the circle of radius hw.
+// The 12 fan triangles around t, checked against the circle of radius hw; every rim vertex
+// keeps its unit direction from t, so the shader can widen a thin stroke's fan too.
 void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
   const std::vector<Point> all = corners(b);
   ASSERT_LE(first + 36, all.size());
+  const std::vector<MeshVertex> stored = corner_vertices(b, static_cast<uint32_t>(first), 36);
   for (unsigned k = 0; k < 12; ++k) {
     SCOPED_TRACE(testing::Message() << "fan at " << t.x << "," << t.y << " step " << k);
     const Point* tri = &all[first + 3 * k];
     EXPECT_EQ(tri[0], t);
+    EXPECT_EQ(stored[3 * k].direction, (Point{0, 0}));
     for (unsigned j = 0; j < 2; ++j) {
       const double a = (k + j) / 12.0 * 2 * std::numbers::pi;
       EXPECT_NEAR(tri[1 + j].x, t.x + hw * std::cos(a), 1e-5);
       EXPECT_NEAR(tri[1 + j].y, t.y + hw * std::sin(a), 1e-5);
+      const MeshVertex& rim = stored[3 * k + 1 + j];
+      EXPECT_EQ(rim.pos, t);
+      EXPECT_NEAR(rim.direction.x, std::cos(a), 1e-6);
+      EXPECT_NEAR(rim.direction.y, std::sin(a), 1e-6);
+      EXPECT_EQ(rim.cover, 0);
     }
   }
 }
@@ -98,6 +117,8 @@ TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
   };
   // clang-format on
   EXPECT_EQ(corners(b), expected);
+  // Fills, cover included, are never widened.
+  for (const MeshVertex& v : b.vertices) EXPECT_EQ(v, (MeshVertex{v.pos, Point{}, 0, 0}));
 }
 
 TEST(MeshBuilding, CommandsFollowOnWithoutGaps) {
@@ -156,12 +177,15 @@ TEST(MeshBuilding, ZeroLengthStrokeIsADotOfTwoFans) {
   EXPECT_EQ(slice(b, 72, 6), cover_quad(3.5f, 3.5f, 6.5f, 6.5f));
 }
 
-TEST(MeshBuilding, ThinStrokesAreDrawnOnePixelWide) {
+// The mesh keeps a stroke's own width, a hairline's zero included: the one-pixel least width
+// is in framebuffer pixels and applied by the shader, so every corner carries its centre and
+// unit direction, and the cover's corners are marked to reach as far as the widened stroke.
+TEST(MeshBuilding, StrokesKeepTheirWidthAndCarryDirectionsToWiden) {
   struct Case {
     float width;
     float half_width;
   };
-  const Case cases[] = {{0.4f, 0.5f}, {0, 0.5f}, {NaN, 0.5f}, {1, 0.5f}, {3, 1.5f}};
+  const Case cases[] = {{0.4f, 0.2f}, {0, 0}, {NaN, 0}, {1, 0.5f}, {3, 1.5f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     const PathGroup g = stroke_group(c.width, {line(0, 0, 4, 0)});
@@ -170,8 +194,23 @@ TEST(MeshBuilding, ThinStrokesAreDrawnOnePixelWide) {
     const float hw = c.half_width;
     EXPECT_EQ(slice(b, 0, 6),
               (std::vector<Point>{{0, hw}, {4, hw}, {4, -hw}, {0, hw}, {4, -hw}, {0, -hw}}));
+    const Point up{0, 1};
+    const Point down{0, -1};
+    EXPECT_EQ(corner_vertices(b, 0, 6), (std::vector<MeshVertex>{{{0, 0}, up, hw, 0},
+                                                                 {{4, 0}, up, hw, 0},
+                                                                 {{4, 0}, down, hw, 0},
+                                                                 {{0, 0}, up, hw, 0},
+                                                                 {{4, 0}, down, hw, 0},
+                                                                 {{0, 0}, down, hw, 0}}));
     expect_round_fan(b, 6, {0, 0}, hw);
     EXPECT_EQ(slice(b, b.commands[0].cover_first, 6), cover_quad(-hw, -hw, 4 + hw, hw));
+    EXPECT_EQ(corner_vertices(b, b.commands[0].cover_first, 6),
+              (std::vector<MeshVertex>{{{0, 0}, {-1, -1}, hw, 1},
+                                       {{4, 0}, {1, -1}, hw, 1},
+                                       {{4, 0}, {1, 1}, hw, 1},
+                                       {{0, 0}, {-1, -1}, hw, 1},
+                                       {{4, 0}, {1, 1}, hw, 1},
+                                       {{0, 0}, {-1, 1}, hw, 1}}));
   }
 }
 

@@ -18,6 +18,7 @@ TEST(Renderer, CreatesShaderAndWhiteTextureWithFreshState) {
       {"mvp", UniformType::Mat4},      {"paint", UniformType::Mat4},
       {"color", UniformType::Float4},  {"cx_mult", UniformType::Float4},
       {"cx_add", UniformType::Float4}, {"params", UniformType::Float4},
+      {"device", UniformType::Float4},
   };
   ASSERT_EQ(desc.uniforms.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -26,7 +27,7 @@ TEST(Renderer, CreatesShaderAndWhiteTextureWithFreshState) {
     EXPECT_EQ(desc.uniforms[i].array_count, 1u);
   }
   EXPECT_EQ(desc.samplers, std::vector<std::string>{"tex"});
-  EXPECT_EQ(desc.attributes, std::vector<std::string>{"pos"});
+  EXPECT_EQ(desc.attributes, (std::vector<std::string>{"pos", "stroke"}));
   EXPECT_EQ(desc.vertex_source.rfind("#version 100\n", 0), 0u);
   EXPECT_EQ(desc.fragment_source.rfind("#version 100\n", 0), 0u);
 
@@ -87,7 +88,8 @@ TEST(Renderer, EveryPipelineSharesLayoutBlendAndShader) {
   ASSERT_EQ(backend.pipelines.size(), 7u);
   for (const PipelineDesc& p : backend.pipelines) {
     EXPECT_EQ(p.shader, r.shader);
-    EXPECT_EQ(p.layout, (VertexLayout{8, 2, 0}));
+    // pos at 0, then direction, half width and cover flag as one attribute at 8.
+    EXPECT_EQ(p.layout, (VertexLayout{24, 2, 0, 4, 8}));
     EXPECT_EQ(p.blend, (BlendState{true, BlendFactor::One, BlendFactor::OneMinusSrcAlpha,
                                    BlendFactor::One, BlendFactor::OneMinusSrcAlpha}));
     EXPECT_TRUE(p.stencil.enabled);

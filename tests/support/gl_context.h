@@ -28,6 +28,8 @@ class GlTarget {
   GlTarget& operator=(const GlTarget&) = delete;
 
   uint32_t framebuffer() const { return draw_.framebuffer; }
+  // Where the probes read: the resolved image of a multisampled target.
+  uint32_t read_framebuffer() const { return read_.framebuffer; }
   int width() const { return width_; }
   int height() const { return height_; }
 
