@@ -114,19 +114,6 @@ void measure_scenery_layer(GameState& game, InstanceId layer, uint16_t character
   }
 }
 
-bool is_scenery_layer(uint16_t character_id) {
-  switch (character_id) {
-    case CLOUD1_LAYER_ID:
-    case CLOUD2_LAYER_ID:
-    case MOUNT_LAYER_ID:
-    case TREE_LAYER_ID:
-    case RAIL_LAYER_ID:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // On a new stage clip the layers' own frame 1 runs after the stage's (a parent's frame event
 // comes before its new children's), so the stage measures the layers that have no record yet,
 // as their scripts will: the first game's scenery starts where a later game's does.
@@ -141,6 +128,19 @@ void measure_new_layers(GameState& game, InstanceId stage_clip) {
 }
 
 }  // namespace
+
+bool is_scenery_layer(uint16_t character_id) {
+  switch (character_id) {
+    case CLOUD1_LAYER_ID:
+    case CLOUD2_LAYER_ID:
+    case MOUNT_LAYER_ID:
+    case TREE_LAYER_ID:
+    case RAIL_LAYER_ID:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void run_scenery_layer_script(GameState& game, InstanceId layer, uint16_t character_id) {
   stop_instance(game, layer);

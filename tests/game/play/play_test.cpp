@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -584,15 +585,19 @@ TEST(PlayRefreshHud, NothingHappensWithoutThePlayScreen) {
   EXPECT_FALSE(slot(game, f.out).visible);
 }
 
+// menu_mc of main_mc and its two pairs: the menu, again_btn and its look-alike, pause_btn and
+// its look-alike.
+std::array<InstanceId, 5> menu_pairs(const GameState& game, InstanceId main) {
+  const InstanceId menu = expect_child(game, main, "menu_mc");
+  return {menu, expect_child(game, menu, "again_btn"), expect_child(game, menu, "againd_btn"),
+          expect_child(game, menu, "pause_btn"), expect_child(game, menu, "paused_btn")};
+}
+
 TEST(PlayScreen, FrameThreeActivatesBothButtonPairsAfterTheMenuSetItselfUp) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId menu = expect_child(game, play.main, "menu_mc");
-  const InstanceId again = expect_child(game, menu, "again_btn");
-  const InstanceId again_off = expect_child(game, menu, "againd_btn");
-  const InstanceId pause = expect_child(game, menu, "pause_btn");
-  const InstanceId pause_off = expect_child(game, menu, "paused_btn");
+  const auto [menu, again, again_off, pause, pause_off] = menu_pairs(game, play.main);
   // The menu's frame 1 put the inactive look-alikes in the slots, folded away with the menu.
   ASSERT_EQ(game.again_slot, again_off);
   ASSERT_EQ(game.pause_slot, pause_off);
@@ -621,11 +626,7 @@ TEST(PlayScreen, AfterFrameThreeTheMenuOpensAndFoldsTheActiveButtons) {
   GameState& game = play.game;
   goto_main(play, "standby");
   goto_main(play, "start");
-  const InstanceId menu = expect_child(game, play.main, "menu_mc");
-  const InstanceId again = expect_child(game, menu, "again_btn");
-  const InstanceId again_off = expect_child(game, menu, "againd_btn");
-  const InstanceId pause = expect_child(game, menu, "pause_btn");
-  const InstanceId pause_off = expect_child(game, menu, "paused_btn");
+  const auto [menu, again, again_off, pause, pause_off] = menu_pairs(game, play.main);
   for (const bool open : {true, false, true}) {
     SCOPED_TRACE(open);
     show_menu_buttons(game, menu, open);
