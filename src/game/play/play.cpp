@@ -33,14 +33,11 @@ void run_play_screen(GameState& game, InstanceId main, uint16_t frame);
 
 bool run_play_frame_script(GameState& game, InstanceId instance, uint16_t character_id,
                            uint16_t frame) {
+  if (is_scenery_layer(character_id)) {
+    run_scenery_layer_script(game, instance, character_id);
+    return true;
+  }
   switch (character_id) {
-    case CLOUD1_LAYER_ID:
-    case CLOUD2_LAYER_ID:
-    case MOUNT_LAYER_ID:
-    case TREE_LAYER_ID:
-    case RAIL_LAYER_ID:
-      run_scenery_layer_script(game, instance, character_id);
-      return true;
     case SCENERY_STAGE_ID:
       run_scenery_stage_script(game, instance, frame);
       return true;

@@ -88,10 +88,8 @@ void with_child(GameState& game, InstanceId parent, const char* name, auto actio
   }
 }
 
-}  // namespace
-
-void run_scenery_layer_script(GameState& game, InstanceId layer, uint16_t character_id) {
-  stop_instance(game, layer);
+// What a layer's own script records of its tiles; other fields of the record are kept.
+void measure_scenery_layer(GameState& game, InstanceId layer, uint16_t character_id) {
   LayerRecord& record = game.play.layer_records[layer];
   switch (character_id) {
     case CLOUD1_LAYER_ID:
@@ -116,12 +114,48 @@ void run_scenery_layer_script(GameState& game, InstanceId layer, uint16_t charac
   }
 }
 
+// On a new stage clip the layers' own frame 1 runs after the stage's (a parent's frame event
+// comes before its new children's), so the stage measures the layers that have no record yet,
+// as their scripts will: the first game's scenery starts where a later game's does.
+void measure_new_layers(GameState& game, InstanceId stage_clip) {
+  std::vector<InstanceSlot>& slots = game.display_list.slots;
+  for (const InstanceId child : child_indices(slots, stage_clip)) {
+    const Instance* slot = occupied_slot(slots, child);
+    if (slot == nullptr || !slot->character_id || !is_scenery_layer(*slot->character_id)) continue;
+    if (game.play.layer_records.contains(child)) continue;
+    measure_scenery_layer(game, child, *slot->character_id);
+  }
+}
+
+}  // namespace
+
+bool is_scenery_layer(uint16_t character_id) {
+  switch (character_id) {
+    case CLOUD1_LAYER_ID:
+    case CLOUD2_LAYER_ID:
+    case MOUNT_LAYER_ID:
+    case TREE_LAYER_ID:
+    case RAIL_LAYER_ID:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void run_scenery_layer_script(GameState& game, InstanceId layer, uint16_t character_id) {
+  stop_instance(game, layer);
+  measure_scenery_layer(game, layer, character_id);
+}
+
 void run_scenery_stage_script(GameState& game, InstanceId stage_clip, uint16_t frame) {
   switch (frame) {
     case 1: {
       stop_instance(game, stage_clip);
+      measure_new_layers(game, stage_clip);
+      // The rail keeps the scale the last ease left; before any ease, the one every ease ends at.
       const auto scale = game.play.stage_scales.find(stage_clip);
-      const double rail_scale = scale == game.play.stage_scales.end() ? NaN : scale->second;
+      const double rail_scale =
+          scale == game.play.stage_scales.end() ? STAGE_EASE.scale_end : scale->second;
       update_scenery(game, stage_clip, STAGE_START_X, STAGE_START_Y, STAGE_START_SCALE, rail_scale,
                      true);
       game.clip_runtime.enter_frame_handlers.insert_or_assign(

@@ -36,6 +36,8 @@ struct CameraEase {
   double scale_start = 0;
 };
 
+// The layer sprites 277, 279, 282, 283 and 287.
+bool is_scenery_layer(uint16_t character_id);
 // Every frame of the layer sprites 277, 279, 282, 283 and 287: stopped, their tiles measured.
 void run_scenery_layer_script(GameState& game, InstanceId layer, uint16_t character_id);
 // Frames 1, 2, 15 and 16 of the scenery stage sprite 288.

@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <string>
 
+#include "support/forget_tables.h"
+
 namespace velmora {
 namespace {
 
-constexpr InstanceId GONE = 7;
-constexpr InstanceId KEPT = 8;
+using test::GONE;
+using test::KEPT;
 
 constexpr auto keeps_running = [](GameState&, InstanceId) { return false; };
 
-// One row per table of the record: how a script fills it for an id, and whether it still
-// holds anything of that id.
-struct ClipTable {
-  std::string name;
-  void (*fill)(ClipRuntime&, InstanceId);
-  bool (*holds)(const ClipRuntime&, InstanceId);
-};
+using ClipTable = test::ForgetTable<ClipRuntime>;
 
 const ClipTable CLIP_TABLES[] = {
     {"pausable and pause_states",
@@ -65,27 +61,12 @@ const ClipTable CLIP_TABLES[] = {
 };
 
 TEST(ClipRuntimeForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {
-  for (const ClipTable& table : CLIP_TABLES) {
-    ClipRuntime runtime;
-    table.fill(runtime, GONE);
-    table.fill(runtime, KEPT);
-    forget_instance(runtime, GONE);
-    EXPECT_FALSE(table.holds(runtime, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(runtime, KEPT)) << table.name;
-  }
+  test::expect_each_table_forgets_only_the_gone<ClipRuntime>(CLIP_TABLES);
 }
 
 TEST(ClipRuntimeForget, AllTablesAtOnceLeaveOnlyTheOtherInstance) {
   ClipRuntime runtime;
-  for (const ClipTable& table : CLIP_TABLES) {
-    table.fill(runtime, GONE);
-    table.fill(runtime, KEPT);
-  }
-  forget_instance(runtime, GONE);
-  for (const ClipTable& table : CLIP_TABLES) {
-    EXPECT_FALSE(table.holds(runtime, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(runtime, KEPT)) << table.name;
-  }
+  test::expect_forgets_only_the_gone<ClipRuntime>(runtime, CLIP_TABLES);
 }
 
 TEST(ClipRuntimeForget, TheCurrentTaskGoesOnlyWithItsOwnInstance) {

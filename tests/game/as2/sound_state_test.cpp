@@ -5,23 +5,16 @@
 #include <algorithm>
 #include <string>
 
+#include "support/forget_tables.h"
+
 namespace velmora {
 namespace {
-
-constexpr InstanceId GONE = 7;
-constexpr InstanceId KEPT = 8;
 
 SoundTarget of(InstanceId id) {
   return SoundTarget{SoundTarget::Instance{id}};
 }
 
-// One row per table of the record: how it is filled for an id, and whether it still holds
-// anything of that id.
-struct SoundTable {
-  std::string name;
-  void (*fill)(SoundState&, InstanceId);
-  bool (*holds)(const SoundState&, InstanceId);
-};
+using SoundTable = test::ForgetTable<SoundState>;
 
 const SoundTable SOUND_TABLES[] = {
     {"volumes", [](SoundState& s, InstanceId id) { s.volumes[of(id)] = 40; },
@@ -46,28 +39,13 @@ const SoundTable SOUND_TABLES[] = {
 };
 
 TEST(SoundStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {
-  for (const SoundTable& table : SOUND_TABLES) {
-    SoundState sound;
-    table.fill(sound, GONE);
-    table.fill(sound, KEPT);
-    forget_instance(sound, GONE);
-    EXPECT_FALSE(table.holds(sound, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(sound, KEPT)) << table.name;
-  }
+  test::expect_each_table_forgets_only_the_gone<SoundState>(SOUND_TABLES);
 }
 
 TEST(SoundStateForget, AllTablesAtOnceLeaveOnlyTheOtherInstanceAndTheGlobalVolume) {
   SoundState sound;
   sound.volumes[SoundTarget{SoundTarget::Global{}}] = 30;
-  for (const SoundTable& table : SOUND_TABLES) {
-    table.fill(sound, GONE);
-    table.fill(sound, KEPT);
-  }
-  forget_instance(sound, GONE);
-  for (const SoundTable& table : SOUND_TABLES) {
-    EXPECT_FALSE(table.holds(sound, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(sound, KEPT)) << table.name;
-  }
+  test::expect_forgets_only_the_gone<SoundState>(sound, SOUND_TABLES);
   EXPECT_EQ(sound.volumes.at(SoundTarget{SoundTarget::Global{}}), 30);
 }
 

@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "support/forget_tables.h"
+
 namespace velmora {
 namespace {
 
-constexpr InstanceId GONE = 7;
-constexpr InstanceId KEPT = 8;
-
-// One row per table of the record: how it is filled for an id, and whether it holds the id.
-struct CharaTable {
-  std::string name;
-  void (*fill)(CharaState&, InstanceId);
-  bool (*holds)(const CharaState&, InstanceId);
-};
+using CharaTable = test::ForgetTable<CharaState>;
 
 const CharaTable CHARA_TABLES[] = {
     {"clip_states", [](CharaState& c, InstanceId id) { c.clip_states[id].collidable = true; },
@@ -37,15 +31,7 @@ const CharaTable CHARA_TABLES[] = {
 
 TEST(CharaStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {
   CharaState chara;
-  for (const CharaTable& table : CHARA_TABLES) {
-    table.fill(chara, GONE);
-    table.fill(chara, KEPT);
-  }
-  forget_instance(chara, GONE);
-  for (const CharaTable& table : CHARA_TABLES) {
-    EXPECT_FALSE(table.holds(chara, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(chara, KEPT)) << table.name;
-  }
+  test::expect_forgets_only_the_gone<CharaState>(chara, CHARA_TABLES);
 }
 
 }  // namespace

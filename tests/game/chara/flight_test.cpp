@@ -18,9 +18,10 @@
 #include "game/chara/kicker_flyer.h"
 #include "game/game_state.h"
 #include "game/script_pump.h"
+#include "game/sprite_ids.h"
 #include "support/game_fixture.h"
 #include "support/game_movie.h"
-#include "support/movie_fixture.h"
+#include "support/holder_chain.h"
 
 namespace velmora {
 namespace {
@@ -28,58 +29,29 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 const double SIN45 = std::sin(std::numbers::pi / 4);
 
-// The section movie with a holder sprite for chara_mc and the kicker, whose id is returned.
-uint16_t flight_holder = 0;
-Movie flight_movie() {
-  test::GameMovie game = test::section_game_movie();
-  flight_holder = test::add_filler(game.movie);
-  return std::move(game.movie);
-}
-
-// main_mc › chara_mc › garro_mc as the play screen sets them up, with the references set, and
-// the menu, score and speed meter in main_mc; every frame 1 has run. main_mc is a plain holder,
-// so the play screen's own timeline and scripts stay out of the flight's way.
+// main_mc › chara_mc › garro_mc with the menu, score and speed meter in main_mc, the
+// references set and every frame 1 run. The kicker is a plain stand-in without a record, so the
+// flight leaves it alone unless a test gives it one.
 struct FlightFixture {
-  GameState game = test::game_state(flight_movie());
-  InstanceId main = 0;
-  InstanceId chara = 0;
-  InstanceId flyer = 0;
-  InstanceId image = 0;
-  InstanceId kicker = 0;
-  InstanceId menu = 0;
-  InstanceId score = 0;
-  InstanceId meter = 0;
+  test::HolderMovie ids = test::holder_movie();
+  GameState game = test::game_state(std::move(ids.movie));
+  test::HolderChain chain = test::place_holder_chain(game, ids,
+                                                     {.kicker = ids.chara,
+                                                      .hud = {{HUD_MENU_ID, "menu_mc"},
+                                                              {SCORE_DISPLAY_ID, "score_mc"},
+                                                              {SPEED_METER_ID, "speed_mc"}}});
+  InstanceId main = chain.main;
+  InstanceId chara = chain.chara;
+  InstanceId flyer = chain.flyer;
+  InstanceId image = chain.image;
+  InstanceId kicker = chain.kicker;
+  InstanceId menu = chain.hud[0];
+  InstanceId score = chain.hud[1];
+  InstanceId meter = chain.hud[2];
 
   FlightFixture() {
-    DisplayList& list = game.display_list;
-    main = test::place_named(list, list.root, 1, flight_holder, "main_mc");
-    chara = test::place_named(list, main, 1, flight_holder, "chara_mc");
-    flyer = test::place_named(list, chara, 2, 328, "garro_mc");
-    kicker = test::place_named(list, chara, 3, flight_holder, "pell_mc");
-    menu = test::place_named(list, main, 4, 465, "menu_mc");
-    score = test::place_named(list, main, 5, 497, "score_mc");
-    meter = test::place_named(list, main, 6, 506, "speed_mc");
-    run_pending_scripts(game);
-    image = child(flyer, "garro_mc");
-    game.main_clip = main;
-    game.flyer_clip = flyer;
-    game.pell_clip = kicker;
-    game.speed_clip = meter;
-    game.menu_clip = menu;
     game.game_random.state = 12345;
-    FlightState& f = flight();
-    f.vx = 0;
-    f.vy = 0;
-    f.distance = 0;
-    f.height = 0.5;
-    f.zoom = 100;
-    f.slow_frames = 0;
-    f.slow_step = 0;
-    f.special_active = false;
-    f.no_gravity = false;
-    f.fixed_step = false;
-    f.contact_armed = true;
-    f.next_spawn = 1000;  // no spawning unless a test wants it
+    test::rest_flight(game);
   }
   FlightState& flight() { return game.chara.flight; }
   InstanceId child(InstanceId parent, const std::string& name) const {
@@ -150,6 +122,7 @@ TEST(FlightStep, AdaptsTheTimeStep) {
     bool fixed;
     double dt;
     double slow_left;
+    double vy = 0;
   };
   const double travel = 0.8533333333333334;
   const std::vector<Case> cases{
@@ -161,6 +134,9 @@ TEST(FlightStep, AdaptsTheTimeStep) {
       {"slow", 3, 5, 3, 0.01, false, 0.01, 2},
       {"slow bounded by the speed", 3, 100, 3, 0.01, false, travel / 100, 2},
       {"fixed", 3, 100, 0, 0, true, 1.0 / 30, 0},
+      {"a fast fall", 1, 10, 0, 0, false, travel / (100 + 9.8 / 30), 0, -100},
+      {"a fast climb", 1, 10, 0, 0, false, travel / (100 + 9.8 / 30), 0, 100},
+      {"slow during a fast fall", 3, 5, 3, 0.01, false, travel / (100 + 9.8 * 0.01), 2, -100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +144,7 @@ TEST(FlightStep, AdaptsTheTimeStep) {
     FlightState& flight = f.flight();
     flight.height = c.height;
     flight.vx = c.vx;
+    flight.vy = c.vy;
     flight.slow_frames = c.slow_frames;
     flight.slow_step = c.slow_step;
     flight.fixed_step = c.fixed;
@@ -178,13 +155,16 @@ TEST(FlightStep, AdaptsTheTimeStep) {
 }
 
 TEST(FlightStep, ANaNSpeedGivesWayInTheStep) {
+  // The maximum ignores the NaN speed and takes the fall's term: a fast fall at 20 m still
+  // gets its short step (factor 2.39), not the full frame a NaN bound would leave.
   FlightFixture f;
   FlightState& flight = f.flight();
   flight.height = 20;
   flight.vx = NaN;
+  flight.vy = -100;
   update_flight(f.game);
-  // max(NaN, 9.8 / 30) is 9.8 / 30, so the step is the full 1/30 s of gravity.
-  EXPECT_NEAR(flight.vy, -9.8 / 30, 1e-15);
+  const double dt = 2.39 * 0.8533333333333334 / (100 + 9.8 / 30);
+  EXPECT_NEAR(flight.vy, -100 - 9.8 * dt, 1e-12);
 }
 
 TEST(FlightGround, BouncesOffTheGround) {
@@ -630,6 +610,38 @@ TEST(FlightCamera, WithoutMainMcNothingIsPlaced) {
   update_flight(f.game);
   EXPECT_EQ(f.slot(f.flyer).matrix.ty, 0);
   EXPECT_EQ(scale_rotation_of(f.game.display_list.slots, f.chara).xscale, 100);
+}
+
+TEST(FlightParallax, TheSceneryFollowsTheDistanceAndTheZoom) {
+  FlightFixture f;
+  const InstanceId back =
+      test::place_named(f.game.display_list, f.main, 7, SCENERY_STAGE_ID, "back_mc");
+  run_pending_scripts(f.game);
+  FlightState& flight = f.flight();
+  f.freeze();
+  flight.distance = 1.5;  // the scenery moves by -225 px
+  // At half a metre the zoom falls from 100 to 98 this tick.
+  update_flight(f.game);
+  ASSERT_EQ(flight.zoom, 98);
+  const std::vector<InstanceSlot>& slots = f.game.display_list.slots;
+  const InstanceId tree = f.child(back, "tree_mc");
+  const InstanceId rail = f.child(back, "rail_mc");
+  // The tree at 100 / (100 / 98 + 1) / 0.5 %, the tiles' period 150 px.
+  EXPECT_DOUBLE_EQ(scale_rotation_of(slots, tree).xscale, 9800.0 / 99);
+  EXPECT_EQ(f.slot(tree).matrix.tx, -111.35f);
+  EXPECT_DOUBLE_EQ(scale_rotation_of(slots, rail).xscale, 98);
+  EXPECT_EQ(f.slot(rail).matrix.tx, -73.5f);
+  EXPECT_EQ(f.slot(f.child(back, "mount_mc")).matrix.tx, -1);
+  EXPECT_FALSE(f.slot(f.child(back, "mount_mc")).visible);
+  EXPECT_EQ(f.slot(f.child(back, "cloud1_mc")).matrix.tx, -1);
+  EXPECT_EQ(f.slot(f.child(back, "cloud2_mc")).matrix.tx, -2);
+
+  // A zoom that holds leaves the scales alone; the rail still moves at the zoom it is given.
+  flight.zoom = 75;
+  update_flight(f.game);
+  ASSERT_EQ(flight.zoom, 75);
+  EXPECT_DOUBLE_EQ(scale_rotation_of(slots, rail).xscale, 98);
+  EXPECT_EQ(f.slot(rail).matrix.tx, -56.25f);
 }
 
 }  // namespace

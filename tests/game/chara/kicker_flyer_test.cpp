@@ -15,12 +15,12 @@
 #include "display/transform.h"
 #include "game/as2/clip_services.h"
 #include "game/chara/chara.h"
+#include "game/chara/flight.h"
 #include "game/game_state.h"
 #include "game/script_pump.h"
 #include "game/sprite_ids.h"
 #include "support/game_fixture.h"
-#include "support/game_movie.h"
-#include "support/movie_fixture.h"
+#include "support/holder_chain.h"
 
 namespace velmora {
 namespace {
@@ -28,49 +28,20 @@ namespace {
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 const double SIN45 = std::sin(std::numbers::pi / 4);
-constexpr uint16_t MAIN_CFF_FRAME = 9;
-
-// Stand-ins for main_mc (with its "cff" label) and chara_mc.
-uint16_t main_holder = 0;
-uint16_t chara_holder = 0;
-Movie kicker_movie() {
-  test::GameMovie game = test::section_game_movie();
-  main_holder = test::next_free_id(game.movie);
-  Sprite holder = test::empty_sprite(10);
-  holder.labels = {{"cff", MAIN_CFF_FRAME}};
-  add_character(game.movie, main_holder, std::move(holder));
-  chara_holder = test::add_filler(game.movie);
-  return std::move(game.movie);
-}
-
 // main_mc › chara_mc › garro_mc and pell_mc, with out_mc and speed_mc in main_mc, the
 // references set and every frame 1 run; the flight at rest.
 struct KickerFixture {
-  GameState game = test::game_state(kicker_movie());
-  InstanceId main = 0;
-  InstanceId flyer = 0;
-  InstanceId image = 0;
-  InstanceId kicker = 0;
-  InstanceId inset_image = 0;
-  InstanceId meter = 0;
+  test::HolderMovie ids = test::holder_movie();
+  GameState game = test::game_state(std::move(ids.movie));
+  test::HolderChain chain = test::place_holder_chain(
+      game, ids, {.hud = {{OUT_INSET_ID, "out_mc"}, {SPEED_METER_ID, "speed_mc"}}});
+  InstanceId main = chain.main;
+  InstanceId flyer = chain.flyer;
+  InstanceId image = chain.image;
+  InstanceId kicker = chain.kicker;
+  InstanceId inset_image = child(chain.hud[0], "garro_mc");
+  InstanceId meter = chain.hud[1];
 
-  KickerFixture() {
-    DisplayList& list = game.display_list;
-    main = test::place_named(list, list.root, 1, main_holder, "main_mc");
-    const InstanceId chara = test::place_named(list, main, 1, chara_holder, "chara_mc");
-    flyer = test::place_named(list, chara, 2, FLYER_ID, "garro_mc");
-    kicker = test::place_named(list, chara, 3, KICKER_ID, "pell_mc");
-    const InstanceId inset = test::place_named(list, main, 2, 433, "out_mc");
-    meter = test::place_named(list, main, 3, 506, "speed_mc");
-    run_pending_scripts(game);
-    slot(main).playing = false;  // the stand-in has no script to stop it
-    image = child(flyer, "garro_mc");
-    inset_image = child(inset, "garro_mc");
-    game.main_clip = main;
-    game.flyer_clip = flyer;
-    game.pell_clip = kicker;
-    game.speed_clip = meter;
-  }
   FlightState& flight() { return game.chara.flight; }
   KickerState& record() { return game.chara.kicker_states.at(kicker); }
   InstanceId child(InstanceId parent, const std::string& name) const {
@@ -200,7 +171,7 @@ TEST(Kicker, FrameOneFortyNineKicksAndShowsTheSpecialCaption) {
   const double speed = std::sqrt(flight.vx * flight.vx + flight.vy * flight.vy);
   EXPECT_DOUBLE_EQ(flight.slow_step, 0.8 / speed / 70);
   EXPECT_EQ(flight.cff_number, 2);
-  EXPECT_EQ(f.slot(f.main).current_frame, MAIN_CFF_FRAME);
+  EXPECT_EQ(f.slot(f.main).current_frame, test::holder_main_frame("cff"));
   EXPECT_TRUE(f.slot(f.main).playing);
 }
 
@@ -214,7 +185,7 @@ TEST(Kicker, FrameOneFortyNineWithoutARecordKicksWithNaN) {
   EXPECT_EQ(f.flight().slow_frames, 70);
   EXPECT_DOUBLE_EQ(f.flight().slow_step, 1.0 / 30);
   EXPECT_EQ(f.flight().cff_number, std::nullopt);
-  EXPECT_EQ(f.slot(f.main).current_frame, MAIN_CFF_FRAME);
+  EXPECT_EQ(f.slot(f.main).current_frame, test::holder_main_frame("cff"));
 
   // Without main_mc the caption number stays.
   KickerFixture g;
@@ -409,6 +380,25 @@ TEST(ColorTween, ReachesTheTargetOnTheLastFrameAndFinishesOnTheNext) {
   EXPECT_EQ(f.slot(f.image).color_transform, (ColorTransform{{1, 1, 1, 1}, {0, 0, 1, 0}}));
   tick_frame(f.game);
   EXPECT_FALSE(f.game.clip_runtime.enter_frame_handlers.contains(f.image));
+}
+
+TEST(ColorTween, ASpecialStartedDuringTheEndFadeShowsItsOwnTint) {
+  KickerFixture f;
+  FlightState& flight = f.flight();
+  // A kesra special spends its last gauge on a kick: it ends and fades back over 20 ticks.
+  flight.special_active = true;
+  flight.special_kind = 0;
+  flight.special_gauge = 5;
+  kick_flyer(f.game, 10, 45);
+  ASSERT_FALSE(flight.special_active);
+  for (int tick = 0; tick < 5; ++tick) tick_frame(f.game);
+  // A tamsi special starts while the fade is still running: its red tween takes over.
+  f.start_special_number(2);
+  for (int tick = 1; tick <= 40; ++tick) tick_frame(f.game);
+  EXPECT_EQ(f.slot(f.image).color_transform, tint_of(128, 0, 0));
+  tick_frame(f.game);
+  EXPECT_FALSE(f.game.clip_runtime.enter_frame_handlers.contains(f.image));
+  EXPECT_EQ(f.slot(f.image).color_transform, tint_of(128, 0, 0));
 }
 
 TEST(ColorTween, TheTickStepsTheEightValues) {

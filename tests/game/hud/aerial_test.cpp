@@ -16,9 +16,9 @@
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
+#include "game/sprite_ids.h"
 #include "support/game_fixture.h"
-#include "support/game_movie.h"
-#include "support/movie_fixture.h"
+#include "support/holder_chain.h"
 
 namespace velmora {
 namespace {
@@ -26,31 +26,16 @@ namespace {
 constexpr float CONTROL_X = 300;
 
 // main_mc holding the aerial control and chara_mc with the kicker; every frame 1 has run.
-uint16_t aerial_holder = 0;
-Movie aerial_movie() {
-  test::GameMovie game = test::section_game_movie();
-  aerial_holder = test::add_filler(game.movie);
-  return std::move(game.movie);
-}
-
 struct AerialFixture {
-  GameState game = test::game_state(aerial_movie());
-  InstanceId main = 0;
-  InstanceId control = 0;
-  InstanceId kicker = 0;
+  test::HolderMovie ids = test::holder_movie();
+  GameState game = test::game_state(std::move(ids.movie));
+  test::HolderChain chain = test::place_holder_chain(
+      game, ids, {.flyer = std::nullopt, .hud = {{AERIAL_CONTROL_ID, "aerial_mc", CONTROL_X, 10}}});
+  InstanceId main = chain.main;
+  InstanceId control = chain.hud[0];
+  InstanceId kicker = chain.kicker;
 
-  AerialFixture() {
-    DisplayList& list = game.display_list;
-    main = test::place_named(list, list.root, 1, aerial_holder, "main_mc");
-    const InstanceId chara = test::place_named(list, main, 1, aerial_holder, "chara_mc");
-    kicker = test::place_named(list, chara, 2, 310, "pell_mc");
-    control = test::place_named(list, main, 2, 438, "aerial_mc", CONTROL_X, 10);
-    run_pending_scripts(game);
-    game.main_clip = main;
-    game.pell_clip = kicker;
-    game.aerial_clip = control;
-    game.chara.flight.contact_armed = true;
-  }
+  AerialFixture() { game.chara.flight.contact_armed = true; }
   AerialControl& aerial() { return game.hud.aerial; }
   InstanceId child(const std::string& name) const {
     const std::optional<InstanceId> id = find_child(game.display_list.slots, control, name);
@@ -352,7 +337,8 @@ TEST(AerialWithTheFlight, TheFlightReadiesTheControlAndRunsTheKickersMove) {
   update_flight(f.game);
   EXPECT_TRUE(f.aerial().ready);
   EXPECT_TRUE(f.aerial().charge_mode);  // descending: a charge makes it ready
-  EXPECT_GT(f.aerial().gauge, 50);
+  // A step of a full frame (at 5 m the speed allows no more) charges 1/30 x 100 / 3 points.
+  EXPECT_DOUBLE_EQ(f.aerial().gauge, 50 + 10.0 / 9);
 
   pointer_pressed(f.game);
   EXPECT_EQ(flight.slow_frames, 1000);

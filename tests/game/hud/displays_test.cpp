@@ -86,6 +86,21 @@ TEST(HudDisplays, SpeedMeterFrameResetsTheMeter) {
   EXPECT_EQ(f.text(meter, "vscore_txt"), "0.00");
 }
 
+TEST(HudDisplays, SpeedMeterFrameHidesBothFiguresWhateverTheMode) {
+  // A setting outside 0 to 2 (a hand-edited settings file) leaves the other children as they
+  // were, but the frame still hides the horizontal and the vertical figure.
+  for (const double setting : {3.0, -1.0, INF}) {
+    SCOPED_TRACE(setting);
+    DisplayFixture f;
+    f.game.meter_setting = setting;
+    const InstanceId meter = f.place(506, "speed_mc");
+    EXPECT_EQ(visibility(f, meter), "1100111");
+    for (const std::string& name : METER_CHILDREN) f.slot(meter, name).visible = true;
+    run_speed_meter_frame(f.game, meter);
+    EXPECT_EQ(visibility(f, meter), "1100111");
+  }
+}
+
 TEST(HudDisplays, ApplyMeterMode) {
   struct Case {
     double setting;

@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "support/forget_tables.h"
+
 namespace velmora {
 namespace {
 
-constexpr InstanceId GONE = 7;
-constexpr InstanceId KEPT = 8;
-
-// One row per table of the record: how it is filled for an id, and whether it holds the id.
-struct HudTable {
-  std::string name;
-  void (*fill)(HudState&, InstanceId);
-  bool (*holds)(const HudState&, InstanceId);
-};
+using HudTable = test::ForgetTable<HudState>;
 
 const HudTable HUD_TABLES[] = {
     {"number_displays", [](HudState& h, InstanceId id) { h.number_displays[id].last = 1; },
@@ -30,15 +24,7 @@ const HudTable HUD_TABLES[] = {
 
 TEST(HudStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {
   HudState hud;
-  for (const HudTable& table : HUD_TABLES) {
-    table.fill(hud, GONE);
-    table.fill(hud, KEPT);
-  }
-  forget_instance(hud, GONE);
-  for (const HudTable& table : HUD_TABLES) {
-    EXPECT_FALSE(table.holds(hud, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(hud, KEPT)) << table.name;
-  }
+  test::expect_forgets_only_the_gone<HudState>(hud, HUD_TABLES);
 }
 
 }  // namespace

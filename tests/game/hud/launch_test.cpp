@@ -15,32 +15,21 @@
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
+#include "game/sprite_ids.h"
 #include "support/game_fixture.h"
-#include "support/game_movie.h"
-#include "support/movie_fixture.h"
+#include "support/holder_chain.h"
 
 namespace velmora {
 namespace {
 
 constexpr double START_MS = 5000;
-constexpr uint16_t MAIN_START_FRAME = 3;
-
-// A stand-in for main_mc with the label the release jumps to.
-uint16_t main_holder = 0;
-Movie launch_movie() {
-  test::GameMovie game = test::section_game_movie();
-  main_holder = test::next_free_id(game.movie);
-  Sprite holder = test::empty_sprite(5);
-  holder.labels = {{"start", MAIN_START_FRAME}};
-  add_character(game.movie, main_holder, std::move(holder));
-  return std::move(game.movie);
-}
 
 void no_action(GameState&, uint16_t, InstanceId) {}
 
 // The launch control inside main_mc, its frame 1 run at START_MS.
 struct LaunchFixture {
-  GameState game = test::game_state(launch_movie());
+  test::HolderMovie ids = test::holder_movie();
+  GameState game = test::game_state(std::move(ids.movie));
   InstanceId main = 0;
   InstanceId control = 0;
   InstanceId needle = 0;
@@ -49,12 +38,12 @@ struct LaunchFixture {
   InstanceId release = 0;
 
   LaunchFixture() {
-    DisplayList& list = game.display_list;
-    main = test::place_named(list, list.root, 1, main_holder, "main_mc");
-    game.main_clip = main;
-    control = test::place_named(list, main, 2, 514, "");
     game.clock_ms = START_MS;
-    run_pending_scripts(game);
+    const test::HolderChain chain = test::place_holder_chain(
+        game, ids,
+        {.flyer = std::nullopt, .kicker = std::nullopt, .hud = {{LAUNCH_CONTROL_ID, ""}}});
+    main = chain.main;
+    control = chain.hud[0];
     needle = child("meter1_mc");
     gauge = child("meter2_mc");
     press = child("press_mc");
@@ -187,7 +176,7 @@ TEST(LaunchControl, TheReleaseLaunchesWithTheAngleAndPower) {
   EXPECT_FALSE(f.game.clip_runtime.current_task);
   EXPECT_TRUE(f.game.clip_runtime.mouse_up_handlers.empty());
   EXPECT_TRUE(f.game.clip_runtime.mouse_down_handlers.empty());
-  EXPECT_EQ(f.slot(f.main).current_frame, MAIN_START_FRAME);
+  EXPECT_EQ(f.slot(f.main).current_frame, test::holder_main_frame("start"));
   EXPECT_TRUE(f.slot(f.main).playing);
   EXPECT_FALSE(f.slot(f.press).visible);
   EXPECT_FALSE(f.slot(f.release).visible);

@@ -121,6 +121,19 @@ TEST(HudMenu, HoveringOpensAndLeavingClosesTheMenu) {
   for (const std::string& name : COLLAPSIBLE) EXPECT_TRUE(f.hidden_and_disabled(name)) << name;
 }
 
+TEST(HudMenu, FrameOneForgetsTheHoverMarksAndFoldsTheMenu) {
+  MenuFixture f;
+  f.hover("menu_btn");
+  ASSERT_TRUE(f.game.hud.menu_shown);
+  // Entered again with the menu button still marked as hovered: the marks are dropped, so the
+  // menu folds as on a first entry.
+  run_menu_frame(f.game, f.menu, 1);
+  EXPECT_TRUE(f.game.hud.menu_hover.empty());
+  EXPECT_FALSE(f.game.hud.menu_any_hovered);
+  EXPECT_FALSE(f.game.hud.menu_shown);
+  for (const std::string& name : COLLAPSIBLE) EXPECT_TRUE(f.hidden_and_disabled(name)) << name;
+}
+
 TEST(HudMenu, TheSoundButtonRefreshesItsLabelOnRollover) {
   MenuFixture f;
   f.hover("menu_btn");

@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "support/forget_tables.h"
+
 namespace velmora {
 namespace {
 
-constexpr InstanceId GONE = 7;
-constexpr InstanceId KEPT = 8;
-
-// One row per table of the record: how it is filled for an id, and whether it holds the id.
-struct PlayTable {
-  std::string name;
-  void (*fill)(PlayState&, InstanceId);
-  bool (*holds)(const PlayState&, InstanceId);
-};
+using PlayTable = test::ForgetTable<PlayState>;
 
 const PlayTable PLAY_TABLES[] = {
     {"stage_scales", [](PlayState& p, InstanceId id) { p.stage_scales[id] = 100; },
@@ -29,15 +23,7 @@ const PlayTable PLAY_TABLES[] = {
 TEST(PlayStateForget, DropsEveryTableEntryOfTheInstanceAndKeepsTheOthers) {
   PlayState play;
   play.tween_counter = 4;
-  for (const PlayTable& table : PLAY_TABLES) {
-    table.fill(play, GONE);
-    table.fill(play, KEPT);
-  }
-  forget_instance(play, GONE);
-  for (const PlayTable& table : PLAY_TABLES) {
-    EXPECT_FALSE(table.holds(play, GONE)) << table.name;
-    EXPECT_TRUE(table.holds(play, KEPT)) << table.name;
-  }
+  test::expect_forgets_only_the_gone<PlayState>(play, PLAY_TABLES);
   EXPECT_EQ(play.tween_counter, 4);
 }
 

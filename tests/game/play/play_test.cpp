@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "game/as2/sound_objects.h"
 #include "game/chara/flight_state.h"
 #include "game/game_state.h"
+#include "game/hud/menu.h"
 #include "game/random.h"
 #include "game/script_pump.h"
 #include "game/sprite_ids.h"
@@ -128,9 +130,10 @@ TEST(PlayScreen, CreationStopsEverythingOnTheLaunchSpotAndStartsTheCamera) {
   EXPECT_EQ(game.play.layer_records.at(tree).period, test::UNIT_SPACING);
   EXPECT_EQ(game.play.layer_records.at(tree).unit_width, test::UNIT_WIDTH);
   EXPECT_EQ(game.play.layer_records.at(expect_child(game, back, "mount_mc")).period, 250);
-  // The stage's frame 1 ran before its layers' scripts measured them, so the tree takes its
-  // depth-corrected scale from the ease's first tick.
-  EXPECT_EQ(xscale_of(game, tree), 100);
+  // The stage's frame 1 runs before its new layers' own scripts, so it measures them itself:
+  // the tree has its depth-corrected scale from the first drawn frame, and the ease's first
+  // tick keeps it.
+  EXPECT_NEAR(xscale_of(game, tree), 197.18, 0.005);
   tick_frame(game);
   EXPECT_NEAR(xscale_of(game, tree), 197.18, 0.005);
   EXPECT_DOUBLE_EQ(game.play.stage_scales.at(back), 7000);
@@ -173,7 +176,7 @@ TEST(PlayScreen, ZoomPanEasesTheReciprocalOfTheScale) {
   EXPECT_FALSE(zoom_pan_tick(game, chara, pan));
   const double h = 49.0 / 225;
   const double s = 1 / ((1.0 / 100 - 1.0 / 7000) * h + 1.0 / 7000);
-  EXPECT_NEAR(s, 436.8, 0.05);
+  EXPECT_NEAR(xscale_of(game, chara), 436.8, 0.05);
   EXPECT_DOUBLE_EQ(xscale_of(game, chara), s);
   EXPECT_EQ(x_of(game, chara), written(((-100 + 84.75) * h - 84.75) * s / -100 + 350));
   EXPECT_EQ(y_of(game, chara), written(s * ((-200 + 300) * h - 300) / -100 + 200));
@@ -582,15 +585,19 @@ TEST(PlayRefreshHud, NothingHappensWithoutThePlayScreen) {
   EXPECT_FALSE(slot(game, f.out).visible);
 }
 
+// menu_mc of main_mc and its two pairs: the menu, again_btn and its look-alike, pause_btn and
+// its look-alike.
+std::array<InstanceId, 5> menu_pairs(const GameState& game, InstanceId main) {
+  const InstanceId menu = expect_child(game, main, "menu_mc");
+  return {menu, expect_child(game, menu, "again_btn"), expect_child(game, menu, "againd_btn"),
+          expect_child(game, menu, "pause_btn"), expect_child(game, menu, "paused_btn")};
+}
+
 TEST(PlayScreen, FrameThreeActivatesBothButtonPairsAfterTheMenuSetItselfUp) {
   test::PlayGame play = test::play_game();
   GameState& game = play.game;
   goto_main(play, "standby");
-  const InstanceId menu = expect_child(game, play.main, "menu_mc");
-  const InstanceId again = expect_child(game, menu, "again_btn");
-  const InstanceId again_off = expect_child(game, menu, "againd_btn");
-  const InstanceId pause = expect_child(game, menu, "pause_btn");
-  const InstanceId pause_off = expect_child(game, menu, "paused_btn");
+  const auto [menu, again, again_off, pause, pause_off] = menu_pairs(game, play.main);
   // The menu's frame 1 put the inactive look-alikes in the slots, folded away with the menu.
   ASSERT_EQ(game.again_slot, again_off);
   ASSERT_EQ(game.pause_slot, pause_off);
@@ -611,6 +618,26 @@ TEST(PlayScreen, FrameThreeActivatesBothButtonPairsAfterTheMenuSetItselfUp) {
   for (const InstanceId inactive : {again_off, pause_off}) {
     EXPECT_FALSE(slot(game, inactive).visible);
     EXPECT_TRUE(game.clip_runtime.disabled.contains(inactive));
+  }
+}
+
+TEST(PlayScreen, AfterFrameThreeTheMenuOpensAndFoldsTheActiveButtons) {
+  test::PlayGame play = test::play_game();
+  GameState& game = play.game;
+  goto_main(play, "standby");
+  goto_main(play, "start");
+  const auto [menu, again, again_off, pause, pause_off] = menu_pairs(game, play.main);
+  for (const bool open : {true, false, true}) {
+    SCOPED_TRACE(open);
+    show_menu_buttons(game, menu, open);
+    for (const InstanceId active : {again, pause}) {
+      EXPECT_EQ(slot(game, active).visible, open);
+      EXPECT_EQ(game.clip_runtime.disabled.contains(active), !open);
+    }
+    for (const InstanceId inactive : {again_off, pause_off}) {
+      EXPECT_FALSE(slot(game, inactive).visible);
+      EXPECT_TRUE(game.clip_runtime.disabled.contains(inactive));
+    }
   }
 }
 
@@ -643,6 +670,32 @@ TEST(PlayRefreshHud, TheSpeedMeterShowsTheSpeeds) {
   refresh_hud(game, 0, 1, false, 3, -4);
   EXPECT_EQ(text_of(game, expect_child(game, meter, "score_txt")), "5.00");
   EXPECT_EQ(text_of(game, expect_child(game, meter, "hscore_txt")), "3.00");
+}
+
+TEST(PlayRefreshHud, TheFieldCharacterPanelFollowsTheReadyFlags) {
+  HudFixture f;
+  GameState& game = f.play.game;
+  const InstanceId panel = expect_child(game, f.play.main, "specialchara_mc");
+  const std::vector<std::string> names{"base_mc",   "dova_mc",  "kesra_mc", "tamsi_mc",
+                                       "vorn_mc",   "lisk_mc",  "pell_mc",  "kesrad_mc",
+                                       "tamsid_mc", "vornd_mc", "liskd_mc"};
+  const auto shown = [&] {
+    std::string result;
+    for (const std::string& name : names) {
+      result += slot(game, expect_child(game, panel, name)).visible ? '1' : '0';
+    }
+    return result;
+  };
+  FlightState& flight = game.chara.flight;
+  flight.kesra_ready = true;
+  flight.lisk_ready = true;
+  refresh_hud(game, 0, 1, false, 0, 0);
+  EXPECT_EQ(shown(), "10100100110");
+  // A block is ready: the panel shows dova, and the kicker in place of the others.
+  flight.block_ready = true;
+  flight.pell_ready = true;
+  refresh_hud(game, 0, 1, false, 0, 0);
+  EXPECT_EQ(shown(), "01000010000");
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ TEST(SceneryTree, DepthCorrectedScaleFollowsTheCamera) {
     EXPECT_DOUBLE_EQ(xscale_of(f.game, f.tree), c.tree) << c.camera;
     EXPECT_DOUBLE_EQ(scale_rotation_of(f.game.display_list.slots, f.tree).yscale, c.tree);
     EXPECT_DOUBLE_EQ(f.game.play.layer_records.at(f.tree).cached_scale, c.tree);
+    if (c.camera == 7000) EXPECT_NEAR(xscale_of(f.game, f.tree), 197.18, 0.005);
   }
-  EXPECT_NEAR(100 / (100.0 / 7000 + 1) / 0.5, 197.18, 0.005);
 }
 
 TEST(SceneryTree, PositionUsesTheCachedScaleWhenTheScaleIsKept) {
@@ -330,8 +330,10 @@ TEST(SceneryStage, FrameOnePlacesTheLaunchSpotAndTheCameraEasesOutIn16Ticks) {
   EXPECT_FALSE(test::slot(f.game, f.stage).playing);
   EXPECT_EQ(x_of(f.game, far), 0) << "the clouds are scrolled to floor(86 / 200) = 0";
   EXPECT_NEAR(xscale_of(f.game, f.tree), 197.18, 0.005);
-  // No scale yet for the rail: it keeps its own.
+  // No ease has run on this stage yet: the rail takes the scale every ease ends at, 100 %, as
+  // a later game's stage keeps it, and moves to fmod(86.18, 100).
   EXPECT_EQ(xscale_of(f.game, f.rail), 100);
+  EXPECT_EQ(x_of(f.game, f.rail), static_cast<double>(86.15f));
   ASSERT_TRUE(f.has_closure());
 
   std::vector<double> scales;
