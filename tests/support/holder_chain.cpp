@@ -25,7 +25,7 @@ HolderMovie holder_movie() {
   for (const auto& [label, frame] : HOLDER_MAIN_LABELS) main.labels[label] = frame;
   add_character(game.movie, main_id, std::move(main));
   const uint16_t chara_id = add_filler(game.movie);
-  return HolderMovie{std::move(game.movie), main_id, chara_id};
+  return HolderMovie{{main_id, chara_id}, std::move(game.movie)};
 }
 
 namespace {
@@ -42,7 +42,7 @@ std::optional<InstanceId>* hud_reference(GameState& game, std::string_view name)
 
 }  // namespace
 
-HolderChain place_holder_chain(GameState& game, const HolderMovie& ids, const HolderParts& parts) {
+HolderChain place_holder_chain(GameState& game, const HolderIds& ids, const HolderParts& parts) {
   DisplayList& list = game.display_list;
   HolderChain chain;
   chain.main = place_named(list, list.root, 1, ids.main, "main_mc");

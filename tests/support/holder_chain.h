@@ -27,10 +27,12 @@ uint16_t holder_main_frame(const std::string& label);
 
 // The section movie with the two stand-ins: main_mc, HOLDER_MAIN_FRAMES empty frames with
 // HOLDER_MAIN_LABELS, and chara_mc, a filler (which also serves as a plain stand-in elsewhere).
-struct HolderMovie {
-  Movie movie;
+struct HolderIds {
   uint16_t main = 0;
   uint16_t chara = 0;
+};
+struct HolderMovie : HolderIds {
+  Movie movie;
 };
 HolderMovie holder_movie();
 
@@ -63,7 +65,7 @@ struct HolderChain {
 // pell_clip, and, for HUD clips of those names, speed_clip ("speed_mc"), menu_clip
 // ("menu_mc"), aerial_clip ("aerial_mc"), special_clip ("special_mc") and contact_clip
 // ("contact_mc").
-HolderChain place_holder_chain(GameState& game, const HolderMovie& ids,
+HolderChain place_holder_chain(GameState& game, const HolderIds& ids,
                                const HolderParts& parts = {});
 
 // The flight at rest half a metre up at full zoom, armed, with nothing spawning before 1000 m.

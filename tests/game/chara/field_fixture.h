@@ -17,6 +17,7 @@
 #include "game/sprite_ids.h"
 #include "support/game_fixture.h"
 #include "support/game_movie.h"
+#include "support/holder_chain.h"
 #include "support/movie_fixture.h"
 
 namespace velmora::test {
@@ -34,14 +35,9 @@ inline constexpr std::array<FieldName, 7> FIELD_NAMES{{{"kesra_mc", KESRA_ID, 1}
                                                        {"dova_mc", DOVA_ID, 5},
                                                        {"odrell_mc", DAMPER_ID, 6},
                                                        {"bruhn_mc", DEFLECTOR_ID, 7}}};
-// The stand-in main_mc's captions.
-inline constexpr std::array<std::pair<const char*, uint16_t>, 4> MAIN_CAPTIONS{
-    {{"combo", 3}, {"kesra", 4}, {"white", 5}, {"metu", 6}}};
-
 struct FieldIds {
-  uint16_t main = 0;
-  uint16_t chara = 0;
-  uint16_t marker = 0;
+  HolderIds holder;
+  uint16_t marker = 0;  // an indicator with its arrow_mc
 };
 
 inline FieldIds& field_ids() {
@@ -50,18 +46,14 @@ inline FieldIds& field_ids() {
 }
 
 inline Movie field_movie() {
-  GameMovie game = section_game_movie();
+  HolderMovie holder = holder_movie();
   FieldIds& ids = field_ids();
-  ids.main = next_free_id(game.movie);
-  Sprite main = empty_sprite(10);
-  for (const auto& [label, number] : MAIN_CAPTIONS) main.labels[label] = number;
-  add_character(game.movie, ids.main, std::move(main));
-  ids.chara = add_filler(game.movie);
-  const uint16_t arrow = add_filler(game.movie, 4, 4);
-  ids.marker = next_free_id(game.movie);
-  add_character(game.movie, ids.marker,
-                sprite(game.movie, {frame({named(place(1, arrow), "arrow_mc")})}));
-  return std::move(game.movie);
+  ids.holder = holder;
+  const uint16_t arrow = add_filler(holder.movie, 4, 4);
+  ids.marker = next_free_id(holder.movie);
+  add_character(holder.movie, ids.marker,
+                sprite(holder.movie, {frame({named(place(1, arrow), "arrow_mc")})}));
+  return std::move(holder.movie);
 }
 
 struct FieldFixture {
@@ -77,39 +69,32 @@ struct FieldFixture {
   std::array<InstanceId, 7> characters{};  // in the order of FIELD_NAMES
 
   FieldFixture() {
+    const HolderIds& ids = field_ids().holder;
+    const HolderChain chain = place_holder_chain(game, ids,
+                                                 {.hud = {{SPECIAL_PROMPT_ID, "special_mc"},
+                                                          {SPEED_METER_ID, "speed_mc"},
+                                                          {ids.chara, "contact_mc"}}});
+    main = chain.main;
+    chara = chain.chara;
+    flyer = chain.flyer;
+    image = chain.image;
+    kicker = chain.kicker;
+    prompt = chain.hud[0];
+    meter = chain.hud[1];
+    contact = chain.hud[2];
     DisplayList& list = game.display_list;
-    const FieldIds& ids = field_ids();
-    main = place_named(list, list.root, 1, ids.main, "main_mc");
-    chara = place_named(list, main, 1, ids.chara, "chara_mc");
-    flyer = place_named(list, chara, 2, FLYER_ID, "garro_mc");
-    kicker = place_named(list, chara, 3, KICKER_ID, "pell_mc");
     for (size_t k = 0; k < FIELD_NAMES.size(); ++k) {
       characters[k] = place_named(list, chara, static_cast<int32_t>(10 + k), FIELD_NAMES[k].id,
                                   FIELD_NAMES[k].name);
     }
-    prompt = place_named(list, main, 2, SPECIAL_PROMPT_ID, "special_mc");
-    meter = place_named(list, main, 3, SPEED_METER_ID, "speed_mc");
-    contact = place_named(list, main, 4, ids.chara, "contact_mc");
     run_pending_scripts(game);
-    slot(main).playing = false;  // the stand-in has no script to stop it
-    image = child(flyer, "garro_mc");
-    game.main_clip = main;
-    game.flyer_clip = flyer;
-    game.pell_clip = kicker;
-    game.special_clip = prompt;
-    game.speed_clip = meter;
     game.game_random.state = 12345;
     for (size_t k = 0; k < FIELD_NAMES.size(); ++k) {
       ClipState& record = game.chara.clip_states.at(characters[k]);
       record.number = FIELD_NAMES[k].number;
       record.flyer = image;
     }
-    FlightState& f = flight();
-    f = FlightState{};
-    f.height = 0.5;
-    f.zoom = 100;
-    f.contact_armed = true;
-    f.next_spawn = 1000;
+    rest_flight(game);
   }
   FlightState& flight() { return game.chara.flight; }
   InstanceId character(const std::string& name) const {

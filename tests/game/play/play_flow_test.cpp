@@ -173,7 +173,7 @@ std::vector<LayerView> scenery_view(const test::FlowGame& g, InstanceId back) {
     const InstanceId layer = g.child(back, name);
     const Instance& slot = test::slot(game, layer);
     const ScaleRotation scales = scale_rotation_of(game.display_list.slots, layer);
-    LayerView layer_view{name, slot.matrix.tx, slot.matrix.ty, scales.xscale, scales.yscale};
+    LayerView layer_view{name, slot.matrix.tx, slot.matrix.ty, scales.xscale, scales.yscale, {}, {}};
     for (int k = 1; k <= 6; ++k) {
       const std::optional<InstanceId> tile =
           find_child(game.display_list.slots, layer, "unit" + std::to_string(k) + "_mc");
@@ -227,7 +227,9 @@ TEST(PlayFromRoot, TheFirstGameShowsItsSceneryAsALaterGameDoes) {
       EXPECT_EQ(layer.x, 0);
       EXPECT_TRUE(layer.tiles.at(0));
     }
-    if (layer.name == "tree_mc") EXPECT_TRUE(layer.cached_scale);
+    if (layer.name == "tree_mc") {
+      EXPECT_TRUE(layer.cached_scale);
+    }
   }
 }
 

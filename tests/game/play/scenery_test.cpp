@@ -167,7 +167,9 @@ TEST(SceneryTree, DepthCorrectedScaleFollowsTheCamera) {
     EXPECT_DOUBLE_EQ(xscale_of(f.game, f.tree), c.tree) << c.camera;
     EXPECT_DOUBLE_EQ(scale_rotation_of(f.game.display_list.slots, f.tree).yscale, c.tree);
     EXPECT_DOUBLE_EQ(f.game.play.layer_records.at(f.tree).cached_scale, c.tree);
-    if (c.camera == 7000) EXPECT_NEAR(xscale_of(f.game, f.tree), 197.18, 0.005);
+    if (c.camera == 7000) {
+      EXPECT_NEAR(xscale_of(f.game, f.tree), 197.18, 0.005);
+    }
   }
 }
 
