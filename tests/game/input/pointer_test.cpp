@@ -165,6 +165,26 @@ TEST_F(PointerTest, PressDragAndReleaseOverTheButtonRunsItsAction) {
   EXPECT_EQ(s.log, (std::vector<std::string>{"a over"}));  // a drag runs no slot
 }
 
+TEST_F(PointerTest, DraggingFromNothingOntoAnotherButtonAndBackShowsOnlyThePressedOne) {
+  const InstanceId a = s.place(1, BUTTON);
+  const InstanceId b = s.place(2, BUTTON, 20, 0);
+  s.watch(a, "a");
+  s.watch(b, "b");
+  pointer_moved(s.game, 5, 5);
+  pointer_pressed(s.game);
+  pointer_moved(s.game, 50, 50);  // off onto nothing
+  ASSERT_EQ(s.game.pointer.hovered, std::nullopt);
+  pointer_moved(s.game, 25, 5);  // from nothing onto b
+  EXPECT_EQ(s.state(a), BUTTON_OVER);
+  EXPECT_EQ(s.state(b), BUTTON_UP);
+  EXPECT_EQ(s.game.pointer.hovered, b);
+  pointer_moved(s.game, 5, 5);  // and back onto a
+  EXPECT_EQ(s.state(a), BUTTON_DOWN);
+  EXPECT_EQ(s.state(b), BUTTON_UP);
+  EXPECT_EQ(s.game.pointer.hovered, a);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"a over"}));  // a drag runs no slot
+}
+
 TEST_F(PointerTest, ReleaseOverAnotherButtonRunsReleaseAwayAndNoAction) {
   const InstanceId a = s.place(1, BUTTON);
   const InstanceId b = s.place(2, BUTTON, 10, 0);
