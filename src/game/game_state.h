@@ -61,11 +61,11 @@ struct GameState {
 // The display list on the movie, the generator seeded from the wall clock, every table empty.
 GameState new_game_state(std::shared_ptr<const Movie> movie, AudioOutput audio,
                          SettingsStore settings);
-// The same with the generator seeded from the given reading of the clock (a file time), so that
-// a caller can say what the clock showed.
-GameState new_game_state(std::shared_ptr<const Movie> movie, AudioOutput audio,
-                         SettingsStore settings, int64_t clock_file_time);
 // The same with a silent audio output.
 GameState new_game_state(std::shared_ptr<const Movie> movie, SettingsStore settings);
+// The first form with the generator seeded from the given reading of the clock (a file time),
+// so that a caller can say what the clock showed.
+GameState new_game_state(std::shared_ptr<const Movie> movie, AudioOutput audio,
+                         SettingsStore settings, int64_t clock_file_time);
 
 }  // namespace velmora
