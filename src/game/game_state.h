@@ -63,5 +63,9 @@ GameState new_game_state(std::shared_ptr<const Movie> movie, AudioOutput audio,
                          SettingsStore settings);
 // The same with a silent audio output.
 GameState new_game_state(std::shared_ptr<const Movie> movie, SettingsStore settings);
+// The first form with the generator seeded from the given reading of the clock (a file time),
+// so that a caller can say what the clock showed.
+GameState new_game_state(std::shared_ptr<const Movie> movie, AudioOutput audio,
+                         SettingsStore settings, int64_t clock_file_time);
 
 }  // namespace velmora

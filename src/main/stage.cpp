@@ -11,6 +11,7 @@
 #include "game/script_pump.h"
 #include "main/frame_clock.h"
 #include "main/window_icons.h"
+#include "platform/files.h"
 
 namespace velmora {
 namespace {
@@ -99,8 +100,14 @@ void Stage::on_key_down(Key key, KeyModifiers modifiers, bool repeat) {
 }
 
 Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings) {
+  return new_stage(std::move(movie), std::move(audio), std::move(settings), system_time());
+}
+
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings,
+                int64_t clock_file_time) {
   Stage stage;
-  stage.game = new_game_state(std::move(movie), std::move(audio), std::move(settings));
+  stage.game =
+      new_game_state(std::move(movie), std::move(audio), std::move(settings), clock_file_time);
   return stage;
 }
 
@@ -162,13 +169,6 @@ WindowConfig stage_window_config(const Movie& movie) {
   config.msaa_samples = WINDOW_MSAA_SAMPLES;
   config.icons = window_icons();
   return config;
-}
-
-double unix_seconds_from_file_time(int64_t file_time) {
-  constexpr int64_t UNITS_PER_SECOND = 10'000'000;
-  const int64_t since_epoch = file_time - UNIX_EPOCH_FILE_TIME;
-  return static_cast<double>(since_epoch / UNITS_PER_SECOND) +
-         static_cast<double>((since_epoch % UNITS_PER_SECOND) * 100) / 1e9;
 }
 
 }  // namespace velmora

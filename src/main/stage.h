@@ -54,6 +54,9 @@ struct Stage final : WindowEventHandler {
 Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings);
 // The same with a silent audio output.
 Stage new_stage(std::shared_ptr<const Movie> movie, SettingsStore settings);
+// The same with the given reading of the wall clock (a file time) for the seed.
+Stage new_stage(std::shared_ptr<const Movie> movie, AudioOutput audio, SettingsStore settings,
+                int64_t clock_file_time);
 
 // What start_app needs of the machine; tests hand in a recording fake.
 class AppShell {
@@ -82,8 +85,5 @@ Cursor cursor_over(const std::optional<InstanceId>& hovered,
 
 // The window of the movie: title, stage size, 4x multisampling, the icons.
 WindowConfig stage_window_config(const Movie& movie);
-
-// A file time as seconds since 1970, with the sub-second part.
-double unix_seconds_from_file_time(int64_t file_time);
 
 }  // namespace velmora

@@ -144,6 +144,40 @@ TEST(PumpSounds, ARemovedInstancesQueuedSoundPlaysSilent) {
   EXPECT_EQ(game.audio.mixer->voices[0].volume, 0.0f);
 }
 
+TEST(PumpSounds, AFrameSoundOfALiveInstanceWhoseAncestorIsGonePlaysSilent) {
+  GameState game = sound_game();
+  const InstanceId gone = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  remove_instance(game.display_list, gone);
+  run_pending_scripts(game);
+  const InstanceId clip = place_at_depth(game.display_list, 0, 2, CLIP, "");
+  occupied_slot(game.display_list.slots, clip)->parent = gone;
+  queue_sound(game, clip, BEEP);
+  run_pending_scripts(game);
+  ASSERT_EQ(game.audio.mixer->voices.size(), 1u);
+  EXPECT_EQ(game.audio.mixer->voices[0].owner, clip);
+  EXPECT_EQ(game.audio.mixer->voices[0].volume, 0.0f);
+}
+
+TEST(PumpSounds, APlayingVoiceTakesAVolumeChangeAtTheEndOfTheNextPass) {
+  GameState game = sound_game();
+  const InstanceId clip = place_at_depth(game.display_list, 0, 1, CLIP, "");
+  queue_sound(game, clip, BEEP);
+  run_pending_scripts(game);
+  const std::vector<Voice>& voices = game.audio.mixer->voices;
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices[0].volume, 1.0f);
+
+  set_sound_volume(game, SoundTarget{SoundTarget::Global{}}, 40);
+  run_pending_scripts(game);
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices[0].volume, 0.4f);
+
+  // An instance volume scales it as well, the way a transition's fade does.
+  set_sound_volume(game, of(clip), 50);
+  run_pending_scripts(game);
+  EXPECT_EQ(voices[0].volume, 0.2f);
+}
+
 TEST(PumpSounds, LoopingSoundObjectsRestartAtTheirLoopPointWhenTheyEndByThemselves) {
   GameState game = sound_game();
   const InstanceId music = place_at_depth(game.display_list, 0, 1, CLIP, "");

@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "audio/mixer.h"
 #include "display/display_list.h"
 #include "display/timeline.h"
 #include "game/as2/clip_services.h"
 #include "game/game_state.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace velmora {
 namespace {
@@ -30,6 +32,7 @@ constexpr uint16_t SHAPE = 603;     // a 10 x 10 square from (-4, 2)
 constexpr uint16_t TEXT = 604;      // an edit text bound to "score"
 constexpr uint16_t BUTTON = 605;    // a button showing TEXT
 constexpr uint16_t TEXT_BOX = 606;  // a sprite with TEXT and BUTTON
+constexpr uint16_t BEEP = 607;      // a short sound
 
 Movie pump_movie() {
   Movie movie = test::game_movie();
@@ -50,6 +53,7 @@ Movie pump_movie() {
   add_character(movie, BUTTON, test::button({test::button_record(TEXT, 1, 0x1)}));
   add_character(movie, TEXT_BOX,
                 test::sprite(movie, {test::frame({test::place(1, TEXT), test::place(2, BUTTON)})}));
+  add_character(movie, BEEP, test::pcm8_sound(44100, 100));
   return movie;
 }
 
@@ -255,10 +259,18 @@ TEST_F(PumpTest, ACurrentTaskOfAnotherInstanceSurvivesThePurge) {
 }
 
 TEST_F(PumpTest, FrameSoundsAreTakenFromTheQueue) {
-  GameState game = pump_game();
-  game.display_list.sound_queue.push_back({game.display_list.root, SoundStart{}});
+  GameState game = test::game_state(pump_movie(), test::playing_audio_output());
+  const InstanceId plain = test::place(game, 0, 1, PLAIN);
+  game.display_list.sound_queue.push_back({plain, SoundStart{BEEP, {}}});
   run_pending_scripts(game);
   EXPECT_TRUE(game.display_list.sound_queue.empty());
+  const std::vector<Voice>& voices = game.audio.mixer->voices;
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices[0].sound_id, BEEP);
+  EXPECT_EQ(voices[0].owner, plain);
+  // Taken, so the next pass has nothing left to start.
+  run_pending_scripts(game);
+  EXPECT_EQ(voices.size(), 1u);
 }
 
 // The edit text directly in the box, and the one inside the box's button.
@@ -360,6 +372,27 @@ TEST_F(PumpTest, ATickAdvancesTimelinesRunsClosuresAndThenThePump) {
   ran.clear();
   tick_frame(game, test::declining_chain());
   EXPECT_EQ(ran, (std::vector<InstanceId>{plain, pausable, late}));
+}
+
+TEST_F(PumpTest, EventsQueuedByATicksClosuresRunInThatTicksPass) {
+  GameState game = pump_game();
+  const InstanceId keeper = test::place(game, 0, 1, PLAIN);
+  const InstanceId doomed = test::place(game, 0, 2, PLAIN);
+  run_pending_scripts(game);
+  seen().clear();
+  // The closure runs after the step queued both instances' frame-2 events: it queues one more
+  // for its own instance and removes the other, whose queued event is then dropped.
+  game.clip_runtime.enter_frame_handlers.emplace(keeper, [](GameState& s, InstanceId id) {
+    s.display_list.script_queue.push_back({id, 9});
+    remove_instance(s.display_list, id + 1);
+    return true;
+  });
+  tick_frame(game, test::declining_chain());
+  std::vector<std::pair<InstanceId, uint16_t>> order;
+  for (const Seen& event : seen()) order.emplace_back(event.instance, event.frame);
+  EXPECT_EQ(order, (std::vector<std::pair<InstanceId, uint16_t>>{{keeper, 2}, {keeper, 9}}));
+  EXPECT_EQ(occupied_slot(game.display_list.slots, doomed), nullptr);
+  EXPECT_TRUE(queue_and_lists_empty(game));
 }
 
 }  // namespace

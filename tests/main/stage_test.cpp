@@ -11,6 +11,7 @@
 
 #include "game/random.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "support/fake_backend.h"
 #include "support/temp_dir.h"
 
@@ -221,14 +222,28 @@ TEST(NewStage, SeedsTheGeneratorFromTheClockAndMovesTheSettingsIn) {
   SettingsStore settings;
   set_setting(settings, "settings", "qualitysetting", std::string("HIGH"));
   auto movie = small_movie();
+  // The seed is the nanoseconds since 1970 plus 1, read from the wall clock at construction.
+  const auto seed_at = [](int64_t file_time) {
+    return static_cast<uint64_t>(file_time - UNIX_EPOCH_FILE_TIME) * 100 + 1;
+  };
+  const int64_t before = system_time();
   const Stage stage = new_stage(movie, std::move(settings));
-  EXPECT_EQ(stage.game.game_random.state % 2, 1u);
-  EXPECT_NE(stage.game.game_random.state, GOLDEN_RATIO_SEED);
+  const int64_t after = system_time();
+  EXPECT_GE(stage.game.game_random.state, seed_at(before));
+  EXPECT_LE(stage.game.game_random.state, seed_at(after));
   EXPECT_EQ(get_setting_string(stage.game.settings, "settings", "qualitysetting"), "HIGH");
   // Settings do not pick the quality; the game does that later.
   EXPECT_EQ(stage.game.quality, Quality::Medium);
   EXPECT_EQ(movie.use_count(), 3);
   EXPECT_EQ(stage.renderer.backend, nullptr);
+}
+
+TEST(NewStage, TwoClockReadingsGiveDifferentFirstDraws) {
+  Stage first = new_stage(small_movie(), AudioOutput{}, SettingsStore{}, UNIX_EPOCH_FILE_TIME + 1);
+  Stage second = new_stage(small_movie(), AudioOutput{}, SettingsStore{}, UNIX_EPOCH_FILE_TIME + 2);
+  EXPECT_EQ(first.game.game_random.state, 101u);
+  EXPECT_EQ(second.game.game_random.state, 201u);
+  EXPECT_NE(first.game.game_random.next_unit(), second.game.game_random.next_unit());
 }
 
 TEST(NewStage, MovesTheAudioOutputIn) {
@@ -288,13 +303,6 @@ TEST(StageWindowConfig, AsksForAResizableMultisampledWindowWithThreeIcons) {
     const size_t middle = (static_cast<size_t>(icon.size / 2) * icon.size + icon.size / 2) * 4;
     EXPECT_EQ(icon.rgba[middle + 3], 255) << icon.size;
   }
-}
-
-TEST(UnixSeconds, KeepsTheSubSecondPart) {
-  EXPECT_EQ(unix_seconds_from_file_time(UNIX_EPOCH_FILE_TIME), 0);
-  EXPECT_DOUBLE_EQ(unix_seconds_from_file_time(UNIX_EPOCH_FILE_TIME + 15'000'001), 1.5000001);
-  // 2024-01-01 00:00:00 UTC.
-  EXPECT_EQ(unix_seconds_from_file_time(133485408000000000), 1704067200.0);
 }
 
 }  // namespace

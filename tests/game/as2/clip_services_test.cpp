@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "display/display_list.h"
 #include "game/game_state.h"
@@ -193,11 +194,29 @@ InstanceClosure counting(Probe& probe, bool finished) {
 const EventTable EVENT_TABLES[] = {EventTable::EnterFrame, EventTable::MouseDown,
                                    EventTable::MouseUp};
 
+// Screens install their handlers into the named tables; the tick and the pointer run them by
+// number: 0 onEnterFrame, 1 onMouseDown, 2 onMouseUp.
 TEST(EventHandlers, AreNumberedAsTheCallersExpect) {
-  ClipGame s = make_clip_game();
-  EXPECT_EQ(&event_table(s.game, EventTable{0}), &s.game.clip_runtime.enter_frame_handlers);
-  EXPECT_EQ(&event_table(s.game, EventTable{1}), &s.game.clip_runtime.mouse_down_handlers);
-  EXPECT_EQ(&event_table(s.game, EventTable{2}), &s.game.clip_runtime.mouse_up_handlers);
+  struct Case {
+    uint8_t number;
+    const char* runs;
+  };
+  const Case cases[] = {{0, "enter frame"}, {1, "mouse down"}, {2, "mouse up"}};
+  for (const Case& c : cases) {
+    ClipGame s = make_clip_game();
+    std::vector<std::string> ran;
+    const auto logger = [&ran](const char* line) {
+      return InstanceClosure([&ran, line](GameState&, InstanceId) {
+        ran.emplace_back(line);
+        return false;
+      });
+    };
+    s.game.clip_runtime.enter_frame_handlers.emplace(s.clip, logger("enter frame"));
+    s.game.clip_runtime.mouse_down_handlers.emplace(s.clip, logger("mouse down"));
+    s.game.clip_runtime.mouse_up_handlers.emplace(s.clip, logger("mouse up"));
+    invoke_event_handler(s.game, EventTable{c.number}, s.clip);
+    EXPECT_EQ(ran, std::vector<std::string>{c.runs}) << int{c.number};
+  }
 }
 
 TEST(EventHandlers, StayUntilTheyFinish) {

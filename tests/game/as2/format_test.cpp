@@ -51,6 +51,9 @@ TEST(NumberToString, MatchesActionScriptNumberText) {
       // Exact ties at the 16th digit go to the even digit.
       {10000000000000.25, "10000000000000.2"},
       {10000000000000.75, "10000000000000.8"},
+      {1000000000000005.0, "1e+15"},
+      {1e-7, "1e-7"},
+      {123456789012345680000.0, "1.23456789012346e+20"},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(number_to_string(c.x), c.text) << c.text;

@@ -52,6 +52,13 @@ struct Holders {
   }
 };
 
+std::optional<std::string> variable(const GameState& game, InstanceId owner,
+                                    const std::string& name) {
+  const auto entry = game.clip_runtime.variables.find(VariableKey{owner, name});
+  if (entry == game.clip_runtime.variables.end()) return std::nullopt;
+  return entry->second;
+}
+
 size_t playing_voices_of(GameState& game, InstanceId owner) {
   size_t count = 0;
   for (const Voice& voice : game.audio.mixer->voices) count += voice.owner == owner ? 1 : 0;
@@ -95,6 +102,13 @@ TEST(ButtonActions, SoundButtonsToggleTheGlobalSoundAndTheMusic) {
       EXPECT_EQ(h.g.game.sound.volumes.at(test::global_target()), c.after) << id;
       EXPECT_EQ(h.stored("settings", "soundsetting"), SettingValue{c.after}) << id;
       EXPECT_FALSE(std::filesystem::exists(h.g.settings_path())) << id;
+      // The HUD's button shows its next step on its holder's label at once; the title's has none.
+      const std::optional<std::string> label = variable(h.g.game, h.holder, "stxt");
+      if (id == 460) {
+        EXPECT_EQ(label, c.after == 0 ? "OFF > ON" : "ON > OFF") << id;
+      } else {
+        EXPECT_EQ(label, std::nullopt) << id;
+      }
       if (c.after == 100) {
         ASSERT_EQ(playing_voices_of(h.g.game, music), 1u) << id;
         EXPECT_NE(h.g.game.audio.mixer->voices.at(0).id, before) << id;  // started again
@@ -117,17 +131,29 @@ TEST(ButtonActions, TheHudSoundButtonWithoutAParentHasNoMusicToStop) {
 }
 
 TEST(ButtonActions, QualityButtonsCycle) {
-  const std::vector<std::pair<Quality, Quality>> steps{{Quality::High, Quality::Medium},
-                                                       {Quality::Medium, Quality::Low},
-                                                       {Quality::Low, Quality::High}};
+  struct Step {
+    Quality from;
+    Quality to;
+    const char* hud_label;  // what the HUD's label offers next
+  };
+  const std::vector<Step> steps{{Quality::High, Quality::Medium, "MEDIUM > LOW"},
+                                {Quality::Medium, Quality::Low, "LOW > HIGH"},
+                                {Quality::Low, Quality::High, "HIGH > MEDIUM"}};
   for (const uint16_t id : {108, 456}) {
-    for (const auto& [from, to] : steps) {
+    for (const Step& step : steps) {
       Holders h;
-      h.g.game.quality = from;
+      h.g.game.quality = step.from;
       h.press(id);
-      EXPECT_EQ(h.g.game.quality, to) << id;
-      EXPECT_EQ(h.stored("settings", "qualitysetting"), SettingValue{std::string(quality_text(to))})
+      EXPECT_EQ(h.g.game.quality, step.to) << id;
+      EXPECT_EQ(h.stored("settings", "qualitysetting"),
+                SettingValue{std::string(quality_text(step.to))})
           << id;
+      const std::optional<std::string> label = variable(h.g.game, h.holder, "qtxt");
+      if (id == 456) {
+        EXPECT_EQ(label, step.hud_label) << id;
+      } else {
+        EXPECT_EQ(label, std::nullopt) << id;  // the title's indicator watches by itself
+      }
     }
   }
 }
@@ -255,14 +281,23 @@ TEST(ButtonActions, ThePauseButtonTogglesThePauseAndShowsItOnTheHolder) {
 
 TEST(ButtonActions, TheMeterButtonCyclesTheModeByRemainder) {
   const std::vector<std::vector<double>> runs{{2.5, 0.5, 1.5, 2.5}, {0, 1, 2, 0}};
+  // The meter shows the arrow of its mode: the whole part of the setting.
+  const char* const arrows[] = {"rightarrow_mc", "uparrow_mc", "movearrow_mc"};
   for (const std::vector<double>& run : runs) {
     Holders h;
-    h.add(h.parent, 2, HOLDER, "speed_mc");
+    const InstanceId meter = h.add(h.parent, 2, HOLDER, "speed_mc");
+    std::vector<InstanceId> arrow_ids;
+    for (int32_t k = 0; k < 3; ++k) arrow_ids.push_back(h.add(meter, k + 1, HOLDER, arrows[k]));
+    run_pending_scripts(h.g.game);
     h.g.game.meter_setting = run[0];
     for (size_t i = 1; i < run.size(); ++i) {
       h.press(452);
       EXPECT_EQ(h.g.game.meter_setting, run[i]);
       EXPECT_EQ(h.stored("settings", "metersetting"), SettingValue{run[i]});
+      const size_t mode = static_cast<size_t>(run[i]);
+      for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(h.g.at(arrow_ids[k]).visible, k == mode) << arrows[k] << " at " << run[i];
+      }
     }
   }
   Holders bare;

@@ -60,6 +60,8 @@ LoaderPiece sample_piece() {
 
 TEST(LoaderPieces, HopThirtyTicksThenFlyAndLandOnTheTitle) {
   LoaderGame l = loader_game();
+  // The landing halts the root without marking it stopped: a later play() still starts it.
+  l.game.clip_runtime.pause_states[l.game.display_list.root] = PauseState{};
   LoaderPiece p = sample_piece();
   std::vector<InstanceSlot>& slots = l.game.display_list.slots;
   for (int call = 1; call <= 30; ++call) {
@@ -96,7 +98,7 @@ TEST(LoaderPieces, HopThirtyTicksThenFlyAndLandOnTheTitle) {
   const Instance& root = test::slot(l.game, l.game.display_list.root);
   EXPECT_EQ(root.current_frame, 4);
   EXPECT_FALSE(root.playing);
-  EXPECT_FALSE(l.game.clip_runtime.pause_states.contains(l.game.display_list.root));
+  EXPECT_FALSE(l.game.clip_runtime.pause_states.at(l.game.display_list.root).stopped);
 }
 
 TEST(LoaderPieces, WaitTicksComeBetweenTheHopAndTheFlight) {
@@ -153,10 +155,9 @@ TEST(LoaderPieces, TheFirstPieceToLandSendsTheRootToTheTitle) {
     tick_frame(g.game);
     ++ticks;
   }
-  // Two ticks to "wait1", then at most 30 hop, 14 waiting and 52 flight calls, less the one
-  // made at once.
-  EXPECT_GT(ticks, 2 + 29 + 51);
-  EXPECT_LE(ticks, 2 + 29 + 14 + 51);
+  // The second tick runs root frame 7, which makes every piece's first hop step at once. Each
+  // piece then hops 29 more ticks, waits w and flies 50 - w + 2: the pieces land together.
+  EXPECT_EQ(ticks, 2 + 29 + 52);
   EXPECT_EQ(g.game.flow.root_label, "wait2");
 }
 

@@ -173,5 +173,51 @@ TEST(Transitions, StartFromTheTitleReachesTheGameFrame) {
   EXPECT_FALSE(g.game.clip_runtime.mouse_down_handlers.contains(changer));
 }
 
+// The full movie in play: the HUD's "again" starts a new game and "back to title" returns to
+// the title, each through the transition clip's own finishing frame, fading the menu's parent.
+TEST(Transitions, AgainStartsANewGameAndBackToTitleReturnsToTheTitle) {
+  struct Case {
+    uint16_t button;
+    uint16_t run_frame;  // "again" or "gotitle" of the transition clip
+    uint16_t root_frame;
+    const char* root_label;
+  };
+  const Case cases[] = {{444, 40, 17, "wait3"}, {463, 24, 13, "wait2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    test::FlowGame g(test::full_game_movie());
+    tick_frame(g.game);
+    tick_frame(g.game);
+    pointer_pressed(g.game);                          // past the loader
+    for (int i = 0; i < 41; ++i) tick_frame(g.game);  // the intro
+    run_button_action(g.game, 114, g.child(g.root(), "title_mc"));
+    for (int i = 0; i < 20 + 17; ++i) tick_frame(g.game);  // the start and the opening pan
+    ASSERT_EQ(g.game.flow.root_label, "wait3");
+    ASSERT_TRUE(g.game.menu_clip);
+    const InstanceId menu = *g.game.menu_clip;
+    const InstanceId main = g.child(g.root(), "main_mc");
+    ASSERT_EQ(g.at(menu).parent, main);
+    const InstanceId changer = g.child(g.root(), "changer_mc");
+    g.game.flow.root_label = "";  // so that the root's state frame is seen to run again
+
+    run_button_action(g.game, c.button, menu);
+    run_pending_scripts(g.game);
+    EXPECT_TRUE(g.game.clip_runtime.paused);
+    EXPECT_EQ(g.at(changer).current_frame, c.run_frame);
+    EXPECT_EQ(g.game.flow.fade_targets.at(changer), SoundTarget{SoundTarget::Instance{main}});
+    tick_frame(g.game);
+    EXPECT_DOUBLE_EQ(volume(g.game, main), 90);
+
+    int ticks = 1;
+    while (g.at(changer).current_frame != 2 && ticks < 30) {
+      tick_frame(g.game);
+      ++ticks;
+    }
+    EXPECT_EQ(ticks, 15) << "the run's 15 frames up to its finishing frame";
+    EXPECT_EQ(g.at(g.root()).current_frame, c.root_frame);
+    EXPECT_EQ(g.game.flow.root_label, c.root_label);
+  }
+}
+
 }  // namespace
 }  // namespace velmora

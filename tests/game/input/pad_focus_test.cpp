@@ -123,6 +123,12 @@ void place_hidden_mask_and_clip(FocusGame& f) {
   f.place("v", 4, BUTTON, 300, 300);
 }
 
+// The focus with one candidate 60 px away in each of the four directions.
+std::vector<Spot> cross() {
+  return {
+      {"f", 100, 100}, {"up", 100, 40}, {"down", 100, 160}, {"left", 40, 100}, {"right", 160, 100}};
+}
+
 TEST(MoveFocus, GeometryTable) {
   const MoveCase cases[] = {
       {"no focus: the least cx + cy, going up",
@@ -136,6 +142,16 @@ TEST(MoveFocus, GeometryTable) {
        FOCUS_RIGHT,
        "b"},
       {"no focus: equal sums go to the topmost", {{"p", 0, 10}, {"q", 10, 0}}, "", FOCUS_DOWN, "q"},
+      // A cross around the focus: each direction goes its own way.
+      {"a cross: up goes up", cross(), "f", FOCUS_UP, "up"},
+      {"a cross: down goes down", cross(), "f", FOCUS_DOWN, "down"},
+      {"a cross: left goes left", cross(), "f", FOCUS_LEFT, "left"},
+      {"a cross: right goes right", cross(), "f", FOCUS_RIGHT, "right"},
+      {"down reaches a candidate far to the side",
+       {{"f", 100, 100}, {"far", 600, 140}, {"above", 100, 50}},
+       "f",
+       FOCUS_DOWN,
+       "far"},
       {"up reaches a candidate far to the side",
        {{"f", 100, 100}, {"far", 600, 60}, {"below", 100, 150}},
        "f",

@@ -165,13 +165,34 @@ TEST_F(PointerTest, PressDragAndReleaseOverTheButtonRunsItsAction) {
   EXPECT_EQ(s.log, (std::vector<std::string>{"a over"}));  // a drag runs no slot
 }
 
-TEST_F(PointerTest, ReleaseOverAnotherButtonRunsReleaseAwayAndNoAction) {
+// Buttons a at the origin and b at (b_x, 0), both watched, and a press on a.
+std::pair<InstanceId, InstanceId> press_a_beside_b(PointerGame& s, float b_x) {
   const InstanceId a = s.place(1, BUTTON);
-  const InstanceId b = s.place(2, BUTTON, 10, 0);
+  const InstanceId b = s.place(2, BUTTON, b_x, 0);
   s.watch(a, "a");
   s.watch(b, "b");
   pointer_moved(s.game, 5, 5);
   pointer_pressed(s.game);
+  return {a, b};
+}
+
+TEST_F(PointerTest, DraggingFromNothingOntoAnotherButtonAndBackShowsOnlyThePressedOne) {
+  const auto [a, b] = press_a_beside_b(s, 20);
+  pointer_moved(s.game, 50, 50);  // off onto nothing
+  ASSERT_EQ(s.game.pointer.hovered, std::nullopt);
+  pointer_moved(s.game, 25, 5);  // from nothing onto b
+  EXPECT_EQ(s.state(a), BUTTON_OVER);
+  EXPECT_EQ(s.state(b), BUTTON_UP);
+  EXPECT_EQ(s.game.pointer.hovered, b);
+  pointer_moved(s.game, 5, 5);  // and back onto a
+  EXPECT_EQ(s.state(a), BUTTON_DOWN);
+  EXPECT_EQ(s.state(b), BUTTON_UP);
+  EXPECT_EQ(s.game.pointer.hovered, a);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"a over"}));  // a drag runs no slot
+}
+
+TEST_F(PointerTest, ReleaseOverAnotherButtonRunsReleaseAwayAndNoAction) {
+  const auto [a, b] = press_a_beside_b(s, 10);
   pointer_moved(s.game, 15, 5);
   EXPECT_EQ(s.state(a), BUTTON_OVER);
   EXPECT_EQ(s.state(b), BUTTON_UP);
