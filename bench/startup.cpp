@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "support/fresh_process.h"
 #include "support/movie_data.h"
+#include "support/probed_shell.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -40,10 +41,10 @@ struct StartMoments {
 
 // Passes every event to the Stage until the first frame has been swapped, notes when that was
 // (the loop's next pass) and ends the loop.
-class FirstFrameProbe final : public WindowEventHandler {
+class FirstFrameProbe final : public bench::StageProbe {
  public:
   FirstFrameProbe(std::unique_ptr<WindowEventHandler> stage, StartMoments& moments)
-      : stage_(std::move(stage)), moments_(moments) {}
+      : StageProbe(std::move(stage)), moments_(moments) {}
 
   void update() override {
     if (drawn_ && moments_.first_frame == 0) {
@@ -57,54 +58,21 @@ class FirstFrameProbe final : public WindowEventHandler {
     stage_->draw();
     drawn_ = true;
   }
-  void on_resize(int32_t width, int32_t height) override { stage_->on_resize(width, height); }
-  void on_mouse_move(float x, float y) override { stage_->on_mouse_move(x, y); }
-  void on_mouse_wheel(float dx, float dy) override { stage_->on_mouse_wheel(dx, dy); }
-  void on_mouse_down(int32_t button, float x, float y) override {
-    stage_->on_mouse_down(button, x, y);
-  }
-  void on_mouse_up(int32_t button, float x, float y) override { stage_->on_mouse_up(button, x, y); }
-  void on_char_input(std::string_view utf8) override { stage_->on_char_input(utf8); }
-  void on_key_down(Key key, KeyModifiers modifiers, bool repeat) override {
-    stage_->on_key_down(key, modifiers, repeat);
-  }
-  void on_key_up(Key key, KeyModifiers modifiers) override { stage_->on_key_up(key, modifiers); }
-  void on_touch(int32_t phase, uint64_t id, float x, float y) override {
-    stage_->on_touch(phase, id, x, y);
-  }
-  void on_minimized() override { stage_->on_minimized(); }
-  void on_restored() override { stage_->on_restored(); }
-  void on_quit_requested() override { stage_->on_quit_requested(); }
 
  private:
-  std::unique_ptr<WindowEventHandler> stage_;
   StartMoments& moments_;
   bool drawn_ = false;
 };
 
 // The program's own window shell, with the moment its start-up hands the Stage over.
-class TimedShell final : public AppShell {
- public:
-  explicit TimedShell(StartMoments& moments) : moments_(moments) {}
-
-  int run(const WindowConfig& config, const ShellStartUp& start_up) override {
-    return shell_.run(config, [&]() -> std::unique_ptr<WindowEventHandler> {
-      std::unique_ptr<WindowEventHandler> stage = start_up();
-      moments_.gl_ready = bench::monotonic_seconds();
-      if (!stage) return nullptr;
-      return std::make_unique<FirstFrameProbe>(std::move(stage), moments_);
-    });
-  }
-  std::unique_ptr<GfxBackend> make_rendering_context() override {
-    return shell_.make_rendering_context();
-  }
-  DisplayWindow& display_window() override { return shell_.display_window(); }
-  AudioHost& audio_host() override { return shell_.audio_host(); }
-
- private:
-  AppShell& shell_ = system_app_shell();
-  StartMoments& moments_;
-};
+bench::ProbedShell timed_shell(StartMoments& moments) {
+  return bench::ProbedShell(
+      [&moments](std::unique_ptr<WindowEventHandler> stage) -> std::unique_ptr<WindowEventHandler> {
+        moments.gl_ready = bench::monotonic_seconds();
+        if (!stage) return nullptr;
+        return std::make_unique<FirstFrameProbe>(std::move(stage), moments);
+      });
+}
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "start sample: %s\n", why.c_str());
@@ -146,7 +114,7 @@ int run_start_sample(const std::filesystem::path& folder, uint32_t expected_crc)
   bytes = {};
   m.parsed = bench::monotonic_seconds();
 
-  TimedShell shell(m);
+  bench::ProbedShell shell = timed_shell(m);
   const WindowConfig config = stage_window_config(*shared);
   if (start_app(config, std::move(settings), std::move(shared), shell) != 0) {
     return fail("no window (is there a display?)");

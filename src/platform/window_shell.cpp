@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/audio_stream.h"
+#include "platform/clock.h"
+#include "platform/frame_pacer.h"
 
 namespace velmora {
 namespace {
@@ -212,19 +214,44 @@ DrawablePixels drawable_pixels(SDL_Window* window) {
   return size;
 }
 
+// The refresh rate of the display the window is on, 0 when unknown.
+int32_t display_refresh_rate(SDL_Window* window) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_DisplayMode mode{};
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+// Events after which the window's display or its mode may be another.
+bool may_change_refresh_rate(const SDL_Event& event) {
+  if (event.type == SDL_DISPLAYEVENT) return true;
+  return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED;
+}
+
+// Events that arrive while the loop sleeps wait in SDL's queue for the next pass, so an input is
+// acted on within one refresh period.
 void run_loop(ShellState& shell, WindowEventHandler& handler) {
+  MonotonicClock& clock = system_monotonic_clock();
+  FramePacer pacer = start_frame_pacer(display_refresh_rate(shell.window), clock.seconds());
   DrawablePixels last_size = drawable_pixels(shell.window);
   while (!shell.quit) {
+    bool reread_rate = false;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) dispatch(shell, handler, event);
+    while (SDL_PollEvent(&event)) {
+      reread_rate = reread_rate || may_change_refresh_rate(event);
+      dispatch(shell, handler, event);
+    }
     const DrawablePixels size = drawable_pixels(shell.window);
     if (size != last_size) {
       last_size = size;
+      reread_rate = true;  // a display mode toggle resizes the window
       handler.on_resize(size.w, size.h);
     }
+    if (reread_rate) set_refresh_rate(pacer, display_refresh_rate(shell.window));
     handler.update();
     handler.draw();
     SDL_GL_SwapWindow(shell.window);
+    pace_pass(pacer, clock, system_pass_sleeper());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -24,6 +25,26 @@ void* take_aligned(size_t size) {
 #endif
   mapped_bytes.fetch_add(size, std::memory_order_relaxed);
   return block;
+}
+
+// A plain heap block of `size` bytes at `alignment`.
+void* take_small(size_t size, size_t alignment) {
+  void* block = nullptr;
+  if (alignment <= alignof(std::max_align_t)) {
+    block = std::malloc(size);
+  } else if (posix_memalign(&block, alignment, size) != 0) {
+    block = nullptr;
+  }
+  if (block == nullptr) throw std::bad_alloc();
+  mapped_bytes.fetch_add(size, std::memory_order_relaxed);
+  return block;
+}
+
+// The chunk after one of `size` bytes: twice as large, and a whole ARENA_CHUNK once past a
+// quarter of it, where the blocks become huge-page ones.
+size_t next_chunk_size(size_t size) {
+  const size_t next = size * 2;
+  return next > ARENA_CHUNK / 4 ? ARENA_CHUNK : next;
 }
 
 }  // namespace
@@ -54,10 +75,16 @@ void* ChunkResource::do_allocate(size_t bytes, size_t alignment) {
   // Past the header, at the requested alignment (the arena asks for little).
   const size_t offset = (BLOCK_HEADER + alignment - 1) & ~(alignment - 1);
   if (bytes > SIZE_MAX - offset - ARENA_CHUNK) throw std::bad_alloc();
-  // A block of its own ends at the page its request ends in.
-  const size_t size =
-      offset + bytes <= ARENA_CHUNK ? ARENA_CHUNK : (offset + bytes + PAGE - 1) & ~(PAGE - 1);
-  void* memory = take_aligned(size);
+  const size_t needed = offset + bytes;
+  size_t size = needed;
+  void* memory = nullptr;
+  if (needed > ARENA_CHUNK / 4) {
+    // A large block of its own ends at the page its request ends in.
+    size = needed <= ARENA_CHUNK ? ARENA_CHUNK : (needed + PAGE - 1) & ~(PAGE - 1);
+    memory = take_aligned(size);
+  } else {
+    memory = take_small(size, std::max(alignment, BLOCK_HEADER));
+  }
   blocks_ = new (memory) Block{blocks_, size};
   given_ += size;
   return static_cast<char*>(memory) + offset;
@@ -65,13 +92,21 @@ void* ChunkResource::do_allocate(size_t bytes, size_t alignment) {
 
 MovieArena::MovieArena() = default;
 
+void MovieArena::expect_bytes(uint64_t bytes) {
+  if (next_ != 0) return;
+  size_t size = ARENA_FIRST_CHUNK;
+  while (size < bytes && size < ARENA_CHUNK) size = next_chunk_size(size);
+  chunk_size_ = size;
+}
+
 void* MovieArena::do_allocate(size_t bytes, size_t alignment) {
   used_ += bytes;
-  if (bytes > ARENA_CHUNK / 4) return chunks_.allocate(bytes, alignment);
+  if (bytes > chunk_size_ / 4) return chunks_.allocate(bytes, alignment);
   uintptr_t start = (next_ + alignment - 1) & ~uintptr_t{alignment - 1};
   if (next_ == 0 || start + bytes > end_) {
-    // The rest of a whole chunk, past its header.
-    const size_t usable = ARENA_CHUNK - BLOCK_HEADER;
+    // The rest of a whole chunk, past its header; each chunk after the first is larger.
+    if (next_ != 0) chunk_size_ = next_chunk_size(chunk_size_);
+    const size_t usable = chunk_size_ - BLOCK_HEADER;
     next_ = reinterpret_cast<uintptr_t>(chunks_.allocate(usable, alignof(std::max_align_t)));
     end_ = next_ + usable;
     start = (next_ + alignment - 1) & ~uintptr_t{alignment - 1};

@@ -1,5 +1,6 @@
 #pragma once
-// The memory of one Movie: bump-allocated from chunks of 2 MiB and released at once with it.
+// The memory of one Movie: bump-allocated from chunks that grow to 2 MiB and released at once
+// with it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,12 +11,15 @@
 
 namespace velmora {
 
-inline constexpr size_t ARENA_CHUNK = size_t{2} << 20;
+inline constexpr size_t ARENA_CHUNK = size_t{2} << 20;         // the largest chunk
+inline constexpr size_t ARENA_FIRST_CHUNK = size_t{16} << 10;  // the smallest first chunk
 
-// Takes memory in chunks of ARENA_CHUNK, each aligned to its size and advised as huge pages; a
-// request that does not fit one gets a block of its own. Nothing is returned before the
-// resource is destroyed, which frees everything at once. The blocks come from the heap, so a
-// process that keeps freed memory (the benchmarks) reuses them instead of faulting in new pages.
+// Takes memory in blocks. A block of more than a quarter of ARENA_CHUNK is a large one: at least
+// ARENA_CHUNK, whole pages, aligned to ARENA_CHUNK and advised as huge pages. A smaller block is
+// a plain heap block of its own size, so a small movie costs a small allocation and touches no
+// more than it uses. Nothing is returned before the resource is destroyed, which frees
+// everything at once. The blocks come from the heap, so a process that keeps freed memory (the
+// benchmarks) reuses them instead of faulting in new pages.
 class ChunkResource final : public std::pmr::memory_resource {
  public:
   ChunkResource() = default;
@@ -40,16 +44,25 @@ class ChunkResource final : public std::pmr::memory_resource {
 
 // The resource a Movie's containers allocate from: a bump pointer through whole chunks, counting
 // what the containers take (the unused tail of the last chunk is taken, but never touched).
-// Requests of more than a quarter chunk get a block of their own, so the chunk in use keeps its
-// tail for the small ones.
+// The first chunk is ARENA_FIRST_CHUNK, or what expect_bytes asks for; each next one is twice
+// the last, up to ARENA_CHUNK, so a large movie soon fills whole huge-page chunks. Requests of
+// more than a quarter chunk get a block of their own, so the chunk in use keeps its tail for the
+// small ones.
 class MovieArena final : public std::pmr::memory_resource {
  public:
   MovieArena();
   MovieArena(const MovieArena&) = delete;
   MovieArena& operator=(const MovieArena&) = delete;
 
+  // Sizes the first chunk for a movie that is expected to take about `bytes`: none smaller
+  // than ARENA_FIRST_CHUNK, none larger than ARENA_CHUNK. Once a chunk is taken it changes
+  // nothing.
+  void expect_bytes(uint64_t bytes);
+
   uint64_t bytes_used() const { return used_; }
   uint64_t bytes_mapped() const { return chunks_.bytes_given(); }
+  // The size of the chunk the small requests come from (before the first, the first's).
+  size_t chunk_size() const { return chunk_size_; }
 
  private:
   void* do_allocate(size_t bytes, size_t alignment) override;
@@ -62,6 +75,7 @@ class MovieArena final : public std::pmr::memory_resource {
   uintptr_t next_ = 0;  // the free part of the current chunk
   uintptr_t end_ = 0;
   uint64_t used_ = 0;
+  size_t chunk_size_ = ARENA_FIRST_CHUNK;
 };
 
 // Bytes of arena memory taken by every live ChunkResource of the process.

@@ -560,6 +560,8 @@ void reserve_definitions(Movie& movie, const AheadCounts& counts) {
 
 std::variant<SpriteDefinition, LoadError> parse_tags(Movie& movie, std::span<const uint8_t> bytes,
                                                      uint64_t slack) {
+  // What a movie takes grows with its tag bytes: they size the arena's first chunk.
+  movie.arena->expect_bytes(bytes.size());
   AheadCounts counts;
   count_ahead(bytes, 0, counts);
   reserve_definitions(movie, counts);

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 namespace velmora {
 namespace {
@@ -224,6 +227,32 @@ TEST(WindowShell, AChangedDrawableSizeIsReportedOnceBeforeTheUpdate) {
   std::erase_if(calls, [](const std::string& c) { return c == "draw"; });
   EXPECT_EQ(calls,
             (std::vector<std::string>{"update", "resize 400x300", "update", "update", "update"}));
+}
+
+// The virtual display's swap returns at once; the loop still starts a pass at most once a
+// refresh period (60 Hz where the display reports no rate).
+TEST(WindowShell, PassesStartNoSoonerThanOneRefreshPeriodApart) {
+  constexpr int PASSES = 21;
+  std::vector<double> starts;
+  int32_t refresh_rate = -1;
+  run_window_shell(small_config(), [&]() {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(find_shell_window()), &mode) == 0) {
+      refresh_rate = mode.refresh_rate;
+    }
+    auto handler = std::make_unique<RecordingHandler>();
+    handler->on_pass = [&](int pass) {
+      starts.push_back(system_monotonic_clock().seconds());
+      if (pass == PASSES - 1) request_quit();
+    };
+    return handler;
+  });
+  ASSERT_EQ(starts.size(), static_cast<size_t>(PASSES));
+  ASSERT_GE(refresh_rate, 0);
+  const double period = 1.0 / (refresh_rate > 0 ? refresh_rate : 60);
+  // Each pass starts no sooner than its whole period after the loop began; the first one may
+  // start a little after the loop did.
+  EXPECT_GE(starts.back() - starts.front(), (PASSES - 1.5) * period);
 }
 
 TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {

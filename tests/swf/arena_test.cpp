@@ -323,6 +323,95 @@ TEST(MovieArena, ParsingAllocatesNothingPerRecord) {
   EXPECT_EQ(for_small, for_large);
 }
 
+// A movie of one rectangle and one frame, after `skipped` bytes of an action tag the walk
+// passes over: as many tag bytes as the movie can be made to need.
+Bytes rectangle_movie(size_t skipped) {
+  return concat({tag(12, Bytes(skipped, 0), true),
+                 tag(32, test::solid_rect_shape_body(1, 3, 200, 200, {1, 2, 3, 255})),
+                 test::show_frame(), test::end_tag()});
+}
+
+bool in_huge_page_chunk(const void* p) {
+  // The first bytes of a chunk aligned to its size, past the chunk's own header.
+  return reinterpret_cast<uintptr_t>(p) % ARENA_CHUNK < 64;
+}
+
+// A movie of a hundred bytes no longer takes a whole 2 MiB chunk; one whose tags could fill
+// one takes it at once, as a huge-page chunk.
+TEST(MovieArena, TheTagBytesSizeTheFirstChunk) {
+  const struct {
+    size_t skipped;
+    uint64_t least;
+    uint64_t most;
+  } cases[] = {
+      {0, 1, 64 << 10}, {20 << 10, 20 << 10, 128 << 10}, {3 << 20, ARENA_CHUNK, ARENA_CHUNK}};
+  for (const auto& c : cases) {
+    Movie movie;
+    ASSERT_NO_FATAL_FAILURE(parse_into(movie, rectangle_movie(c.skipped)));
+    EXPECT_GE(movie.arena->bytes_mapped(), c.least) << c.skipped;
+    EXPECT_LE(movie.arena->bytes_mapped(), c.most) << c.skipped;
+  }
+}
+
+TEST(MovieArena, ExpectedBytesSizeTheFirstChunkWithinItsBounds) {
+  for (const uint64_t expected : {uint64_t{0}, uint64_t{100}, uint64_t{20000}, uint64_t{300000},
+                                  uint64_t{600000}, uint64_t{18650000}}) {
+    MovieArena arena;
+    arena.expect_bytes(expected);
+    const size_t first = arena.chunk_size();
+    EXPECT_GE(first, ARENA_FIRST_CHUNK) << expected;
+    EXPECT_GE(first, std::min<uint64_t>(expected, ARENA_CHUNK)) << expected;
+    EXPECT_LE(first, std::max<uint64_t>(ARENA_FIRST_CHUNK, 4 * expected)) << expected;
+    EXPECT_LE(first, ARENA_CHUNK) << expected;
+    const void* p = arena.allocate(8, 8);
+    EXPECT_EQ(arena.bytes_mapped(), first) << expected;
+    EXPECT_EQ(in_huge_page_chunk(p), first == ARENA_CHUNK) << expected;
+    // Once a chunk is taken, another expectation changes nothing.
+    arena.expect_bytes(ARENA_CHUNK);
+    EXPECT_EQ(arena.chunk_size(), first) << expected;
+  }
+}
+
+TEST(MovieArena, ChunksGrowToWholeHugePageChunksAsTheMovieFills) {
+  MovieArena arena;
+  size_t last_chunk = arena.chunk_size();
+  EXPECT_LT(last_chunk, ARENA_CHUNK);
+  int chunks = 0;
+  const void* first_in_whole_chunk = nullptr;
+  while (arena.bytes_used() < 16 * ARENA_CHUNK) {
+    const void* p = arena.allocate(1000, 8);
+    if (arena.chunk_size() != last_chunk) {
+      EXPECT_GT(arena.chunk_size(), last_chunk);
+      last_chunk = arena.chunk_size();
+      ++chunks;
+      if (last_chunk == ARENA_CHUNK && !first_in_whole_chunk) first_in_whole_chunk = p;
+    }
+  }
+  EXPECT_EQ(arena.chunk_size(), ARENA_CHUNK);
+  EXPECT_TRUE(in_huge_page_chunk(first_in_whole_chunk));
+  // A few growing chunks, not one per 16 KiB, and little taken that is not used.
+  EXPECT_LE(chunks, 10);
+  EXPECT_LE(arena.bytes_mapped(), arena.bytes_used() + ARENA_CHUNK);
+}
+
+TEST(MovieArena, LargeRequestsGetBlocksOfTheirOwnAndTheChunkKeepsItsTail) {
+  MovieArena arena;
+  ASSERT_LT(arena.chunk_size(), ARENA_CHUNK);
+  auto* before = static_cast<char*>(arena.allocate(8, 8));
+  for (const size_t bytes : {size_t{5000}, size_t{600} << 10, size_t{3} << 20}) {
+    auto* big = static_cast<unsigned char*>(arena.allocate(bytes, 64));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(big) % 64, 0u) << bytes;
+    std::fill(big, big + bytes, 0xAB);  // all of it is ours to write
+    EXPECT_EQ(big[bytes - 1], 0xAB);
+  }
+  auto* after = static_cast<char*>(arena.allocate(8, 8));
+  EXPECT_EQ(after, before + 8);
+  EXPECT_EQ(arena.bytes_used(), 16 + 5000 + (size_t{600} << 10) + (size_t{3} << 20));
+  EXPECT_GE(arena.bytes_mapped(), arena.bytes_used());
+  // A small request at a large alignment, from the chunk.
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(arena.allocate(24, 64)) % 64, 0u);
+}
+
 // A definition marked by a number in a field of its own kind, and that number read back.
 Character marked(CharacterKind kind, uint32_t mark) {
   const float f = static_cast<float>(mark);
