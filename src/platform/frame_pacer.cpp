@@ -30,7 +30,7 @@ PassSleeper& system_pass_sleeper() {
 }
 
 double refresh_period(int32_t refresh_rate) {
-  return 1.0 / (refresh_rate > 0 ? refresh_rate : DEFAULT_REFRESH_RATE);
+  return 1.0 / ((refresh_rate > 0 ? refresh_rate : DEFAULT_REFRESH_RATE) + REFRESH_RATE_MARGIN);
 }
 
 FramePacer start_frame_pacer(int32_t refresh_rate, double now) {

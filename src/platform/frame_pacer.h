@@ -10,6 +10,10 @@ namespace velmora {
 
 // The rate assumed when the display reports none.
 inline constexpr int32_t DEFAULT_REFRESH_RATE = 60;
+// Displays report whole hertz, often rounded down (59 for 59.94 Hz). Pacing at a hertz more
+// keeps the sleep short of every refresh that a waiting swap would meet: a pace slower than the
+// display would make such a swap miss a refresh every few seconds.
+inline constexpr int32_t REFRESH_RATE_MARGIN = 1;
 
 // Sleeps until a moment on the monotonic clock (seconds as MonotonicClock gives them).
 class PassSleeper {
@@ -26,7 +30,8 @@ struct FramePacer {
   double deadline = 0;  // the earliest start of the next pass, on the monotonic clock
 };
 
-// Seconds per refresh at refresh_rate Hz; DEFAULT_REFRESH_RATE when it is 0 or less (unknown).
+// Seconds between passes on a display reported at refresh_rate Hz (DEFAULT_REFRESH_RATE when it
+// is 0 or less, unknown), with the margin above.
 double refresh_period(int32_t refresh_rate);
 
 // The pacer of a loop whose first pass starts at now.

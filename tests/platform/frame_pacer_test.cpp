@@ -10,7 +10,9 @@ namespace velmora {
 namespace {
 
 constexpr double START = 100;
-constexpr double P60 = 1.0 / 60;
+// A display reported at 60 Hz is paced at 61 Hz: reported rates are whole hertz, often rounded
+// down, and a pace slower than the display would make a waiting swap miss refreshes.
+constexpr double P60 = 1.0 / 61;
 
 // A clock that only moves when told to, or when the pacer sleeps.
 struct ScriptedTime final : MonotonicClock, PassSleeper {
@@ -34,8 +36,8 @@ TEST(FramePacer, PeriodComesFromTheRefreshRateWithSixtyHertzWhenUnknown) {
     int32_t rate;
     double period;
   };
-  const Case cases[] = {{60, 1.0 / 60}, {144, 1.0 / 144}, {30, 1.0 / 30},
-                        {75, 1.0 / 75}, {0, 1.0 / 60},    {-1, 1.0 / 60}};
+  const Case cases[] = {{60, 1.0 / 61}, {144, 1.0 / 145}, {30, 1.0 / 31}, {59, 1.0 / 60},
+                        {75, 1.0 / 76}, {0, 1.0 / 61},    {-1, 1.0 / 61}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(refresh_period(c.rate), c.period) << c.rate;
     EXPECT_DOUBLE_EQ(start_frame_pacer(c.rate, START).deadline, START + c.period) << c.rate;
@@ -56,10 +58,19 @@ TEST(FramePacer, ASwapThatReturnsAtOnceSleepsUntilEachDeadline) {
 TEST(FramePacer, ASwapThatWaitedAWholePeriodGivesNoSleep) {
   ScriptedTime t;
   FramePacer pacer = start_frame_pacer(60, t.now);
-  for (int i = 0; i < 4; ++i) t.pass(pacer, P60);
+  for (int i = 0; i < 4; ++i) t.pass(pacer, 1.0 / 60);
   EXPECT_TRUE(t.sleeps.empty());
   // A slightly slower display than reported: the swap still sets the pace alone.
   for (int i = 0; i < 4; ++i) t.pass(pacer, 1.0 / 59.94);
+  EXPECT_TRUE(t.sleeps.empty());
+}
+
+// 59.94 Hz reported as 59: a pace of 59 Hz would sleep past a refresh the swap waits for, and
+// every pass that did would take two refreshes.
+TEST(FramePacer, ARateRoundedDownNeverDelaysASwapThatWaits) {
+  ScriptedTime t;
+  FramePacer pacer = start_frame_pacer(59, t.now);
+  for (int i = 0; i < 120; ++i) t.pass(pacer, 1.0 / 59.94);
   EXPECT_TRUE(t.sleeps.empty());
 }
 
@@ -86,8 +97,8 @@ TEST(FramePacer, APeriodFollowsAChangedRefreshRate) {
   t.pass(pacer, 0.001);
   t.pass(pacer, 0.001);
   ASSERT_EQ(t.sleeps.size(), 3u);
-  EXPECT_NEAR(t.sleeps[1], second_start + 1.0 / 30, 1e-9);
-  EXPECT_NEAR(t.sleeps[2], second_start + 2.0 / 30, 1e-9);
+  EXPECT_NEAR(t.sleeps[1], second_start + 1.0 / 31, 1e-9);
+  EXPECT_NEAR(t.sleeps[2], second_start + 2.0 / 31, 1e-9);
   // Unknown again: back to 60 Hz.
   const double fourth_start = t.sleeps[2];
   set_refresh_rate(pacer, 0);

@@ -230,7 +230,7 @@ TEST(WindowShell, AChangedDrawableSizeIsReportedOnceBeforeTheUpdate) {
 }
 
 // The virtual display's swap returns at once; the loop still starts a pass at most once a
-// refresh period (60 Hz where the display reports no rate).
+// refresh period (60 Hz where the display reports no rate), less the pacer's margin.
 TEST(WindowShell, PassesStartNoSoonerThanOneRefreshPeriodApart) {
   constexpr int PASSES = 21;
   std::vector<double> starts;
@@ -249,7 +249,8 @@ TEST(WindowShell, PassesStartNoSoonerThanOneRefreshPeriodApart) {
   });
   ASSERT_EQ(starts.size(), static_cast<size_t>(PASSES));
   ASSERT_GE(refresh_rate, 0);
-  const double period = 1.0 / (refresh_rate > 0 ? refresh_rate : 60);
+  // Paced a hertz above the reported rate.
+  const double period = 1.0 / ((refresh_rate > 0 ? refresh_rate : 60) + 1);
   // Each pass starts no sooner than its whole period after the loop began; the first one may
   // start a little after the loop did.
   EXPECT_GE(starts.back() - starts.front(), (PASSES - 1.5) * period);
