@@ -544,7 +544,7 @@ TEST(Dictionary, IdsOfAPageWithoutDefinitionsFindNothing) {
   add_character(movie, 10, marked(CharacterKind::Shape, 1));
   add_character(movie, 65535, marked(CharacterKind::Sprite, 2));
   add_character(movie, 300, marked(CharacterKind::Bitmap, 3));
-  for (const uint16_t id : {0, 255, 256, 299, 511, 512, 30000, 65279, 65280, 65534}) {
+  for (const uint16_t id : {0, 255, 256, 299, 511, 522, 30000, 30218, 65279, 65280, 65534}) {
     EXPECT_EQ(character_kind(movie, id), CharacterKind::None) << id;
     EXPECT_EQ(find_character<Shape>(movie, id), nullptr) << id;
     EXPECT_EQ(find_character<Sprite>(movie, id), nullptr) << id;
