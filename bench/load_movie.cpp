@@ -85,7 +85,7 @@ void BM_ParseTags(benchmark::State& state) {
       movie.main_timeline = std::move(std::get<SpriteDefinition>(result));
       held_bytes = static_cast<int64_t>(movie_bytes(movie));
       mapped_bytes = static_cast<int64_t>(movie.arena->bytes_mapped());
-      benchmark::DoNotOptimize(movie.dictionary.size());
+      benchmark::DoNotOptimize(movie.dictionary.entries.size());
       state.PauseTiming();  // the Movie's release is not part of the load
     }
     state.ResumeTiming();

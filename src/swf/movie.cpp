@@ -1,6 +1,4 @@
-// The Movie's flat dictionary and the count of the memory it holds.
-#include <algorithm>
-#include <bit>
+// The Movie's paged dictionary and the count of the memory it holds.
 #include <type_traits>
 
 #include "swf/movie.h"
@@ -16,10 +14,6 @@ constexpr bool all_nothrow_movable(std::variant<T...>*) {
 }
 static_assert(all_nothrow_movable(static_cast<Character*>(nullptr)));
 
-// Ids are 16-bit; the table grows by doubling up to the highest id defined.
-constexpr size_t MIN_DICTIONARY = 256;
-constexpr size_t MAX_DICTIONARY = 65536;
-
 }  // namespace
 
 uint64_t movie_bytes(const Movie& movie) {
@@ -27,16 +21,18 @@ uint64_t movie_bytes(const Movie& movie) {
 }
 
 void add_character(Movie& movie, uint16_t id, Character character) {
-  if (id >= movie.dictionary.size()) {
-    const size_t size = std::max(MIN_DICTIONARY, std::bit_ceil(size_t{id} + 1));
-    movie.dictionary.resize(std::min(size, MAX_DICTIONARY));
+  Dictionary& dictionary = movie.dictionary;
+  uint16_t& page = dictionary.pages[id / DICTIONARY_PAGE];
+  if (page == 0) {
+    dictionary.entries.resize(dictionary.entries.size() + DICTIONARY_PAGE);
+    page = static_cast<uint16_t>(dictionary.entries.size() / DICTIONARY_PAGE);
   }
+  CharacterRef& entry = dictionary.entries[(page - 1) * DICTIONARY_PAGE + id % DICTIONARY_PAGE];
   std::visit(
       [&](auto&& definition) {
         using T = std::decay_t<decltype(definition)>;
         auto& array = characters_of<T>(movie);
-        movie.dictionary[id] =
-            CharacterRef{character_kind_of<T>, static_cast<uint32_t>(array.size())};
+        entry = CharacterRef{character_kind_of<T>, static_cast<uint32_t>(array.size())};
         array.push_back(std::move(definition));
       },
       std::move(character));

@@ -1,5 +1,6 @@
 #pragma once
 // The parsed SWF: stage, frame rate, background, the dictionary, exports and the main timeline.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,16 @@
 #include "swf/sprite_definition.h"
 
 namespace velmora {
+
+// By character id, where its definition is. Ids are 16-bit: a page of entries is stored the
+// first time an id in it is defined, so a movie pays for the pages its ids fall in, not for its
+// highest id.
+inline constexpr size_t DICTIONARY_PAGE = 256;
+struct Dictionary {
+  // Per page of ids, 1 + the page's place in entries; 0 for a page without definitions.
+  std::array<uint16_t, 65536 / DICTIONARY_PAGE> pages{};
+  std::pmr::vector<CharacterRef> entries;
+};
 
 // The Movie's ownership of its arena. Moving hands the arena over with the containers that use
 // it; a copy starts an arena of its own (the copied containers take the default resource).
@@ -40,9 +51,8 @@ struct ArenaHandle {
 struct Movie {
   ArenaHandle arena;
   SpriteDefinition main_timeline = new_sprite_definition(arena.get());
-  // The dictionary: by character id, where its definition is; the definitions, one array per
-  // kind.
-  std::pmr::vector<CharacterRef> dictionary = std::pmr::vector<CharacterRef>(arena.get());
+  // The dictionary and the definitions, one array per kind.
+  Dictionary dictionary = Dictionary{{}, std::pmr::vector<CharacterRef>(arena.get())};
   std::pmr::vector<Shape> shapes = std::pmr::vector<Shape>(arena.get());
   std::pmr::vector<MorphShape> morph_shapes = std::pmr::vector<MorphShape>(arena.get());
   std::pmr::vector<Bitmap> bitmaps = std::pmr::vector<Bitmap>(arena.get());
@@ -114,19 +124,26 @@ auto& characters_of(M& movie) {
 // Files a definition under its id; a later definition of the same id replaces the earlier one.
 void add_character(Movie& movie, uint16_t id, Character character);
 
+// The entry of id, null when no id of its page is defined.
+inline const CharacterRef* dictionary_entry(const Dictionary& dictionary, uint16_t id) {
+  const size_t page = dictionary.pages[id / DICTIONARY_PAGE];
+  if (page == 0) return nullptr;
+  return &dictionary.entries[(page - 1) * DICTIONARY_PAGE + id % DICTIONARY_PAGE];
+}
+
 // The kind defined under id, None when nothing is.
 inline CharacterKind character_kind(const Movie& movie, uint16_t id) {
-  return id < movie.dictionary.size() ? movie.dictionary[id].kind : CharacterKind::None;
+  const CharacterRef* ref = dictionary_entry(movie.dictionary, id);
+  return ref ? ref->kind : CharacterKind::None;
 }
 
 // The definition under id when it is of kind T, else null.
 template <typename T>
 const T* find_character(const Movie& movie, uint16_t id) {
   static_assert(character_kind_of<T> != CharacterKind::None);
-  if (id >= movie.dictionary.size()) return nullptr;
-  const CharacterRef ref = movie.dictionary[id];
-  if (ref.kind != character_kind_of<T>) return nullptr;
-  return &characters_of<T>(movie)[ref.index];
+  const CharacterRef* ref = dictionary_entry(movie.dictionary, id);
+  if (!ref || ref->kind != character_kind_of<T>) return nullptr;
+  return &characters_of<T>(movie)[ref->index];
 }
 template <typename T>
 T* find_character(Movie& movie, uint16_t id) {

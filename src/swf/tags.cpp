@@ -2,6 +2,7 @@
 // with every definition, export and the background registered in the movie on the way.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -314,7 +315,8 @@ std::optional<FramedTag> frame_tag(std::span<const uint8_t> bytes, uint64_t p) {
 // grown over the whole walk would move and fault in megabytes at every doubling.
 struct AheadCounts {
   size_t kinds[10] = {};  // definitions by CharacterKind
-  size_t max_id = 0;
+  // The dictionary pages the ids fall in.
+  std::bitset<65536 / DICTIONARY_PAGE> pages;
   bool any_definition = false;
   size_t matrices = 0;  // pool entries of the place tags
   size_t extras = 0;
@@ -375,7 +377,7 @@ void count_ahead(std::span<const uint8_t> bytes, unsigned nesting, AheadCounts& 
     const CharacterKind kind = kind_of_code(framed->code);
     if (nesting == 0 && kind != CharacterKind::None && body.size() >= 2) {
       ++counts.kinds[static_cast<size_t>(kind)];
-      counts.max_id = std::max<size_t>(counts.max_id, body[0] | (body[1] << 8));
+      counts.pages.set((body[0] | (body[1] << 8)) / DICTIONARY_PAGE);
       counts.any_definition = true;
     }
     if (framed->code == TAG_PLACE_OBJECT2 && !body.empty() &&
@@ -553,7 +555,13 @@ void reserve_definitions(Movie& movie, const AheadCounts& counts) {
   reserve_kind<Button>(movie, counts);
   reserve_kind<Sound>(movie, counts);
   reserve_kind<Sprite>(movie, counts);
-  if (counts.max_id >= movie.dictionary.size()) movie.dictionary.resize(counts.max_id + 1);
+  // Every page the stream's ids need, in one block.
+  size_t new_pages = 0;
+  for (size_t page = 0; page < counts.pages.size(); ++page) {
+    if (counts.pages[page] && movie.dictionary.pages[page] == 0) ++new_pages;
+  }
+  auto& entries = movie.dictionary.entries;
+  entries.reserve(entries.size() + new_pages * DICTIONARY_PAGE);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/movie_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace velmora::test {
@@ -230,8 +231,9 @@ std::shared_ptr<const Movie> share(Movie movie) {
 
 std::vector<CharacterKind> defined_kinds(const Movie& movie) {
   std::vector<CharacterKind> kinds;
-  for (const CharacterRef& ref : movie.dictionary) {
-    if (ref.kind != CharacterKind::None) kinds.push_back(ref.kind);
+  for (uint32_t id = 0; id <= UINT16_MAX; ++id) {
+    const CharacterKind kind = character_kind(movie, static_cast<uint16_t>(id));
+    if (kind != CharacterKind::None) kinds.push_back(kind);
   }
   return kinds;
 }

@@ -1,4 +1,4 @@
-// The Movie's arena and its flat dictionary: where a parsed movie's memory lives, how much of
+// The Movie's arena and its paged dictionary: where a parsed movie's memory lives, how much of
 // it there is, that parsing allocates nothing per record, and how ids find their definitions.
 #include <gtest/gtest.h>
 
@@ -206,7 +206,7 @@ std::vector<std::pair<const char*, std::pmr::memory_resource*>> containers(const
   const Sprite& sprite = *find_character<Sprite>(movie, SPRITE_ID);
   return {
       {"main timeline frames", resource(movie.main_timeline.frames)},
-      {"dictionary", resource(movie.dictionary)},
+      {"dictionary", resource(movie.dictionary.entries)},
       {"shapes", resource(movie.shapes)},
       {"sprites", resource(movie.sprites)},
       {"exports", resource(movie.exports)},
@@ -536,6 +536,52 @@ TEST(Dictionary, IdsWithoutADefinitionFindNothing) {
     EXPECT_EQ(find_character<Sprite>(movie, id), nullptr) << id;
   }
   EXPECT_EQ(character_kind(movie, 10), CharacterKind::Shape);
+}
+
+// Ids in a page of 256 ids where nothing is defined find nothing, next to defined pages.
+TEST(Dictionary, IdsOfAPageWithoutDefinitionsFindNothing) {
+  Movie movie;
+  add_character(movie, 10, marked(CharacterKind::Shape, 1));
+  add_character(movie, 65535, marked(CharacterKind::Sprite, 2));
+  add_character(movie, 300, marked(CharacterKind::Bitmap, 3));
+  for (const uint16_t id : {0, 255, 256, 299, 511, 522, 30000, 30218, 65279, 65280, 65534}) {
+    EXPECT_EQ(character_kind(movie, id), CharacterKind::None) << id;
+    EXPECT_EQ(find_character<Shape>(movie, id), nullptr) << id;
+    EXPECT_EQ(find_character<Sprite>(movie, id), nullptr) << id;
+    EXPECT_EQ(find_character<Bitmap>(movie, id), nullptr) << id;
+  }
+  EXPECT_EQ(mark_of(movie, 10, CharacterKind::Shape), 1u);
+  EXPECT_EQ(mark_of(movie, 65535, CharacterKind::Sprite), 2u);
+  EXPECT_EQ(mark_of(movie, 300, CharacterKind::Bitmap), 3u);
+}
+
+// A movie pays for the ids it defines, not for its highest one: a rectangle under id 65535
+// takes what the same rectangle under id 1 takes, and a small movie's first chunk.
+TEST(Dictionary, AHighIdCostsWhatALowOneCosts) {
+  const auto rectangle = [](uint16_t id) {
+    return tag(32, test::solid_rect_shape_body(id, 3, 200, 200, {1, 2, 3, 255}));
+  };
+  const auto parsed_bytes = [&](std::vector<uint16_t> ids, uint64_t* mapped) {
+    std::vector<Bytes> tags;
+    for (const uint16_t id : ids) tags.push_back(rectangle(id));
+    tags.push_back(test::show_frame());
+    tags.push_back(test::end_tag());
+    Movie movie;
+    parse_into(movie, concat(tags));
+    for (const uint16_t id : ids) EXPECT_EQ(character_kind(movie, id), CharacterKind::Shape) << id;
+    if (mapped) *mapped = movie.arena->bytes_mapped();
+    return movie_bytes(movie);
+  };
+  uint64_t mapped = 0;
+  const uint64_t low = parsed_bytes({1}, nullptr);
+  const uint64_t high = parsed_bytes({65535}, &mapped);
+  EXPECT_EQ(high, low);
+  EXPECT_LE(mapped, uint64_t{64} << 10);
+  // Two rectangles in two pages of ids take one page of entries more than two in one page.
+  const uint64_t one_page = parsed_bytes({1, 2}, nullptr);
+  const uint64_t two_pages = parsed_bytes({0, 65535}, nullptr);
+  EXPECT_GT(two_pages, one_page);
+  EXPECT_LT(two_pages - one_page, 2 * DICTIONARY_PAGE * sizeof(CharacterRef));
 }
 
 TEST(Dictionary, ALaterDefinitionOfAnIdReplacesTheEarlier) {
