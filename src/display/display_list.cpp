@@ -1,6 +1,8 @@
 #include "display/display_list.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #include "display/timeline.h"
@@ -23,29 +25,68 @@ InstanceKind kind_for(const Movie& movie, uint16_t character_id) {
   }
 }
 
-void build_button_parts(DisplayList& list, InstanceId id, const Button& button) {
-  std::vector<ButtonRecord> records;
-  for (const ButtonRecord& record : button.records) {
-    // Hit-test-only records never become instances.
-    if ((record.states & 0xF7) != 0) records.push_back(record);
-  }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const ButtonRecord& l, const ButtonRecord& r) { return l.depth < r.depth; });
-  for (const ButtonRecord& record : records) {
-    // Each part is checked against the bounds as it is made: a button showing itself must not
-    // add a whole row of parts past them at every level.
-    const InstanceId part =
-        create_instance(list, id, int32_t{record.depth} - 16384, record.character_id, "");
-    Instance* slot = occupied_slot(list.slots, part);
-    if (slot == nullptr) break;
-    slot->matrix = record.matrix;
-    slot->color_transform = record.color_transform;
-    if (Instance* owner = occupied_slot(list.slots, id)) {
-      if (auto* payload = std::get_if<ButtonInstance>(&owner->kind)) {
-        payload->parts.push_back({record.states, part});
-      }
+// Hit-test-only records never become instances.
+bool shows_a_part(const ButtonRecord& record) {
+  return (record.states & 0xF7) != 0;
+}
+
+// False when a bound refuses the part.
+bool build_button_part(DisplayList& list, InstanceId id, const ButtonRecord& record) {
+  const InstanceId part =
+      create_instance(list, id, int32_t{record.depth} - 16384, record.character_id, "");
+  Instance* slot = occupied_slot(list.slots, part);
+  if (slot == nullptr) return false;
+  slot->matrix = record.matrix;
+  slot->color_transform = record.color_transform;
+  if (Instance* owner = occupied_slot(list.slots, id)) {
+    if (auto* payload = std::get_if<ButtonInstance>(&owner->kind)) {
+      payload->parts.push_back({record.states, part});
     }
-    init_placed_instance(list, part);
+  }
+  init_placed_instance(list, part);
+  return true;
+}
+
+void build_button_parts(DisplayList& list, InstanceId id, const Button& button) {
+  const auto by_depth = [](const ButtonRecord& l, const ButtonRecord& r) {
+    return l.depth < r.depth;
+  };
+  if (Instance* owner = occupied_slot(list.slots, id)) {
+    if (auto* payload = std::get_if<ButtonInstance>(&owner->kind)) {
+      payload->parts.reserve(std::count_if(button.records.begin(), button.records.end(),
+                                           shows_a_part));
+    }
+  }
+  // Each part is checked against the bounds as it is made: a button showing itself must not
+  // add a whole row of parts past them at every level.
+  if (std::is_sorted(button.records.begin(), button.records.end(), by_depth)) {
+    // Authored buttons list their records by depth already: no copy to sort.
+    for (const ButtonRecord& record : button.records) {
+      if (shows_a_part(record) && !build_button_part(list, id, record)) break;
+    }
+    return;
+  }
+  std::vector<ButtonRecord> records;
+  std::copy_if(button.records.begin(), button.records.end(), std::back_inserter(records),
+               shows_a_part);
+  std::stable_sort(records.begin(), records.end(), by_depth);
+  for (const ButtonRecord& record : records) {
+    if (!build_button_part(list, id, record)) break;
+  }
+}
+
+// Takes the children out of the slot before removing them, so that their own removal finds
+// nothing to erase and no copy of the list is made.
+void remove_children(DisplayList& list, InstanceId id) {
+  Instance& slot = *list.slots[id];
+  if (auto* sprite = std::get_if<SpriteInstance>(&slot.kind)) {
+    const std::map<int32_t, InstanceId> children = std::move(sprite->children);
+    sprite->children.clear();
+    for (const auto& [depth, child] : children) remove_instance(list, child);
+  } else if (auto* button = std::get_if<ButtonInstance>(&slot.kind)) {
+    const std::vector<ButtonPart> parts = std::move(button->parts);
+    button->parts.clear();
+    for (const ButtonPart& part : parts) remove_instance(list, part.id);
   }
 }
 
@@ -95,6 +136,9 @@ InstanceId create_instance(DisplayList& list, InstanceId parent, int32_t depth,
     slot.name = "instance" + std::to_string(list.auto_name_counter);
   }
   slot.parent = parent;
+  const Instance* parent_slot = occupied_slot(list.slots, parent);
+  slot.nesting = static_cast<uint8_t>(
+      parent_slot ? std::min<unsigned>(parent_slot->nesting + 1u, MAX_INSTANCE_NESTING) : 1u);
   slot.character_id = character_id;
   slot.depth = depth;
   list.slots.push_back(std::make_unique<Instance>(std::move(slot)));
@@ -137,7 +181,7 @@ void remove_instance(DisplayList& list, InstanceId id) {
   const std::optional<InstanceId> parent = slot->parent;
   const int32_t depth = slot->depth;
   if (std::holds_alternative<SpriteInstance>(slot->kind)) list.removed.push_back(id);
-  for (InstanceId child : child_indices(list.slots, id)) remove_instance(list, child);
+  remove_children(list, id);
   if (parent) {
     if (SpriteInstance* sprite = sprite_payload(list.slots, *parent)) {
       auto it = sprite->children.find(depth);
@@ -186,15 +230,8 @@ bool may_initialise(const DisplayList& list, InstanceId id) {
 }
 
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id) {
-  unsigned ancestors = 0;
-  // Bounded, so a parent id that named no slot at creation and a later slot can never loop.
-  while (ancestors < MAX_INSTANCE_NESTING) {
-    const Instance* slot = occupied_slot(slots, id);
-    if (slot == nullptr || !slot->parent) break;
-    ++ancestors;
-    id = *slot->parent;
-  }
-  return ancestors;
+  const Instance* slot = occupied_slot(slots, id);
+  return slot ? slot->nesting : 0;
 }
 
 }  // namespace velmora

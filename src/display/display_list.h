@@ -28,8 +28,9 @@ inline constexpr unsigned MAX_INSTANCE_NESTING = 64;
 inline constexpr uint64_t MAX_LIVE_INSTANCES = 100000;
 
 // At most this many instances are created from one tick of the root to the next: a large
-// self-nesting button placed again and again at one depth would otherwise cost seconds a frame.
-inline constexpr uint64_t MAX_CREATIONS_PER_TICK = 20000;
+// self-nesting button placed again and again at one depth would otherwise cost a frame's time
+// and more. A game screen creates far fewer at once.
+inline constexpr uint64_t MAX_CREATIONS_PER_TICK = 5000;
 
 // Ids are never reused, so the slab keeps a slot for every instance ever created; a vacant slot
 // costs one pointer. Past this length no instance is created any more (128 MiB of slots).
@@ -89,6 +90,9 @@ struct Instance {
   bool visible = true;
   bool placed_by_timeline = false;
   bool script_transform = false;  // scripts own matrix and colour transform
+  // Ancestors when created, counted no further than MAX_INSTANCE_NESTING: an instance never
+  // changes parent, so the bound needs no walk up the tree.
+  uint8_t nesting = 0;
 };
 
 // Empty once the instance is removed; stays empty for the rest of the run. Held by pointer so
@@ -164,7 +168,8 @@ const SpriteDefinition* sprite_definition(const DisplayList& list, InstanceId id
 std::optional<InstanceId> find_child(const std::vector<InstanceSlot>& slots, InstanceId id,
                                      const std::string& name);
 
-// How many ancestors the instance has, counting no further than MAX_INSTANCE_NESTING.
+// How many ancestors the instance had when it was created, counting no further than
+// MAX_INSTANCE_NESTING; 0 for a vacant id.
 unsigned nesting_of(const std::vector<InstanceSlot>& slots, InstanceId id);
 
 // Whether a sprite or button may enter frames and build parts: within the nesting bound. The

@@ -436,12 +436,16 @@ TEST(Timeline, SelfContainingCharactersStopAtTheNestingBound) {
     for (int tick = 0; tick < 10; ++tick) advance_frames(list, 0);
     EXPECT_EQ(list.slots.size(), 1u + MAX_INSTANCE_NESTING) << c.what;
     const InstanceId deepest = list.slots.size() - 1;
-    EXPECT_EQ(nesting_of(list.slots, deepest), MAX_INSTANCE_NESTING) << c.what;
+    // Each level was created inside the one before, so an id is its count of ancestors.
+    for (InstanceId id = 0; id <= deepest; ++id) {
+      EXPECT_EQ(nesting_of(list.slots, id), id) << c.what;
+    }
     EXPECT_TRUE(child_indices(list.slots, deepest).empty()) << c.what;
     goto_frame(list, deepest, 2);
     EXPECT_EQ(list.slots[deepest]->current_frame, 0) << c.what;
     remove_instance(list, 1);
     EXPECT_EQ(occupied_slot(list.slots, deepest), nullptr) << c.what;
+    EXPECT_EQ(nesting_of(list.slots, deepest), 0u) << c.what;
   }
 }
 
@@ -454,8 +458,9 @@ TEST(Timeline, DoublingSelfPlacementStopsAtTheLiveInstanceBound) {
   place_at_depth(list, 0, 1, 10, "");
   EXPECT_EQ(list.slots.size(), 1 + MAX_CREATIONS_PER_TICK);
   // Each wrap to frame 1 rebuilds the children refused before, until the live bound holds:
-  // every other tick adds one budget, so ten ticks reach it.
-  for (int tick = 0; tick < 10; ++tick) {
+  // every other tick adds one budget.
+  const uint64_t ticks = 2 * MAX_LIVE_INSTANCES / MAX_CREATIONS_PER_TICK;
+  for (uint64_t tick = 0; tick < ticks; ++tick) {
     const size_t before = list.slots.size();
     advance_frames(list, 0);
     EXPECT_LE(list.slots.size() - before, MAX_CREATIONS_PER_TICK);
