@@ -45,15 +45,19 @@ void clear_queues(DisplayList& list) {
 }
 
 // Root -> 10 sprites -> 10 sprites each -> 10 sprites each -> 9 shapes each, every sprite
-// looping over 4 frames: 10 + 100 + 1000 sprites and 9000 shapes.
+// looping over 4 frames: 10 + 100 + 1000 sprites and 9000 shapes. The root's children are placed
+// one per tick, as the tree is larger than one tick may create.
 void BM_TickTenThousandInstances(benchmark::State& state) {
   Movie movie;
   add_character(movie, SHAPE, Shape{});
   add_character(movie, 3, moving_children(movie, SHAPE, 9, 4));
   add_character(movie, 4, moving_children(movie, 3, 10, 4));
   add_character(movie, 5, moving_children(movie, 4, 10, 4));
-  movie.main_timeline = moving_children(movie, 5, 10, 1);
   DisplayList list = new_display_list(share(std::move(movie)));
+  for (int32_t depth = 1; depth <= 10; ++depth) {
+    advance_frames(list, list.root);
+    place_at_depth(list, list.root, depth, 5, "");
+  }
   advance_frames(list, list.root);
   clear_queues(list);
   size_t occupied = 0;
