@@ -1,8 +1,8 @@
 #include "display/display_list.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "display/timeline.h"
@@ -57,21 +57,18 @@ void build_button_parts(DisplayList& list, InstanceId id, const Button& button) 
                                            shows_a_part));
     }
   }
+  // Authored buttons list their records by depth already: only others take a sorted copy.
+  std::span<const ButtonRecord> records = button.records;
+  std::vector<ButtonRecord> sorted;
+  if (!std::is_sorted(records.begin(), records.end(), by_depth)) {
+    sorted.assign(records.begin(), records.end());
+    std::stable_sort(sorted.begin(), sorted.end(), by_depth);
+    records = sorted;
+  }
   // Each part is checked against the bounds as it is made: a button showing itself must not
   // add a whole row of parts past them at every level.
-  if (std::is_sorted(button.records.begin(), button.records.end(), by_depth)) {
-    // Authored buttons list their records by depth already: no copy to sort.
-    for (const ButtonRecord& record : button.records) {
-      if (shows_a_part(record) && !build_button_part(list, id, record)) break;
-    }
-    return;
-  }
-  std::vector<ButtonRecord> records;
-  std::copy_if(button.records.begin(), button.records.end(), std::back_inserter(records),
-               shows_a_part);
-  std::stable_sort(records.begin(), records.end(), by_depth);
   for (const ButtonRecord& record : records) {
-    if (!build_button_part(list, id, record)) break;
+    if (shows_a_part(record) && !build_button_part(list, id, record)) break;
   }
 }
 
