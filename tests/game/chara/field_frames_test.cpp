@@ -195,6 +195,25 @@ TEST(FieldFrames, Vorn) {
   const auto nudged = [](FrameFixture& f) { image_moved_by(f, 25, 0); };
   run_table("vorn_mc",
             {
+                {37, Phase::Flying,
+                 [](FrameFixture& f) {
+                   // The catch (its flight is checked with the other field scripts): the image
+                   // wears the flyer's tint, starts at the flyer and is aimed 550 px along and
+                   // 100 px up in 41 ticks.
+                   f.expect_tinted(f.held);
+                   EXPECT_FALSE(f.slot(f.image).visible);
+                   f.expect_image_at_flyer();
+                   f.expect_step(f.held, (550.0 + 30) / 41, (45.0 - 100) / 41, 5);
+                   // At its seventh tick the first trail clip is 7/12 of its 400 px run along,
+                   // and the image moves by its step.
+                   f.record("vorn_mc").anim_counter = 7;
+                   const double x = f.x(f.held);
+                   invoke_instance_closure(f.game, f.self);
+                   EXPECT_NEAR(f.x(f.child(f.self, "vorn1_mc")), 7.0 / 12 * 400, PX);
+                   EXPECT_NEAR(f.x(f.held), x + 580.0 / 41, PX);
+                   EXPECT_NEAR(f.y(f.held), -45 - 55.0 / 41, PX);
+                   EXPECT_NEAR(f.rotation(f.held), SPIN + 5, 1e-9);
+                 }},
                 {38, Phase::Carried, [](FrameFixture& f) { image_moved_by(f, 50, 0); }},
                 {42, Phase::Carried, nudged},
                 {46, Phase::Carried, nudged},
