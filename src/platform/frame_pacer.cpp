@@ -30,7 +30,10 @@ PassSleeper& system_pass_sleeper() {
 }
 
 double refresh_period(int32_t refresh_rate) {
-  return 1.0 / ((refresh_rate > 0 ? refresh_rate : DEFAULT_REFRESH_RATE) + REFRESH_RATE_MARGIN);
+  const bool sane = refresh_rate >= MIN_REFRESH_RATE && refresh_rate <= MAX_REFRESH_RATE;
+  // In double: the margin must not overflow whatever the display reported.
+  const double rate = sane ? refresh_rate : DEFAULT_REFRESH_RATE;
+  return 1.0 / (rate + REFRESH_RATE_MARGIN);
 }
 
 FramePacer start_frame_pacer(int32_t refresh_rate, double now) {

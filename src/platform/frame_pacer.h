@@ -8,8 +8,12 @@
 
 namespace velmora {
 
-// The rate assumed when the display reports none.
+// The rate assumed when the display reports none, or one outside the sane range below.
 inline constexpr int32_t DEFAULT_REFRESH_RATE = 60;
+// A broken display or driver can report any number; rates outside these count as unknown, so a
+// report of 1 Hz does not pace the game at two passes a second.
+inline constexpr int32_t MIN_REFRESH_RATE = 24;
+inline constexpr int32_t MAX_REFRESH_RATE = 1000;
 // Displays report whole hertz, often rounded down (59 for 59.94 Hz). Pacing at a hertz more
 // keeps the sleep short of every refresh that a waiting swap would meet: a pace slower than the
 // display would make such a swap miss a refresh every few seconds.
@@ -31,7 +35,7 @@ struct FramePacer {
 };
 
 // Seconds between passes on a display reported at refresh_rate Hz (DEFAULT_REFRESH_RATE when it
-// is 0 or less, unknown), with the margin above.
+// is outside MIN_REFRESH_RATE..MAX_REFRESH_RATE, 0 being unknown), with the margin above.
 double refresh_period(int32_t refresh_rate);
 
 // The pacer of a loop whose first pass starts at now.

@@ -13,6 +13,8 @@
 #include "game/input/pointer.h"
 #include "game/sprite_ids.h"
 #include "main/stage.h"
+#include "platform/clock.h"
+#include "platform/gamepad.h"
 #include "support/fake_backend.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
@@ -289,6 +291,88 @@ TEST_F(PadStageTest, AMouseMoveEndsTheFocusAndTheNextReleaseReHoversFromThePoint
   EXPECT_EQ(slot(other).current_frame, BUTTON_OVER);
   EXPECT_FALSE(stage.game.clip_runtime.paused);
   EXPECT_EQ(log, (std::vector<std::string>{"other over", "other out", "other over"}));
+}
+
+// Pad 0 holds a scripted state; the other pads are not connected.
+struct OnePad final : GamepadReader {
+  GamepadState state;
+  void refresh() override {}
+  std::optional<GamepadState> read(uint32_t index) override {
+    if (index != 0) return std::nullopt;
+    return state;
+  }
+};
+
+// A clock that stands still: the updates run no game step.
+struct StillClock final : MonotonicClock {
+  double seconds() override { return 50; }
+};
+
+// A Stage whose update reads one scripted pad, with a focused button in the middle and one
+// button on each side of it, 30 px away.
+class PadDirectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Movie movie = test::game_movie();
+    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+    add_character(movie, BUTTON, test::button({test::button_record(SQUARE, 1, 0xF)}));
+    const std::shared_ptr<const Movie> shared = test::share(std::move(movie));
+    stage = new_stage(shared, SettingsStore{});
+    stage.shell_movie = shared;
+    stage.clock = &clock;
+    stage.start_time = clock.seconds();
+    stage.last_time = clock.seconds();
+    stage.gamepad_reader = &pad;
+    const auto add_button = [this](int32_t depth, float x, float y) {
+      const InstanceId id = test::place(stage.game, 0, depth, BUTTON);
+      stage.game.display_list.slots[id]->matrix = Matrix{1, 0, 0, 1, x, y};
+      return id;
+    };
+    centre = add_button(1, 50, 50);
+    left = add_button(2, 20, 50);
+    right = add_button(3, 80, 50);
+    up = add_button(4, 50, 20);
+    down = add_button(5, 50, 80);
+  }
+
+  OnePad pad;
+  StillClock clock;
+  Stage stage;
+
+ public:  // the table below names the buttons by member
+  InstanceId centre = 0;
+  InstanceId left = 0;
+  InstanceId right = 0;
+  InstanceId up = 0;
+  InstanceId down = 0;
+};
+
+TEST_F(PadDirectionTest, EachDirectionByDpadAndByStickFocusesTheButtonOnThatSide) {
+  struct Case {
+    const char* input;
+    GamepadState held;
+    InstanceId PadDirectionTest::*target;
+  };
+  const Case cases[] = {
+      {"d-pad up", {PAD_DPAD_UP, 0, 0}, &PadDirectionTest::up},
+      {"d-pad down", {PAD_DPAD_DOWN, 0, 0}, &PadDirectionTest::down},
+      {"d-pad left", {PAD_DPAD_LEFT, 0, 0}, &PadDirectionTest::left},
+      {"d-pad right", {PAD_DPAD_RIGHT, 0, 0}, &PadDirectionTest::right},
+      {"stick up", {0, 0, 20000}, &PadDirectionTest::up},
+      {"stick down", {0, 0, -20000}, &PadDirectionTest::down},
+      {"stick left", {0, -20000, 0}, &PadDirectionTest::left},
+      {"stick right", {0, 20000, 0}, &PadDirectionTest::right},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    stage.game.pointer.focused = centre;
+    pad.state = GamepadState{};
+    stage.update();
+    pad.state = c.held;
+    stage.update();
+    EXPECT_EQ(stage.game.pointer.focused, this->*c.target);
+    EXPECT_EQ(stage.game.pointer.hovered, this->*c.target);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace velmora {
@@ -36,8 +37,24 @@ TEST(FramePacer, PeriodComesFromTheRefreshRateWithSixtyHertzWhenUnknown) {
     int32_t rate;
     double period;
   };
-  const Case cases[] = {{60, 1.0 / 61}, {144, 1.0 / 145}, {30, 1.0 / 31}, {59, 1.0 / 60},
-                        {75, 1.0 / 76}, {0, 1.0 / 61},    {-1, 1.0 / 61}};
+  const Case cases[] = {
+      {60, 1.0 / 61},
+      {144, 1.0 / 145},
+      {30, 1.0 / 31},
+      {59, 1.0 / 60},
+      {75, 1.0 / 76},
+      {0, 1.0 / 61},
+      {-1, 1.0 / 61},
+      // The ends of the sane range are taken as reported.
+      {24, 1.0 / 25},
+      {1000, 1.0 / 1001},
+      // Beyond them a broken display's report counts as unknown.
+      {23, 1.0 / 61},
+      {1001, 1.0 / 61},
+      {1, 1.0 / 61},
+      {INT32_MAX, 1.0 / 61},
+      {INT32_MIN, 1.0 / 61},
+  };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(refresh_period(c.rate), c.period) << c.rate;
     EXPECT_DOUBLE_EQ(start_frame_pacer(c.rate, START).deadline, START + c.period) << c.rate;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/frame_pacer.h"
 
 namespace velmora {
 namespace {
@@ -249,8 +250,8 @@ TEST(WindowShell, PassesStartNoSoonerThanOneRefreshPeriodApart) {
   });
   ASSERT_EQ(starts.size(), static_cast<size_t>(PASSES));
   ASSERT_GE(refresh_rate, 0);
-  // Paced a hertz above the reported rate.
-  const double period = 1.0 / ((refresh_rate > 0 ? refresh_rate : 60) + 1);
+  // Paced a hertz above the reported rate, or at 61 Hz for a rate the pacer does not trust.
+  const double period = refresh_period(refresh_rate);
   // Each pass starts no sooner than its whole period after the loop began; the first one may
   // start a little after the loop did.
   EXPECT_GE(starts.back() - starts.front(), (PASSES - 1.5) * period);

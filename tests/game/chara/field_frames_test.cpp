@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/transform.h"
 #include "game/as2/clip_services.h"
 #include "game/chara/clip_state.h"
 #include "game/chara/encounters.h"
@@ -194,6 +195,25 @@ TEST(FieldFrames, Vorn) {
   const auto nudged = [](FrameFixture& f) { image_moved_by(f, 25, 0); };
   run_table("vorn_mc",
             {
+                {37, Phase::Flying,
+                 [](FrameFixture& f) {
+                   // The catch (its flight is checked with the other field scripts): the image
+                   // wears the flyer's tint, starts at the flyer and is aimed 550 px along and
+                   // 100 px up in 41 ticks.
+                   f.expect_tinted(f.held);
+                   EXPECT_FALSE(f.slot(f.image).visible);
+                   f.expect_image_at_flyer();
+                   f.expect_step(f.held, (550.0 + 30) / 41, (45.0 - 100) / 41, 5);
+                   // At its seventh tick the first trail clip is 7/12 of its 400 px run along,
+                   // and the image moves by its step.
+                   f.record("vorn_mc").anim_counter = 7;
+                   const double x = f.x(f.held);
+                   invoke_instance_closure(f.game, f.self);
+                   EXPECT_NEAR(f.x(f.child(f.self, "vorn1_mc")), 7.0 / 12 * 400, PX);
+                   EXPECT_NEAR(f.x(f.held), x + 580.0 / 41, PX);
+                   EXPECT_NEAR(f.y(f.held), -45 - 55.0 / 41, PX);
+                   EXPECT_NEAR(f.rotation(f.held), SPIN + 5, 1e-9);
+                 }},
                 {38, Phase::Carried, [](FrameFixture& f) { image_moved_by(f, 50, 0); }},
                 {42, Phase::Carried, nudged},
                 {46, Phase::Carried, nudged},
@@ -226,6 +246,37 @@ TEST(FieldFrames, Lisk) {
   const auto lifted = [](FrameFixture& f) { image_moved_by(f, 0, -25); };
   run_table("lisk_mc",
             {
+                {37, Phase::Flying,
+                 [](FrameFixture& f) {
+                   // The catch: the flight slowed and sent 250 px past lisk in 30 ticks.
+                   f.expect_saved();
+                   EXPECT_TRUE(f.flight().combo_ready);
+                   EXPECT_FALSE(f.slot(f.image).visible);
+                   f.expect_slow(100, 0.01);
+                   EXPECT_NEAR(f.flight().vx, (30.0 + 250) / 30 / 150 / 0.01, 1e-9);
+                   EXPECT_EQ(f.flight().vy, 0);
+                   EXPECT_TRUE(f.flight().no_gravity);
+                   f.expect_tinted(f.held);
+                   // The image at the flyer, aimed at 225 px in 30 ticks and 525 px up in 13.
+                   // The aim starts from the x as written: the -29.9999... px of 9.8 - 10 m
+                   // truncated to the twip -29.95.
+                   f.expect_image_at_flyer();
+                   EXPECT_DOUBLE_EQ(f.x(f.held), -29.95);
+                   f.expect_step(f.held, (225 + 29.95) / 30, (45.0 - 525) / 13, 15);
+                   EXPECT_EQ(f.record("lisk_mc").anim_counter, 0);
+                   // The closure is the catch: at its seventh tick the first trail clip is
+                   // 225 px up and turned over, and the image moves by its step.
+                   f.record("lisk_mc").anim_counter = 7;
+                   invoke_instance_closure(f.game, f.self);
+                   const InstanceId trail = f.child(f.self, "lisk1_mc");
+                   EXPECT_NEAR(f.y(trail), -225, PX);
+                   EXPECT_NEAR(scale_rotation_of(f.game.display_list.slots, trail).xscale, -100,
+                               1e-9);
+                   EXPECT_NEAR(f.x(f.held), -29.95 + 254.95 / 30, PX);
+                   EXPECT_NEAR(f.y(f.held), -45 - 480.0 / 13, PX);
+                   EXPECT_NEAR(f.rotation(f.held), SPIN + 15, 1e-9);
+                   EXPECT_EQ(f.record("lisk_mc").anim_counter, 8);
+                 }},
                 {39, Phase::Carried, [](FrameFixture& f) { image_moved_by(f, 0, -50); }},
                 {42, Phase::Carried, lifted},
                 {47, Phase::Carried, lifted},
