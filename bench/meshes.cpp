@@ -72,6 +72,7 @@ std::vector<std::vector<PathGroup>> typical_shapes(int count, bool fills, bool s
 // What the mesh's buffers take on the GPU.
 int64_t mesh_bytes(const MeshBuilder& mesh) {
   return static_cast<int64_t>(mesh.vertices.size() * sizeof(mesh.vertices[0]) +
+                              mesh.stroke_vertices.size() * sizeof(mesh.stroke_vertices[0]) +
                               mesh.indices.size() * sizeof(mesh.indices[0]));
 }
 
@@ -82,7 +83,7 @@ void run(benchmark::State& state, bool fills, bool strokes) {
   for (auto _ : state) {
     for (const auto& groups : shapes) {
       const MeshBuilder mesh = build_mesh(groups);
-      vertices += static_cast<int64_t>(mesh.vertices.size());
+      vertices += static_cast<int64_t>(mesh.vertices.size() + mesh.stroke_vertices.size());
       bytes += mesh_bytes(mesh);
       benchmark::DoNotOptimize(mesh.vertices.data());
     }

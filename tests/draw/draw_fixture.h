@@ -99,9 +99,10 @@ class DrawTest : public testing::Test {
     gl->set_default_framebuffer(target->framebuffer(), width, height);
     recorder = std::make_unique<RecordingBackend>(*gl);
     renderer = create_renderer(*recorder);
-    renderer.projection =
-        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
-    renderer.viewport_size = DrawableSize{static_cast<float>(width), static_cast<float>(height)};
+    set_projection(
+        renderer,
+        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1},
+        DrawableSize{static_cast<float>(width), static_cast<float>(height)});
   }
 
   // What draw does before the tree: colour and stencil cleared everywhere.
