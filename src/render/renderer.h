@@ -1,5 +1,5 @@
 #pragma once
-// The GPU side of the program: the one shader, the white texture, the caches that only grow
+// The GPU side of the program: the two shaders, the white texture, the caches that only grow
 // (pipelines, meshes, bitmap textures) and the drawing state of the current frame.
 //
 // Regions are drawn by stencil and cover: a stencil pass marks covered pixels in bit 7 of the
