@@ -1,6 +1,6 @@
 // Mesh building throughput over a few thousand typical shapes: closed fill contours of lines
-// and curves, and strokes along them. Reports vertices built per second and the GPU bytes per
-// vertex (a MeshVertex: position, direction, half width and cover flag, plus one 32-bit index).
+// and curves, and strokes along them. Reports vertices built per second and the GPU bytes a
+// shape's mesh takes (its vertices and its 32-bit indices).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,22 +69,30 @@ std::vector<std::vector<PathGroup>> typical_shapes(int count, bool fills, bool s
   return shapes;
 }
 
+// What the mesh's buffers take on the GPU.
+int64_t mesh_bytes(const MeshBuilder& mesh) {
+  return static_cast<int64_t>(mesh.vertices.size() * sizeof(mesh.vertices[0]) +
+                              mesh.stroke_vertices.size() * sizeof(mesh.stroke_vertices[0]) +
+                              mesh.indices.size() * sizeof(mesh.indices[0]));
+}
+
 void run(benchmark::State& state, bool fills, bool strokes) {
   const auto shapes = typical_shapes(static_cast<int>(state.range(0)), fills, strokes);
   int64_t vertices = 0;
+  int64_t bytes = 0;
   for (auto _ : state) {
     for (const auto& groups : shapes) {
       const MeshBuilder mesh = build_mesh(groups);
-      vertices += static_cast<int64_t>(mesh.vertices.size());
+      vertices += static_cast<int64_t>(mesh.vertices.size() + mesh.stroke_vertices.size());
+      bytes += mesh_bytes(mesh);
       benchmark::DoNotOptimize(mesh.vertices.data());
     }
   }
   state.counters["vertices/s"] =
       benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsRate);
-  state.counters["bytes/vertex"] = static_cast<double>(sizeof(MeshVertex) + sizeof(uint32_t));
-  state.counters["vertices/shape"] =
-      static_cast<double>(vertices) /
-      static_cast<double>(state.iterations() * static_cast<int64_t>(shapes.size()));
+  const auto built = static_cast<double>(state.iterations() * static_cast<int64_t>(shapes.size()));
+  state.counters["vertices/shape"] = static_cast<double>(vertices) / built;
+  state.counters["bytes/shape"] = static_cast<double>(bytes) / built;
 }
 
 void BM_BuildMeshes(benchmark::State& state) {

@@ -92,9 +92,9 @@ void draw(Renderer& renderer, const DisplayList& list, const Movie& movie, Quali
   gfx.apply_scissor(viewport.x, viewport.y, viewport.width, viewport.height);
   gfx.clear(Rgba{movie.background.r, movie.background.g, movie.background.b, 1}, 0);
 
-  renderer.projection = Matrix{2.0f / sw, 0, 0, -2.0f / sh, -1, 1};
-  renderer.viewport_size =
-      DrawableSize{static_cast<float>(viewport.width), static_cast<float>(viewport.height)};
+  set_projection(
+      renderer, Matrix{2.0f / sw, 0, 0, -2.0f / sh, -1, 1},
+      DrawableSize{static_cast<float>(viewport.width), static_cast<float>(viewport.height)});
   renderer.mask_level = 0;
   renderer.mask_mode = MaskMode::Draw;
   draw_instance(renderer, list, movie, list.root, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM,

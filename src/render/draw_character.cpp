@@ -140,10 +140,16 @@ Mesh make_mesh(Renderer& renderer, const Movie& movie, const MeshKey& key) {
   Mesh mesh;
   std::optional<MeshBuilder> builder = build_geometry(movie, key);
   // An empty mesh is kept too, so a key that can never draw is not rebuilt every frame.
-  if (!builder || builder->vertices.empty()) return mesh;
+  if (!builder || builder->indices.empty()) return mesh;
   GfxBackend& gfx = *renderer.backend;
-  mesh.vertex_buffer =
-      gfx.create_buffer(BufferKind::Vertex, std::as_bytes(std::span(builder->vertices)));
+  if (!builder->vertices.empty()) {
+    mesh.vertex_buffer =
+        gfx.create_buffer(BufferKind::Vertex, std::as_bytes(std::span(builder->vertices)));
+  }
+  if (!builder->stroke_vertices.empty()) {
+    mesh.stroke_vertex_buffer =
+        gfx.create_buffer(BufferKind::Vertex, std::as_bytes(std::span(builder->stroke_vertices)));
+  }
   mesh.index_buffer =
       gfx.create_buffer(BufferKind::Index, std::as_bytes(std::span(builder->indices)));
   for (const MeshCommand& command : builder->commands) {
@@ -201,10 +207,10 @@ PaintState paint_state(Renderer& renderer, const Paint& paint,
   return state;
 }
 
-void pass(Renderer& renderer, StencilMode mode, const Bindings& bindings, const UniformBlock& block,
-          uint32_t first, uint32_t count) {
+void pass(Renderer& renderer, StencilMode mode, VertexFormat format, const Bindings& bindings,
+          const UniformBlock& block, uint32_t first, uint32_t count) {
   GfxBackend& gfx = *renderer.backend;
-  gfx.apply_pipeline(pipeline_for(renderer, mode));
+  gfx.apply_pipeline(pipeline_for(renderer, mode, format));
   gfx.apply_bindings(bindings);
   gfx.apply_uniforms(uniform_bytes(block));
   gfx.draw(first, count, 1);
@@ -215,7 +221,7 @@ void draw_mesh(Renderer& renderer, const Mesh& mesh, const Matrix& matrix,
   if (mesh.draws.empty()) return;
   UniformBlock block;
   block.mvp = mat4_from_matrix(concat_matrix(renderer.projection, matrix));
-  block.device = stroke_device_uniform(renderer);
+  block.device = renderer.device;
   block.cx_mult = rgba_array(cxform.mult);
   block.cx_add = rgba_array(cxform.add);
   for (const MeshDraw& draw : mesh.draws) {
@@ -223,19 +229,26 @@ void draw_mesh(Renderer& renderer, const Mesh& mesh, const Matrix& matrix,
     block.paint = mat4_from_matrix(state.paint);
     block.color = rgba_array(state.color);
     block.params = state.params;
-    const Bindings bindings{mesh.vertex_buffer, mesh.index_buffer, state.texture};
+    // A stroke's triangles and its cover both read the stroke vertices.
+    const VertexFormat format = vertex_format(draw);
+    const BufferHandle vertices =
+        format == VertexFormat::Stroke ? mesh.stroke_vertex_buffer : mesh.vertex_buffer;
+    const Bindings bindings{vertices, mesh.index_buffer, state.texture};
+    const auto run = [&](StencilMode mode, uint32_t first, uint32_t count) {
+      pass(renderer, mode, format, bindings, block, first, count);
+    };
     switch (renderer.mask_mode) {
       case MaskMode::Draw:
-        pass(renderer, draw.stencil_mode, bindings, block, draw.fill_first, draw.fill_count);
-        pass(renderer, StencilMode::Cover, bindings, block, draw.cover_first, draw.cover_count);
+        run(draw.stencil_mode, draw.fill_first, draw.fill_count);
+        run(StencilMode::Cover, draw.cover_first, draw.cover_count);
         break;
       case MaskMode::Write:
-        pass(renderer, draw.stencil_mode, bindings, block, draw.fill_first, draw.fill_count);
-        pass(renderer, StencilMode::MaskPush, bindings, block, draw.cover_first, draw.cover_count);
-        pass(renderer, StencilMode::MaskClean, bindings, block, draw.cover_first, draw.cover_count);
+        run(draw.stencil_mode, draw.fill_first, draw.fill_count);
+        run(StencilMode::MaskPush, draw.cover_first, draw.cover_count);
+        run(StencilMode::MaskClean, draw.cover_first, draw.cover_count);
         break;
       case MaskMode::Erase:
-        pass(renderer, StencilMode::MaskPop, bindings, block, draw.cover_first, draw.cover_count);
+        run(StencilMode::MaskPop, draw.cover_first, draw.cover_count);
         break;
     }
   }

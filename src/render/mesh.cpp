@@ -44,33 +44,37 @@ const std::array<Point, ROUND_JOIN_STEPS + 1>& fan_directions() {
 // Where a region begins, so that it can be rolled back.
 struct RegionStart {
   size_t vertices = 0;
+  size_t stroke_vertices = 0;
   size_t indices = 0;
 };
 
 RegionStart region_start(const MeshBuilder& builder) {
-  return {builder.vertices.size(), builder.indices.size()};
+  return {builder.vertices.size(), builder.stroke_vertices.size(), builder.indices.size()};
 }
 
 void roll_back(MeshBuilder& builder, RegionStart start) {
   builder.vertices.resize(start.vertices);
+  builder.stroke_vertices.resize(start.stroke_vertices);
   builder.indices.resize(start.indices);
 }
 
-// A vertex drawn where it is, never widened: fills and the centres of round joins.
-MeshVertex plain_vertex(Point p) {
-  return MeshVertex{p, Point{}, 0, 0};
+// Appends corners that are vertices of their own, to the list of their kind.
+template <typename Vertex>
+void add_corners(std::vector<Vertex>& vertices, std::vector<uint32_t>& indices,
+                 std::initializer_list<Vertex> corners) {
+  auto next = static_cast<uint32_t>(vertices.size());
+  vertices.insert(vertices.end(), corners);
+  for (size_t k = 0; k < corners.size(); ++k) indices.push_back(next++);
 }
 
-// Appends corners that are vertices of their own.
-void add_corners(MeshBuilder& builder, std::initializer_list<MeshVertex> corners) {
-  auto next = static_cast<uint32_t>(builder.vertices.size());
-  builder.vertices.insert(builder.vertices.end(), corners);
-  for (size_t k = 0; k < corners.size(); ++k) builder.indices.push_back(next++);
-}
+// The six corners of a cover quad, by corner number 0 to 3 = (min x, min y), (max x, min y),
+// (max x, max y), (min x, max y).
+constexpr std::array<int, 6> COVER_CORNERS = {0, 1, 2, 0, 2, 3};
 
 // Closes a region: its cover quad and its command, or, when it drew nothing, no trace of it.
-// A stroke's bounds hold its centre points; its cover corners reach out by the half width as
-// the shader widens it, on both axes.
+// A fill's cover is the quad of its bounds. A stroke's bounds hold its centre points: its
+// cover corners carry them whole, and the shader makes each corner its corner of the device
+// box of the widened stroke.
 void finish_region(MeshBuilder& builder, RegionStart start, const Bounds& bounds,
                    const FillStyle& style, StencilMode mode, float stroke_half_width = 0) {
   const size_t end = builder.indices.size();
@@ -78,17 +82,21 @@ void finish_region(MeshBuilder& builder, RegionStart start, const Bounds& bounds
     roll_back(builder, start);
     return;
   }
-  const bool stroke = mode == StencilMode::Stroke;
-  const float out = stroke ? 1.0f : 0.0f;
-  const auto corner = [&](float x, float y, float sx, float sy) {
-    return MeshVertex{Point{x, y}, Point{sx * out, sy * out}, stroke_half_width, out};
-  };
-  const float x0 = bounds.min_x;
-  const float y0 = bounds.min_y;
-  const float x1 = bounds.max_x;
-  const float y1 = bounds.max_y;
-  add_corners(builder, {corner(x0, y0, -1, -1), corner(x1, y0, 1, -1), corner(x1, y1, 1, 1),
-                        corner(x0, y0, -1, -1), corner(x1, y1, 1, 1), corner(x0, y1, -1, 1)});
+  const Point lo{bounds.min_x, bounds.min_y};
+  const Point hi{bounds.max_x, bounds.max_y};
+  if (mode == StencilMode::Stroke) {
+    const auto corner = [&](int k) {
+      return StrokeVertex{lo, hi, stroke_half_width, STROKE_COVER + static_cast<float>(k)};
+    };
+    const auto [a, b, c, d, e, f] = COVER_CORNERS;
+    add_corners(builder.stroke_vertices, builder.indices,
+                {corner(a), corner(b), corner(c), corner(d), corner(e), corner(f)});
+  } else {
+    const Point box[4] = {lo, {hi.x, lo.y}, hi, {lo.x, hi.y}};
+    const auto [a, b, c, d, e, f] = COVER_CORNERS;
+    add_corners(builder.vertices, builder.indices,
+                {box[a], box[b], box[c], box[d], box[e], box[f]});
+  }
   MeshCommand command;
   command.style = style;
   command.fill_first = static_cast<uint32_t>(start.indices);
@@ -111,6 +119,7 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
   // A NaN width counts as a hairline; the shader draws it STROKE_MIN_WIDTH wide.
   const float hw = std::fmax(style.width, 0.0f) * 0.5f;
   const auto& dirs = fan_directions();
+  std::vector<StrokeVertex>& vertices = builder.stroke_vertices;
   const RegionStart start = region_start(builder);
   Bounds bounds;
   bool fits = true;
@@ -127,19 +136,19 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
       if (!(d > 0)) continue;
       const Point n{-dy / d, dx / d};
       const Point m{-n.x, -n.y};
-      const MeshVertex a{p0, n, hw, 0};
-      const MeshVertex b{p1, n, hw, 0};
-      const MeshVertex c{p1, m, hw, 0};
-      const MeshVertex e{p0, m, hw, 0};
-      add_corners(builder, {a, b, c, a, c, e});
+      const StrokeVertex a{p0, n, hw, STROKE_SIDE};
+      const StrokeVertex b{p1, n, hw, STROKE_SIDE};
+      const StrokeVertex c{p1, m, hw, STROKE_SIDE};
+      const StrokeVertex e{p0, m, hw, STROKE_SIDE};
+      add_corners(vertices, builder.indices, {a, b, c, a, c, e});
     }
     for (const Point t : points) {
       // The centre and the 13 rim vertices once (the last rim direction is computed from
       // 2 pi and need not equal the first), then the 12 triangles through the indices.
-      const auto centre = static_cast<uint32_t>(builder.vertices.size());
-      builder.vertices.push_back(plain_vertex(t));
+      const auto centre = static_cast<uint32_t>(vertices.size());
+      vertices.push_back(StrokeVertex{t, Point{}, hw, STROKE_CENTRE});
       for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
-        builder.vertices.push_back(MeshVertex{t, dirs[k], hw, 0});
+        vertices.push_back(StrokeVertex{t, dirs[k], hw, STROKE_RIM});
       }
       for (uint32_t k = 0; k < ROUND_JOIN_STEPS; ++k) {
         builder.indices.insert(builder.indices.end(), {centre, centre + 1 + k, centre + 2 + k});
@@ -173,8 +182,7 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment 
     points.clear();
     flatten_segment(segment, points);
     for (size_t i = 1; i < points.size(); ++i) {
-      add_corners(builder,
-                  {plain_vertex(apex), plain_vertex(points[i - 1]), plain_vertex(points[i])});
+      add_corners(builder.vertices, builder.indices, {apex, points[i - 1], points[i]});
       bounds.extend(points[i - 1]);
       bounds.extend(points[i]);
     }

@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "render/renderer.h"
+#include "render/stroke.h"
 #include "swf/records.h"
 #include "swf/shape.h"
 
 namespace velmora {
 
 inline constexpr unsigned ROUND_JOIN_STEPS = 12;  // triangles in the fan at every stroke point
-// In framebuffer pixels, after every transform: a stroke thinner than this (a zero width
-// included) is drawn this wide. The vertex shader widens it (see MeshVertex).
-inline constexpr float STROKE_MIN_WIDTH = 1.0f;
-
-// The shader's device uniform for the renderer's viewport.
-inline std::array<float, 4> stroke_device_uniform(const Renderer& renderer) {
-  return {renderer.viewport_size.width * 0.5f, renderer.viewport_size.height * 0.5f,
-          STROKE_MIN_WIDTH * 0.5f, 0};
-}
 
 // A shape whose geometry would pass this many triangle corners draws nothing:
 // a few megabytes of curves in a file could otherwise ask for tens of gigabytes, and indices
@@ -41,12 +33,13 @@ struct MeshCommand {
   StencilMode stencil_mode = StencilMode::Fill;
 };
 
-// Vertices in shape pixels; every three indices of a stencil range one triangle, drawn in list
-// order. A round join's fan stores its positions once and reaches them through the indices.
-// Stroke vertices carry their centre and direction rather than a finished position, so one
-// mesh serves every scale.
+// Every three indices of a stencil range one triangle, drawn in list order. Fill regions index
+// vertices, stroke regions stroke_vertices. A round join's fan stores its vertices once and
+// reaches them through the indices. Stroke vertices carry their centre and direction rather
+// than a finished position, so one mesh serves every transform (see stroke.h).
 struct MeshBuilder {
-  std::vector<MeshVertex> vertices;
+  std::vector<Point> vertices;  // in shape pixels
+  std::vector<StrokeVertex> stroke_vertices;
   std::vector<uint32_t> indices;
   std::vector<MeshCommand> commands;
 };

@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -31,14 +32,22 @@ constexpr StencilRow STENCIL_TABLE[7] = {
     {CompareFunc::Always, false, false, 0xFF, 0xFF, StencilOp::Keep, true},           // Clear
 };
 
-PipelineDesc stencil_pipeline_desc(ShaderHandle shader, StencilMode mode, uint32_t level) {
+VertexLayout vertex_layout(VertexFormat format) {
+  if (format == VertexFormat::Plain)
+    return VertexLayout{static_cast<uint32_t>(sizeof(Point)), 2, 0};
+  // pos, then direction, half_width and role as one four-float attribute.
+  return VertexLayout{static_cast<uint32_t>(sizeof(StrokeVertex)), 2,
+                      static_cast<uint32_t>(offsetof(StrokeVertex, pos)), 4,
+                      static_cast<uint32_t>(offsetof(StrokeVertex, direction))};
+}
+
+PipelineDesc stencil_pipeline_desc(const Renderer& renderer, StencilMode mode,
+                                   VertexFormat format) {
   const StencilRow& row = STENCIL_TABLE[static_cast<size_t>(mode)];
+  const uint32_t level = renderer.mask_level;
   PipelineDesc desc;
-  desc.shader = shader;
-  // pos, then direction, half_width and cover as one four-float attribute.
-  desc.layout = VertexLayout{static_cast<uint32_t>(sizeof(MeshVertex)), 2,
-                             static_cast<uint32_t>(offsetof(MeshVertex, pos)), 4,
-                             static_cast<uint32_t>(offsetof(MeshVertex, direction))};
+  desc.shader = format == VertexFormat::Stroke ? renderer.stroke_shader : renderer.shader;
+  desc.layout = vertex_layout(format);
   // Source-over for premultiplied colour.
   desc.blend = BlendState{true, BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendFactor::One,
                           BlendFactor::OneMinusSrcAlpha};
@@ -67,31 +76,48 @@ size_t MeshKeyHash::operator()(const MeshKey& key) const {
 }
 
 size_t PipelineKeyHash::operator()(const PipelineKey& key) const {
-  return std::hash<uint64_t>{}((uint64_t{key.mask_level} << 8) | static_cast<uint8_t>(key.mode));
+  return std::hash<uint64_t>{}((uint64_t{key.mask_level} << 16) |
+                               (uint64_t{static_cast<uint8_t>(key.format)} << 8) |
+                               static_cast<uint8_t>(key.mode));
 }
+
+namespace {
+
+// A shader the backend refuses ends the process: nothing can be drawn without it, and there is
+// no other shader to fall back to.
+ShaderHandle create_or_exit(GfxBackend& backend, const ShaderDesc& desc) {
+  ShaderResult shader = backend.create_shader(desc);
+  if (!shader.shader) {
+    std::fprintf(stderr, "shader: %s\n", shader.error.c_str());
+    std::exit(EXIT_FAILURE);
+  }
+  return *shader.shader;
+}
+
+}  // namespace
 
 Renderer create_renderer(GfxBackend& backend) {
   Renderer renderer;
   renderer.backend = &backend;
-  ShaderResult shader = backend.create_shader(renderer_shader_desc());
-  if (!shader.shader) {
-    // Nothing can be drawn without it, and there is no other shader to fall back to.
-    std::fprintf(stderr, "shader: %s\n", shader.error.c_str());
-    std::exit(EXIT_FAILURE);
-  }
-  renderer.shader = *shader.shader;
+  renderer.shader = create_or_exit(backend, renderer_shader_desc());
+  renderer.stroke_shader = create_or_exit(backend, stroke_shader_desc());
   const uint8_t white[4] = {255, 255, 255, 255};
   renderer.white_texture = backend.create_texture(1, 1, white);
   return renderer;
 }
 
-PipelineHandle pipeline_for(Renderer& renderer, StencilMode mode) {
-  const PipelineKey key{mode, renderer.mask_level};
+PipelineHandle pipeline_for(Renderer& renderer, StencilMode mode, VertexFormat format) {
+  const PipelineKey key{mode, renderer.mask_level, format};
   if (auto it = renderer.pipelines.find(key); it != renderer.pipelines.end()) return it->second;
-  const PipelineHandle pipeline = renderer.backend->create_pipeline(
-      stencil_pipeline_desc(renderer.shader, mode, renderer.mask_level));
+  const PipelineHandle pipeline =
+      renderer.backend->create_pipeline(stencil_pipeline_desc(renderer, mode, format));
   renderer.pipelines.emplace(key, pipeline);
   return pipeline;
+}
+
+void set_projection(Renderer& renderer, const Matrix& projection, DrawableSize viewport) {
+  renderer.projection = projection;
+  renderer.device = stroke_device_uniform(viewport.width, viewport.height);
 }
 
 }  // namespace velmora

@@ -1,5 +1,5 @@
 #pragma once
-// The GPU side of the program: the one shader, the white texture, the caches that only grow
+// The GPU side of the program: the two shaders, the white texture, the caches that only grow
 // (pipelines, meshes, bitmap textures) and the drawing state of the current frame.
 //
 // Regions are drawn by stencil and cover: a stencil pass marks covered pixels in bit 7 of the
@@ -15,6 +15,7 @@
 
 #include "display/instance_id.h"
 #include "render/gfx.h"
+#include "render/stroke.h"
 #include "swf/records.h"
 #include "swf/shape.h"
 
@@ -38,22 +39,9 @@ inline constexpr uint32_t MAX_MASK_LEVEL = 127;
 
 inline constexpr size_t UNIFORM_BLOCK_SIZE = 208;
 
-// One mesh vertex. It is drawn at pos + direction x k, where the vertex shader takes k =
-// half_width or, where that puts it under half a device pixel from the line after the
-// transform, the k that gives half a device pixel: so a stroke is never thinner than one
-// device pixel at any scale, and a mesh serves every scale. Fill vertices have a zero
-// direction.
-struct MeshVertex {
-  Point pos;  // a stroke corner's centre point on the line, in shape pixels
-  // A stroke corner's unit direction from pos; (+-1, +-1) for the corners of a stroke's cover.
-  Point direction;
-  float half_width = 0;  // in shape pixels
-  // 1 for a stroke's cover corner: widened for the least stretch of the transform in any
-  // direction, so the cover holds every corner of the widened stroke.
-  float cover = 0;
-  bool operator==(const MeshVertex&) const = default;
-};
-static_assert(sizeof(MeshVertex) == 24);
+// How a pipeline reads its vertex buffer: fills, glyphs and their covers are Plain (two floats,
+// the position in shape pixels); strokes and their covers are StrokeVertex.
+enum class VertexFormat : uint8_t { Plain = 0, Stroke = 1 };
 
 // The shader's uniforms in declaration order. Matrices are column-major mat4s.
 struct UniformBlock {
@@ -63,10 +51,9 @@ struct UniformBlock {
   std::array<float, 4> cx_mult{};
   std::array<float, 4> cx_add{};
   std::array<float, 4> params{};  // paint kind, spread, focal point, unused
-  // Framebuffer pixels per clip-space unit on x and y (half the viewport's size), and the
-  // least half width of a stroke in framebuffer pixels.
-  std::array<float, 4> device{};
+  std::array<float, 4> device{};  // stroke_device_uniform of the viewport
 };
+static_assert(offsetof(UniformBlock, device) == 192);
 static_assert(sizeof(UniformBlock) == UNIFORM_BLOCK_SIZE);
 
 // (a, b, c, d, tx, ty) as the columns (a, b, 0, 0), (c, d, 0, 0), (0, 0, 1, 0), (tx, ty, 0, 1).
@@ -128,15 +115,23 @@ struct MeshDraw {
   StencilMode stencil_mode = StencilMode::Fill;
 };
 
+// Stroke draws read stroke_vertex_buffer, the others vertex_buffer; each draw's indices count
+// within its own buffer.
 struct Mesh {
-  BufferHandle vertex_buffer;
-  BufferHandle index_buffer;  // 0, 1, ..., n - 1
+  BufferHandle vertex_buffer;         // Plain vertices
+  BufferHandle stroke_vertex_buffer;  // StrokeVertex; none when the mesh has no stroke
+  BufferHandle index_buffer;
   std::vector<MeshDraw> draws;
 };
+
+inline VertexFormat vertex_format(const MeshDraw& draw) {
+  return draw.stencil_mode == StencilMode::Stroke ? VertexFormat::Stroke : VertexFormat::Plain;
+}
 
 struct PipelineKey {
   StencilMode mode = StencilMode::Fill;
   uint32_t mask_level = 0;
+  VertexFormat format = VertexFormat::Plain;
   bool operator==(const PipelineKey&) const = default;
 };
 
@@ -150,11 +145,12 @@ struct Renderer {
   std::unordered_map<PipelineKey, PipelineHandle, PipelineKeyHash> pipelines;
   std::unordered_map<MeshKey, Mesh, MeshKeyHash> meshes;
   std::unordered_map<uint16_t, TextureHandle> bitmap_textures;
-  ShaderHandle shader;
-  Matrix projection = IDENTITY_MATRIX;  // stage pixels to clip space
-  // The viewport the projection maps onto, in framebuffer pixels: the measure of the least
-  // stroke width. Set with the projection.
-  DrawableSize viewport_size;
+  ShaderHandle shader;         // Plain vertices
+  ShaderHandle stroke_shader;  // StrokeVertex, widened on the device
+  // Stage pixels to clip space, and the stroke_device_uniform of the viewport it maps onto;
+  // both set by set_projection.
+  Matrix projection = IDENTITY_MATRIX;
+  std::array<float, 4> device = stroke_device_uniform(0, 0);
   uint32_t mask_level = 0;
   bool high_quality = false;
   MaskMode mask_mode = MaskMode::Draw;
@@ -167,8 +163,13 @@ struct Renderer {
 // renderer. A shader the backend refuses ends the process with its log on standard error.
 Renderer create_renderer(GfxBackend& backend);
 
-// The pipeline of mode at the current mask level (at most MAX_MASK_LEVEL), created on first
-// request and cached for the rest of the run.
-PipelineHandle pipeline_for(Renderer& renderer, StencilMode mode);
+// The pipeline of mode for vertices of format at the current mask level (at most
+// MAX_MASK_LEVEL), created on first request and cached for the rest of the run.
+PipelineHandle pipeline_for(Renderer& renderer, StencilMode mode,
+                            VertexFormat format = VertexFormat::Plain);
+
+// The projection from stage pixels to clip space and the viewport, in framebuffer pixels, that
+// clip space covers: strokes are widened to a least width of that viewport's pixels.
+void set_projection(Renderer& renderer, const Matrix& projection, DrawableSize viewport);
 
 }  // namespace velmora

@@ -2,44 +2,96 @@
 
 namespace velmora {
 
-// stroke: a MeshVertex's direction (xy), half width (z) and cover flag (w). device: framebuffer
-// pixels per clip unit (xy) and the least half width in framebuffer pixels (z). A stroke corner
-// moves out from its centre by its half width, or by as much as puts it the least half width
-// away from the line after the transform. That distance is measured across the transformed
-// line, whose direction is the corner's own direction turned a quarter (the line's tangent
-// for a quad corner, the fan's rim tangent for a round join): per unit of offset it is
-// |det| / |m x tangent|, which is the offset's own stretch under a uniform scale and stays
-// right under skew and uneven scale. A cover corner moves out by what the least stretch in any
-// direction asks for (the smaller singular value), which no stroke corner's offset exceeds.
 const std::string_view VERTEX_SHADER_SOURCE = R"(#version 100
+attribute vec2 pos;
+uniform mat4 mvp;
+varying vec2 local;
+void main() {
+  local = pos;
+  gl_Position = mvp * vec4(pos.x, pos.y, 0.0, 1.0);
+}
+)";
+
+// stroke: a StrokeVertex's direction (xy), half width (z) and role (w, see stroke.h). device:
+// framebuffer pixels per clip unit (xy) and the least half width in framebuffer pixels (z).
+// Offsets are worked out in framebuffer pixels, with m the transform's linear part in them,
+// then added to the transformed centre.
+// - A quad corner moves by m (half width x its normal). Its distance from the line is the part
+//   of that across the transformed tangent t = m x tangent, |det| x half width / |t|; where
+//   that is below the least half width, the corner moves on across t, never along it, so the
+//   line keeps its transformed length.
+// - A rim vertex moves by m (half width x its direction), or, where that stays inside the
+//   circle of the least half width, to that circle at its own angle turned by the rotation of
+//   m (its polar factor), so that a fan stays a fan under mirrors and keeps today's shape under
+//   a uniform scale.
+// - A cover corner is its corner of the device box of the stroke's transformed centre box,
+//   grown by the farthest any vertex moves: sqrt((most stretch x half width)^2 + least^2),
+//   and one pixel more so that a mark on the edge of a triangle lies inside.
+// An exactly singular transform moves nothing, so the stroke marks no pixel.
+const std::string_view STROKE_VERTEX_SHADER_SOURCE = R"(#version 100
 attribute vec2 pos;
 attribute vec4 stroke;
 uniform mat4 mvp;
 uniform vec4 device;
 varying vec2 local;
+float cross2(vec2 a, vec2 b) {
+  return a.x * b.y - a.y * b.x;
+}
+vec2 perp(vec2 v) {
+  return vec2(-v.y, v.x);
+}
 void main() {
   mat2 m = mat2(mvp[0].xy * device.xy, mvp[1].xy * device.xy);
-  float det = abs(m[0][0] * m[1][1] - m[0][1] * m[1][0]);
-  float across = 0.0;
-  if (stroke.w > 0.5) {
+  float det = cross2(m[0], m[1]);
+  float least = device.z;
+  float hw = stroke.z;
+  float role = stroke.w;
+  local = pos;
+  vec4 centre = mvp * vec4(pos.x, pos.y, 0.0, 1.0);
+  if (role > 2.5) {
+    vec2 hi = stroke.xy;
+    vec2 p0 = (mvp * vec4(pos.x, pos.y, 0.0, 1.0)).xy;
+    vec2 p1 = (mvp * vec4(hi.x, pos.y, 0.0, 1.0)).xy;
+    vec2 p2 = (mvp * vec4(hi.x, hi.y, 0.0, 1.0)).xy;
+    vec2 p3 = (mvp * vec4(pos.x, hi.y, 0.0, 1.0)).xy;
+    vec2 lo_box = min(min(p0, p1), min(p2, p3));
+    vec2 hi_box = max(max(p0, p1), max(p2, p3));
     float f = dot(m[0], m[0]) + dot(m[1], m[1]);
     float most = sqrt(0.5 * (f + sqrt(max(f * f - 4.0 * det * det, 0.0))));
-    if (most > 0.0) {
-      across = det / most;
+    float reach = sqrt(most * hw * most * hw + least * least) + 1.0;
+    vec2 grow = vec2(reach) / device.xy;
+    float corner = role - 3.0;
+    vec2 c;
+    c.x = (corner > 0.5 && corner < 2.5) ? hi_box.x + grow.x : lo_box.x - grow.x;
+    c.y = corner > 1.5 ? hi_box.y + grow.y : lo_box.y - grow.y;
+    gl_Position = vec4(c, 0.0, 1.0);
+    return;
+  }
+  vec2 offset = vec2(0.0);
+  if (det != 0.0 && role > 1.5) {
+    offset = m * (stroke.xy * hw);
+    if (length(offset) < least) {
+      vec2 c0 = det > 0.0 ? vec2(m[0].x + m[1].y, m[0].y - m[1].x)
+                          : vec2(m[0].x - m[1].y, m[0].y + m[1].x);
+      vec2 c1 = det > 0.0 ? perp(c0) : -perp(c0);
+      mat2 rotation = mat2(c0, c1) / length(c0);
+      offset = rotation * stroke.xy * least;
     }
-  } else {
-    float along = length(m * vec2(-stroke.y, stroke.x));
-    if (along > 0.0) {
-      across = det / along;
+  } else if (det != 0.0 && role > 0.5) {
+    vec2 n = stroke.xy;
+    offset = m * (n * hw);
+    vec2 t = m * perp(n);
+    float len = length(t);
+    float across = abs(det) * hw / len;
+    if (across < least) {
+      vec2 normal = perp(t) / len;
+      if (cross2(t, m * n) < 0.0) {
+        normal = -normal;
+      }
+      offset += normal * (least - across);
     }
   }
-  float k = stroke.z;
-  if (across > 0.0) {
-    k = max(k, device.z / across);
-  }
-  vec2 p = pos + stroke.xy * k;
-  local = p;
-  gl_Position = mvp * vec4(p.x, p.y, 0.0, 1.0);
+  gl_Position = centre + vec4(offset / device.xy, 0.0, 0.0);
 }
 )";
 
@@ -98,9 +150,11 @@ void main() {
 }
 )";
 
-ShaderDesc renderer_shader_desc() {
+namespace {
+
+ShaderDesc shader_desc(std::string_view vertex_source) {
   ShaderDesc desc;
-  desc.vertex_source = std::string(VERTEX_SHADER_SOURCE);
+  desc.vertex_source = std::string(vertex_source);
   desc.fragment_source = std::string(FRAGMENT_SHADER_SOURCE);
   desc.uniforms = {
       {"mvp", UniformType::Mat4, 1},      {"paint", UniformType::Mat4, 1},
@@ -109,7 +163,19 @@ ShaderDesc renderer_shader_desc() {
       {"device", UniformType::Float4, 1},
   };
   desc.samplers = {"tex"};
-  desc.attributes = {"pos", "stroke"};
+  desc.attributes = {"pos"};
+  return desc;
+}
+
+}  // namespace
+
+ShaderDesc renderer_shader_desc() {
+  return shader_desc(VERTEX_SHADER_SOURCE);
+}
+
+ShaderDesc stroke_shader_desc() {
+  ShaderDesc desc = shader_desc(STROKE_VERTEX_SHADER_SOURCE);
+  desc.attributes.push_back("stroke");
   return desc;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// The one shader of the renderer: GLSL ES 1.00 text for both stages and its declaration.
+// The renderer's two shaders, GLSL ES 1.00 text and declarations: one for plain vertices
+// (fills, glyphs, their covers) and one that widens stroke vertices on the device. They share
+// the fragment stage and the uniform block.
 #include <string_view>
 
 #include "render/gfx.h"
@@ -7,10 +9,13 @@
 namespace velmora {
 
 extern const std::string_view VERTEX_SHADER_SOURCE;
+extern const std::string_view STROKE_VERTEX_SHADER_SOURCE;
 extern const std::string_view FRAGMENT_SHADER_SOURCE;
 
-// Both sources with the uniforms mvp, paint, color, cx_mult, cx_add, params, device (the order
-// of UniformBlock), the sampler tex and the attributes pos and stroke (a MeshVertex).
+// The uniforms mvp, paint, color, cx_mult, cx_add, params, device (the order of UniformBlock)
+// and the sampler tex. The plain shader's one attribute is pos (a Point); the stroke shader
+// reads pos and stroke (a StrokeVertex).
 ShaderDesc renderer_shader_desc();
+ShaderDesc stroke_shader_desc();
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/gfx.h"
+#include "render/offscreen.h"
 #include "render/renderer.h"
 #include "support/gl_context.h"
 #include "support/movie_fixture.h"
@@ -91,17 +92,18 @@ class DrawTest : public testing::Test {
     start(64, 64);
   }
 
-  // With samples > 1 the target is multisampled like the window; stencil_clean() then reads
-  // the resolved stencil, which keeps one sample of each pixel.
+  // With samples > 1 the target is multisampled like the window.
   void start(int width, int height, int samples = 1) {
     target = std::make_unique<GlTarget>(width, height, samples);
     gl = std::make_unique<GlBackend>();
     gl->set_default_framebuffer(target->framebuffer(), width, height);
     recorder = std::make_unique<RecordingBackend>(*gl);
+    zero_stencil_pipeline = {};
     renderer = create_renderer(*recorder);
-    renderer.projection =
-        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1};
-    renderer.viewport_size = DrawableSize{static_cast<float>(width), static_cast<float>(height)};
+    set_projection(
+        renderer,
+        Matrix{2.0f / static_cast<float>(width), 0, 0, -2.0f / static_cast<float>(height), -1, 1},
+        DrawableSize{static_cast<float>(width), static_cast<float>(height)});
   }
 
   // What draw does before the tree: colour and stencil cleared everywhere.
@@ -120,16 +122,76 @@ class DrawTest : public testing::Test {
 
   Rgba8 pixel(int x, int y) const { return target->color_at(x, y); }
 
-  // Every stencil byte of the target is 0: no mark or mask level left behind.
+  // Every stencil byte of the target is 0, in every sample: no mark or mask level left
+  // behind. The resolved stencil keeps one sample of a pixel, so instead a quad over the whole
+  // target paints black wherever the stencil is 0 into a white colour buffer of its own that
+  // shares the target's stencil; a pixel resolves to pure black only when every sample was 0.
+  // The target's colour stays as it is; call it between frames, as it leaves the viewport over
+  // the whole target.
   bool stencil_clean() const {
-    std::vector<uint8_t> values(static_cast<size_t>(target->width()) *
-                                static_cast<size_t>(target->height()));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->read_framebuffer());
+    const int w = target->width();
+    const int h = target->height();
+    GLuint color = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, target->samples() > 1 ? target->samples() : 0,
+                                     GL_RGBA8, w, h);
+    GLuint probe = 0;
+    glGenFramebuffers(1, &probe);
+    glBindFramebuffer(GL_FRAMEBUFFER, probe);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              target->depth_stencil());
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
+
+    // Through the backend, whose state cache must see every change; created on it directly
+    // so that the recorder counts none of it.
+    if (!zero_stencil_pipeline.id) {
+      PipelineDesc desc;
+      desc.shader = renderer.shader;
+      desc.layout = VertexLayout{static_cast<uint32_t>(sizeof(Point)), 2, 0};
+      desc.stencil = StencilState{
+          true, CompareFunc::Equal, StencilOp::Keep, StencilOp::Keep, StencilOp::Keep, 0, 0xFF,
+          0x00};
+      zero_stencil_pipeline = gl->create_pipeline(desc);
+      const Point corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+      const uint32_t indices[6] = {0, 1, 2, 3, 4, 5};
+      whole_target.vertex_buffer =
+          gl->create_buffer(BufferKind::Vertex, std::as_bytes(std::span(corners)));
+      whole_target.index_buffer =
+          gl->create_buffer(BufferKind::Index, std::as_bytes(std::span(indices)));
+    }
+    whole_target.texture = renderer.white_texture;
+    gl->set_default_framebuffer(probe, w, h);
+    gl->begin_default_pass();
+    gl->apply_pipeline(zero_stencil_pipeline);
+    gl->clear(Rgba{1, 1, 1, 1}, std::nullopt);
+    UniformBlock block;
+    block.mvp = mat4_from_matrix(IDENTITY_MATRIX);
+    block.paint = mat4_from_matrix(IDENTITY_MATRIX);
+    block.color = {0, 0, 0, 1};
+    block.cx_mult = {1, 1, 1, 1};
+    gl->apply_bindings(whole_target);
+    gl->apply_uniforms(uniform_bytes(block));
+    gl->draw(0, 6, 1);
+    gl->set_default_framebuffer(target->framebuffer(), w, h);
+
+    // begin_default_pass left the scissor over the whole target and the pipeline every
+    // colour channel writable, so the blit copies everything.
+    const OffscreenFramebuffer resolved = create_offscreen_framebuffer(w, h, 1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, probe);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, target->width(), target->height(), GL_STENCIL_INDEX, GL_UNSIGNED_BYTE,
-                 values.data());
-    for (uint8_t v : values) {
-      if (v != 0) return false;
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    delete_offscreen_framebuffer(resolved);
+    glDeleteFramebuffers(1, &probe);
+    glDeleteRenderbuffers(1, &color);
+    glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer());
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      if (rgba[i] != 0 || rgba[i + 1] != 0 || rgba[i + 2] != 0) return false;
     }
     return true;
   }
@@ -147,6 +209,11 @@ class DrawTest : public testing::Test {
   std::unique_ptr<GlBackend> gl;
   std::unique_ptr<RecordingBackend> recorder;
   Renderer renderer;
+
+ private:
+  // What stencil_clean() draws with, made once per backend.
+  mutable PipelineHandle zero_stencil_pipeline;
+  mutable Bindings whole_target;
 };
 
 // Colour channels each within tolerance.

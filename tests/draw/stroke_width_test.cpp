@@ -1,10 +1,15 @@
 // A stroke is its width times everything down to the framebuffer wide, and never thinner
 // than one framebuffer pixel: hairlines and thin lines under the sprite matrices and the
 // stage's letterbox scale, drawn through the whole frame into single and multisampled targets.
+// Short lines under squashes, flips and mirrors keep their own transformed length: the least
+// width widens them across the line, never along it.
 #include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
@@ -28,8 +33,7 @@ std::vector<Segment> line_through_origin(bool horizontal) {
   return {LineSegment{{0, -L}, {0, L}}};
 }
 
-Character line_character(Kind kind, float width, bool horizontal) {
-  const std::vector<Segment> segments = line_through_origin(horizontal);
+Character line_character(Kind kind, float width, const std::vector<Segment>& segments) {
   if (kind == Kind::Shape) {
     Shape shape;
     PathGroup group;
@@ -70,15 +74,20 @@ class StrokeWidthTest : public test::DrawTest {
   // stage's height and twice as wide, so the stage is letterboxed between black bars and its
   // viewport is not the whole framebuffer.
   void draw_case(const Case& c, int samples) {
-    size = static_cast<int>(STAGE * c.zoom);
-    start(2 * size, size, samples);
     Movie movie;
     movie.stage_width = STAGE;
     movie.stage_height = STAGE;
-    add_character(movie, LINE_ID, line_character(c.kind, c.width, c.horizontal));
-    Matrix m = c.sprite;
-    m.tx = STAGE / 2;
-    m.ty = STAGE / 2;
+    add_character(movie, LINE_ID,
+                  line_character(c.kind, c.width, line_through_origin(c.horizontal)));
+    draw_line(movie, c.sprite, STAGE / 2, STAGE / 2, c.zoom, samples);
+  }
+
+  // The line character in a sprite with that matrix placed at (x, y) on the stage.
+  void draw_line(Movie& movie, Matrix m, float x, float y, float zoom, int samples) {
+    size = static_cast<int>(STAGE * zoom);
+    start(2 * size, size, samples);
+    m.tx = x;
+    m.ty = y;
     add_character(movie, SPRITE_ID, test::sprite(movie, {test::frame({test::place(1, LINE_ID)})}));
     movie.main_timeline =
         test::sprite(movie, {test::frame({test::with_matrix(test::place(1, SPRITE_ID), m)})});
@@ -103,6 +112,50 @@ class StrokeWidthTest : public test::DrawTest {
       }
     }
     return total / 16;
+  }
+
+  // Where coverage within the stage lies relative to a line through centre (framebuffer
+  // pixels, rows from the top) along the unit direction along: its extent along the line and
+  // across it, each from the first to the last pixel touched at all (a tenth covered, one
+  // sample of four), and its coverage summed.
+  struct Extent {
+    float along = 0;
+    float across = 0;
+    float area = 0;
+  };
+  Extent extent_about(Point centre, Point along) const {
+    const int w = target->width();
+    const int h = target->height();
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target->read_framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    float s_min = INFINITY;
+    float s_max = -INFINITY;
+    float r_min = INFINITY;
+    float r_max = -INFINITY;
+    Extent e;
+    for (int y = 0; y < h; ++y) {
+      for (int x = size / 2; x < size / 2 + size; ++x) {
+        const size_t i = (static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w) + x) * 4;
+        const float c = (255.0f - static_cast<float>(rgba[i])) / 255;
+        e.area += c;
+        if (c < 0.1f) continue;
+        const float dx = static_cast<float>(x) + 0.5f - centre.x;
+        const float dy = static_cast<float>(y) + 0.5f - centre.y;
+        const float s = dx * along.x + dy * along.y;
+        const float r = -dx * along.y + dy * along.x;
+        s_min = std::fmin(s_min, s);
+        s_max = std::fmax(s_max, s);
+        r_min = std::fmin(r_min, r);
+        r_max = std::fmax(r_max, r);
+      }
+    }
+    if (s_max >= s_min) {
+      e.along = s_max - s_min + 1;
+      e.across = r_max - r_min + 1;
+    }
+    return e;
   }
 
   DisplayList list;
@@ -140,6 +193,75 @@ TEST_F(StrokeWidthTest, StrokesAreTheirTransformedWidthButAtLeastOneDevicePixel)
       draw_case(c, samples);
       EXPECT_NEAR(width_across(c), c.expected, 0.3f);
       // Every mark the widened stroke made lay inside its cover, which cleared it.
+      EXPECT_TRUE(stencil_clean());
+    }
+  }
+}
+
+// Short lines, both ends on the stage, under transforms that squash, flip or mirror one axis
+// far more than the other. Each comes out as its own transformed line, at least one pixel
+// across: round caps reach half the transformed width past its ends, or half a pixel where
+// that is less, and never stretch along the line. Their covers reach no further than the
+// widened stroke (the stencil is clean after every draw).
+TEST_F(StrokeWidthTest, SquashedAndFlippedShortLinesKeepTheirTransformedLength) {
+  struct ShortCase {
+    const char* what;
+    float width;      // stage pixels in the line's own space
+    Point to;         // the line runs from -to to to in the sprite
+    Matrix sprite;    // the sprite's matrix, placed at the stage's centre
+    float zoom;       // window size over stage size
+    float length;     // framebuffer pixels along the transformed line, caps included
+    float thickness;  // framebuffer pixels across it
+    // How far of each end is thinner than a quarter pixel, where a multisampled target may
+    // have no sample inside.
+    float faint = 0;
+  };
+  // The transformed 45-degree line of y x 0.1, 10 stage px wide at 4x: 40 px by 4 px.
+  const float slant = std::sqrt(40.0f * 40.0f + 4.0f * 4.0f);
+  const ShortCase cases[] = {
+      {"hairline, y x0.02", 0, {5, 0}, scaled(1, 0.02f), 1, 11, 1},
+      {"hairline, y x0.02, stage drawn 4x", 0, {5, 0}, scaled(1, 0.02f), 4, 41, 1},
+      // Its caps are 2 px x 4 wide and squashed to 0.08 px tall: 4 px past each end, all but
+      // their first 1.5 px thinner than a quarter pixel.
+      {"2 px, y x0.02, 4x", 2, {5, 0}, scaled(1, 0.02f), 4, 48, 1, 2.5f},
+      {"2 px, y x-0.02, x mirrored, 4x", 2, {5, 0}, scaled(-1, -0.02f), 4, 48, 1, 2.5f},
+      {"hairline, y x0.001, 4x", 0, {5, 0}, scaled(1, 0.001f), 4, 41, 1},
+      {"hairline, y x-0.001, 4x", 0, {5, 0}, scaled(1, -0.001f), 4, 41, 1},
+      // A flip passing zero leaves a dot of the least width.
+      {"hairline, x x0.001, 4x", 0, {5, 0}, scaled(0.001f, 1), 4, 1, 1},
+      {"hairline, x x-0.001, 4x", 0, {5, 0}, scaled(-0.001f, 1), 4, 1, 1},
+      {"45 degree hairline, y x0.1, 4x", 0, {5, 5}, scaled(1, 0.1f), 4, slant + 1, 1},
+      {"45 degree hairline, y x-0.1, 4x", 0, {5, 5}, scaled(1, -0.1f), 4, slant + 1, 1},
+      // Unsquashed round caps: the half width past each end.
+      {"2 px, 4x", 2, {5, 0}, scaled(1, 1), 4, 48, 8},
+      {"2 px mirrored, 4x", 2, {5, 0}, scaled(-1, 1), 4, 48, 8},
+  };
+  for (const ShortCase& c : cases) {
+    for (const int samples : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << samples << " sample(s)");
+      Movie movie;
+      movie.stage_width = STAGE;
+      movie.stage_height = STAGE;
+      const Point from{-c.to.x, -c.to.y};
+      add_character(movie, LINE_ID,
+                    line_character(Kind::Shape, c.width, {LineSegment{from, c.to}}));
+      // Half a framebuffer pixel off the stage's centre, so the line runs along a pixel centre.
+      const float half = 0.5f / c.zoom;
+      draw_line(movie, c.sprite, STAGE / 2 + half, STAGE / 2 + half, c.zoom, samples);
+      const Matrix& m = c.sprite;
+      Point along{m.a * c.to.x + m.c * c.to.y, m.b * c.to.x + m.d * c.to.y};
+      const float n = std::hypot(along.x, along.y);
+      along = {along.x / n, along.y / n};
+      const auto side = static_cast<float>(size);  // the stage in framebuffer pixels
+      const Point centre{side + 0.5f, side / 2 + 0.5f};
+      const Extent e = extent_about(centre, along);
+      // The whole extent along the line, and the coverage summed over it per pixel of length:
+      // its mean width across, which a streak or a missing piece would change.
+      EXPECT_LE(e.along, c.length + 1.5f);
+      EXPECT_GE(e.along, c.length - 1.5f - (samples > 1 ? 2 * c.faint : 0));
+      EXPECT_NEAR(e.area / e.along, c.thickness, 0.25f + 0.1f * c.thickness);
+      // No pixel across lies further out than a slanted edge's neighbour.
+      EXPECT_LE(e.across, c.thickness + 2);
       EXPECT_TRUE(stencil_clean());
     }
   }

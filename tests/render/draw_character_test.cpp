@@ -305,6 +305,47 @@ TEST_F(DrawTest, BitmapQuadrantsExactWhenNearestAndSmoothedOnlyAtHighQuality) {
   EXPECT_TRUE(stencil_clean());
 }
 
+// A bitmap four texels wide and two tall, each texel 8 px: a fill that maps its rows by its
+// width (or swaps the two) samples the wrong row. Repeating, the fill shows the bitmap again
+// to its right and below; clipped, the edge texels carry on past it.
+TEST_F(DrawTest, NonSquareBitmapMapsItsColumnsByWidthAndRowsByHeight) {
+  // clang-format off
+  const std::array<Rgba8, 8> texels = {{
+      {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
+      {0, 255, 255, 255}, {255, 0, 255, 255}, {0, 0, 0, 255}, {128, 128, 128, 255},
+  }};
+  // clang-format on
+  std::pmr::vector<uint8_t> rgba;
+  for (const Rgba8& t : texels) rgba.insert(rgba.end(), t.begin(), t.end());
+  const Bitmap bitmap{rgba, 4, 2};
+  struct Case {
+    const char* what;
+    bool repeating;
+    float width;  // of the filled rectangle from (0, 0), in pixels
+    float height;
+  };
+  const Case cases[] = {{"repeating", true, 64, 32}, {"clipped", false, 48, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(64, 64);
+    Shape shape = solid_rect(WHITE, 0, 0, c.width, c.height);
+    shape.groups[0].fills[0].style = BitmapFill{5, Matrix{8, 0, 0, 8, 0, 0}, c.repeating, false};
+    const Movie movie = movie_of({{1, shape}, {5, bitmap}});
+    begin_frame(WHITE);
+    draw_character(renderer, movie, shape_key(1), IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, {});
+    end_frame();
+    // Every texel's centre, then past the bitmap's right and bottom edges.
+    for (int y = 4; y < static_cast<int>(c.height); y += 8) {
+      for (int x = 4; x < static_cast<int>(c.width); x += 8) {
+        const int column = c.repeating ? (x / 8) % 4 : std::min(x / 8, 3);
+        const int row = c.repeating ? (y / 8) % 2 : std::min(y / 8, 1);
+        EXPECT_EQ(pixel(x, y), texels[static_cast<size_t>(row * 4 + column)]) << x << ", " << y;
+      }
+    }
+    EXPECT_TRUE(stencil_clean());
+  }
+}
+
 TEST_F(DrawTest, OneGlyphMeshTakesEachOverrideColour) {
   const Movie movie = movie_of({{2, square_font()}});
   const Matrix m = concat_matrix(translation_matrix(16, 48), scale_matrix(1 / 32.0f, 1 / 32.0f));

@@ -36,8 +36,8 @@ class GlRenderTest : public testing::Test {
     backend = dialect ? std::make_unique<GlBackend>(*dialect) : std::make_unique<GlBackend>();
     backend->set_default_framebuffer(target->framebuffer(), width, height);
     renderer = create_renderer(*backend);
-    renderer.projection = pixel_projection(width, height);
-    renderer.viewport_size = DrawableSize{static_cast<float>(width), static_cast<float>(height)};
+    set_projection(renderer, pixel_projection(width, height),
+                   DrawableSize{static_cast<float>(width), static_cast<float>(height)});
   }
 
   // Begins the pass and clears colour and stencil everywhere, as a frame does.
@@ -53,18 +53,15 @@ class GlRenderTest : public testing::Test {
     target->resolve();
   }
 
-  // Fill vertices at the points, one index each.
+  // Plain vertices at the points, one index each.
   Bindings upload(const std::vector<Point>& points, TextureHandle texture = {}) {
-    std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
-    for (const Point p : points) {
-      indices.push_back(static_cast<uint32_t>(vertices.size()));
-      vertices.push_back(MeshVertex{p, Point{}, 0, 0});
-    }
-    return upload(vertices, indices, texture);
+    for (size_t i = 0; i < points.size(); ++i) indices.push_back(static_cast<uint32_t>(i));
+    return upload(points, indices, texture);
   }
 
-  Bindings upload(const std::vector<MeshVertex>& vertices, const std::vector<uint32_t>& indices,
+  template <typename Vertex>
+  Bindings upload(const std::vector<Vertex>& vertices, const std::vector<uint32_t>& indices,
                   TextureHandle texture = {}) {
     Bindings b;
     b.vertex_buffer =
@@ -76,8 +73,8 @@ class GlRenderTest : public testing::Test {
 
   // One pass as character drawing issues it.
   void pass(StencilMode mode, const Bindings& bindings, const UniformBlock& block, uint32_t first,
-            uint32_t count) {
-    backend->apply_pipeline(pipeline_for(renderer, mode));
+            uint32_t count, VertexFormat format = VertexFormat::Plain) {
+    backend->apply_pipeline(pipeline_for(renderer, mode, format));
     backend->apply_bindings(bindings);
     backend->apply_uniforms(uniform_bytes(block));
     backend->draw(first, count, 1);
@@ -93,7 +90,7 @@ class GlRenderTest : public testing::Test {
     u.cx_mult = {1, 1, 1, 1};
     u.cx_add = {0, 0, 0, 0};
     u.params = {kind, spread, focal, 0};
-    u.device = stroke_device_uniform(renderer);
+    u.device = renderer.device;
     return u;
   }
 

@@ -18,22 +18,26 @@ class MeshDrawing : public GlRenderTest {
  protected:
   // Uploads the builder and issues the passes of every solid command for the mask mode.
   void draw(const MeshBuilder& b) {
-    const Bindings bindings = upload(b.vertices, b.indices);
+    const Bindings plain = upload(b.vertices, b.indices);
+    const Bindings strokes = upload(b.stroke_vertices, b.indices);
     for (const MeshCommand& c : b.commands) {
       const Rgba color = std::get<SolidFill>(c.style).color;
       const UniformBlock u = block(color);
+      const bool stroke = c.stencil_mode == StencilMode::Stroke;
+      const VertexFormat f = stroke ? VertexFormat::Stroke : VertexFormat::Plain;
+      const Bindings& bindings = stroke ? strokes : plain;
       switch (renderer.mask_mode) {
         case MaskMode::Draw:
-          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count);
-          pass(StencilMode::Cover, bindings, u, c.cover_first, c.cover_count);
+          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count, f);
+          pass(StencilMode::Cover, bindings, u, c.cover_first, c.cover_count, f);
           break;
         case MaskMode::Write:
-          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count);
-          pass(StencilMode::MaskPush, bindings, u, c.cover_first, c.cover_count);
-          pass(StencilMode::MaskClean, bindings, u, c.cover_first, c.cover_count);
+          pass(c.stencil_mode, bindings, u, c.fill_first, c.fill_count, f);
+          pass(StencilMode::MaskPush, bindings, u, c.cover_first, c.cover_count, f);
+          pass(StencilMode::MaskClean, bindings, u, c.cover_first, c.cover_count, f);
           break;
         case MaskMode::Erase:
-          pass(StencilMode::MaskPop, bindings, u, c.cover_first, c.cover_count);
+          pass(StencilMode::MaskPop, bindings, u, c.cover_first, c.cover_count, f);
           break;
       }
     }
@@ -116,13 +120,13 @@ TEST_F(MeshDrawing, StrokeFansThroughIndicesGiveTheSamePixels) {
     const MeshBuilder shared = build_mesh(std::span(&group, 1));
     ASSERT_EQ(shared.commands.size(), 1u);
     MeshBuilder separate = shared;
-    separate.vertices.clear();
+    separate.stroke_vertices.clear();
     separate.indices.clear();
     for (const uint32_t index : shared.indices) {
-      separate.indices.push_back(static_cast<uint32_t>(separate.vertices.size()));
-      separate.vertices.push_back(shared.vertices[index]);
+      separate.indices.push_back(static_cast<uint32_t>(separate.stroke_vertices.size()));
+      separate.stroke_vertices.push_back(shared.stroke_vertices[index]);
     }
-    EXPECT_LT(shared.vertices.size() * 2, separate.vertices.size());
+    EXPECT_LT(shared.stroke_vertices.size() * 2, separate.stroke_vertices.size());
 
     std::vector<Bytes4> pixels[2];
     for (int k = 0; k < 2; ++k) {

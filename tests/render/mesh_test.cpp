@@ -21,21 +21,39 @@ std::vector<Point> cover_quad(float x0, float y0, float x1, float y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
 }
 
-// The triangle corners as drawn under a transform that widens nothing: each index's vertex
-// moved out from its centre by its half width.
+// Where a stroke vertex lies under a transform that widens nothing: moved out from its centre
+// by its half width, or, for a cover corner, its corner of the centre box grown by it.
+Point unwidened(const StrokeVertex& v) {
+  if (v.role < STROKE_COVER) {
+    return {v.pos.x + v.direction.x * v.half_width, v.pos.y + v.direction.y * v.half_width};
+  }
+  const int corner = static_cast<int>(v.role - STROKE_COVER);
+  const bool max_x = corner == 1 || corner == 2;
+  const bool max_y = corner >= 2;
+  return {max_x ? v.direction.x + v.half_width : v.pos.x - v.half_width,
+          max_y ? v.direction.y + v.half_width : v.pos.y - v.half_width};
+}
+
+// The triangle corners of every command in index order, each from the vertex list of its
+// kind (plain for fills, stroke vertices unwidened for strokes).
 std::vector<Point> corners(const MeshBuilder& b) {
   std::vector<Point> out;
-  for (const uint32_t index : b.indices) {
-    const MeshVertex& v = b.vertices.at(index);
-    out.push_back({v.pos.x + v.direction.x * v.half_width, v.pos.y + v.direction.y * v.half_width});
+  for (const MeshCommand& c : b.commands) {
+    for (uint32_t i = c.fill_first; i < c.cover_first + c.cover_count; ++i) {
+      const uint32_t index = b.indices.at(i);
+      out.push_back(c.stencil_mode == StencilMode::Stroke ? unwidened(b.stroke_vertices.at(index))
+                                                          : b.vertices.at(index));
+    }
   }
   return out;
 }
 
-// The vertices of the triangle corners, as stored.
-std::vector<MeshVertex> corner_vertices(const MeshBuilder& b, uint32_t first, uint32_t count) {
-  std::vector<MeshVertex> out;
-  for (uint32_t i = first; i < first + count; ++i) out.push_back(b.vertices.at(b.indices.at(i)));
+// The stroke vertices of the triangle corners, as stored.
+std::vector<StrokeVertex> corner_vertices(const MeshBuilder& b, uint32_t first, uint32_t count) {
+  std::vector<StrokeVertex> out;
+  for (uint32_t i = first; i < first + count; ++i) {
+    out.push_back(b.stroke_vertices.at(b.indices.at(i)));
+  }
   return out;
 }
 
@@ -55,21 +73,22 @@ PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = 
 void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
   const std::vector<Point> all = corners(b);
   ASSERT_LE(first + 36, all.size());
-  const std::vector<MeshVertex> stored = corner_vertices(b, static_cast<uint32_t>(first), 36);
+  const std::vector<StrokeVertex> stored = corner_vertices(b, static_cast<uint32_t>(first), 36);
   for (unsigned k = 0; k < 12; ++k) {
     SCOPED_TRACE(testing::Message() << "fan at " << t.x << "," << t.y << " step " << k);
     const Point* tri = &all[first + 3 * k];
     EXPECT_EQ(tri[0], t);
     EXPECT_EQ(stored[3 * k].direction, (Point{0, 0}));
+    EXPECT_EQ(stored[3 * k].role, STROKE_CENTRE);
     for (unsigned j = 0; j < 2; ++j) {
       const double a = (k + j) / 12.0 * 2 * std::numbers::pi;
       EXPECT_NEAR(tri[1 + j].x, t.x + hw * std::cos(a), 1e-5);
       EXPECT_NEAR(tri[1 + j].y, t.y + hw * std::sin(a), 1e-5);
-      const MeshVertex& rim = stored[3 * k + 1 + j];
+      const StrokeVertex& rim = stored[3 * k + 1 + j];
       EXPECT_EQ(rim.pos, t);
       EXPECT_NEAR(rim.direction.x, std::cos(a), 1e-6);
       EXPECT_NEAR(rim.direction.y, std::sin(a), 1e-6);
-      EXPECT_EQ(rim.cover, 0);
+      EXPECT_EQ(rim.role, STROKE_RIM);
     }
   }
 }
@@ -117,8 +136,9 @@ TEST(MeshBuilding, SquareIsAFanFromItsFirstCorner) {
   };
   // clang-format on
   EXPECT_EQ(corners(b), expected);
-  // Fills, cover included, are never widened.
-  for (const MeshVertex& v : b.vertices) EXPECT_EQ(v, (MeshVertex{v.pos, Point{}, 0, 0}));
+  // Fills, cover included, are plain positions: nothing of them is widened.
+  EXPECT_EQ(b.vertices.size(), 18u);
+  EXPECT_TRUE(b.stroke_vertices.empty());
 }
 
 TEST(MeshBuilding, CommandsFollowOnWithoutGaps) {
@@ -153,11 +173,14 @@ TEST(MeshBuilding, EmptyRegionsLeaveNoTrace) {
     SCOPED_TRACE(c.what);
     add_fill_path(b, SolidFill{}, c.segments);
     EXPECT_EQ(corners(b), corners(before));
+    EXPECT_EQ(b.vertices, before.vertices);
+    EXPECT_EQ(b.indices, before.indices);
     EXPECT_EQ(b.commands.size(), before.commands.size());
 
     const PathGroup g = stroke_group(2, c.segments);
     const MeshBuilder s = build_mesh(std::span(&g, 1));
     EXPECT_TRUE(s.vertices.empty());
+    EXPECT_TRUE(s.stroke_vertices.empty());
     EXPECT_TRUE(s.indices.empty());
     EXPECT_TRUE(s.commands.empty());
   }
@@ -196,21 +219,22 @@ TEST(MeshBuilding, StrokesKeepTheirWidthAndCarryDirectionsToWiden) {
               (std::vector<Point>{{0, hw}, {4, hw}, {4, -hw}, {0, hw}, {4, -hw}, {0, -hw}}));
     const Point up{0, 1};
     const Point down{0, -1};
-    EXPECT_EQ(corner_vertices(b, 0, 6), (std::vector<MeshVertex>{{{0, 0}, up, hw, 0},
-                                                                 {{4, 0}, up, hw, 0},
-                                                                 {{4, 0}, down, hw, 0},
-                                                                 {{0, 0}, up, hw, 0},
-                                                                 {{4, 0}, down, hw, 0},
-                                                                 {{0, 0}, down, hw, 0}}));
+    const float side = STROKE_SIDE;
+    EXPECT_EQ(corner_vertices(b, 0, 6), (std::vector<StrokeVertex>{{{0, 0}, up, hw, side},
+                                                                   {{4, 0}, up, hw, side},
+                                                                   {{4, 0}, down, hw, side},
+                                                                   {{0, 0}, up, hw, side},
+                                                                   {{4, 0}, down, hw, side},
+                                                                   {{0, 0}, down, hw, side}}));
     expect_round_fan(b, 6, {0, 0}, hw);
     EXPECT_EQ(slice(b, b.commands[0].cover_first, 6), cover_quad(-hw, -hw, 4 + hw, hw));
     EXPECT_EQ(corner_vertices(b, b.commands[0].cover_first, 6),
-              (std::vector<MeshVertex>{{{0, 0}, {-1, -1}, hw, 1},
-                                       {{4, 0}, {1, -1}, hw, 1},
-                                       {{4, 0}, {1, 1}, hw, 1},
-                                       {{0, 0}, {-1, -1}, hw, 1},
-                                       {{4, 0}, {1, 1}, hw, 1},
-                                       {{0, 0}, {-1, 1}, hw, 1}}));
+              (std::vector<StrokeVertex>{{{0, 0}, {4, 0}, hw, STROKE_COVER},
+                                         {{0, 0}, {4, 0}, hw, STROKE_COVER + 1},
+                                         {{0, 0}, {4, 0}, hw, STROKE_COVER + 2},
+                                         {{0, 0}, {4, 0}, hw, STROKE_COVER},
+                                         {{0, 0}, {4, 0}, hw, STROKE_COVER + 2},
+                                         {{0, 0}, {4, 0}, hw, STROKE_COVER + 3}}));
   }
 }
 
@@ -297,6 +321,7 @@ TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
   const std::vector<PathGroup> groups = {stroke_group(2, curves)};
   const MeshBuilder b = build_mesh(groups);
   EXPECT_TRUE(b.vertices.empty());
+  EXPECT_TRUE(b.stroke_vertices.empty());
   EXPECT_TRUE(b.indices.empty());
   EXPECT_TRUE(b.commands.empty());
 

@@ -9,32 +9,41 @@ namespace {
 
 using test::FakeBackend;
 
-TEST(Renderer, CreatesShaderAndWhiteTextureWithFreshState) {
+TEST(Renderer, CreatesShadersAndWhiteTextureWithFreshState) {
   FakeBackend backend;
   Renderer r = create_renderer(backend);
-  ASSERT_EQ(backend.shaders.size(), 1u);
-  const ShaderDesc& desc = backend.shaders[0];
-  const std::vector<std::pair<std::string, UniformType>> expected = {
-      {"mvp", UniformType::Mat4},      {"paint", UniformType::Mat4},
-      {"color", UniformType::Float4},  {"cx_mult", UniformType::Float4},
-      {"cx_add", UniformType::Float4}, {"params", UniformType::Float4},
-      {"device", UniformType::Float4},
-  };
-  ASSERT_EQ(desc.uniforms.size(), expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(desc.uniforms[i].name, expected[i].first);
-    EXPECT_EQ(desc.uniforms[i].type, expected[i].second);
-    EXPECT_EQ(desc.uniforms[i].array_count, 1u);
+  // The plain shader reads positions only, the stroke shader stroke vertices; both take the
+  // same block and fragment stage.
+  ASSERT_EQ(backend.shaders.size(), 2u);
+  const std::vector<std::string> attributes[2] = {{"pos"}, {"pos", "stroke"}};
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const ShaderDesc& desc = backend.shaders[s];
+    const std::vector<std::pair<std::string, UniformType>> expected = {
+        {"mvp", UniformType::Mat4},      {"paint", UniformType::Mat4},
+        {"color", UniformType::Float4},  {"cx_mult", UniformType::Float4},
+        {"cx_add", UniformType::Float4}, {"params", UniformType::Float4},
+        {"device", UniformType::Float4},
+    };
+    ASSERT_EQ(desc.uniforms.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(desc.uniforms[i].name, expected[i].first);
+      EXPECT_EQ(desc.uniforms[i].type, expected[i].second);
+      EXPECT_EQ(desc.uniforms[i].array_count, 1u);
+    }
+    EXPECT_EQ(desc.samplers, std::vector<std::string>{"tex"});
+    EXPECT_EQ(desc.attributes, attributes[s]);
+    EXPECT_EQ(desc.vertex_source.rfind("#version 100\n", 0), 0u);
+    EXPECT_EQ(desc.fragment_source, backend.shaders[0].fragment_source);
+    EXPECT_EQ(desc.fragment_source.rfind("#version 100\n", 0), 0u);
   }
-  EXPECT_EQ(desc.samplers, std::vector<std::string>{"tex"});
-  EXPECT_EQ(desc.attributes, (std::vector<std::string>{"pos", "stroke"}));
-  EXPECT_EQ(desc.vertex_source.rfind("#version 100\n", 0), 0u);
-  EXPECT_EQ(desc.fragment_source.rfind("#version 100\n", 0), 0u);
+  EXPECT_NE(backend.shaders[0].vertex_source, backend.shaders[1].vertex_source);
 
   ASSERT_EQ(backend.textures.size(), 1u);
   EXPECT_EQ(backend.textures[0], (std::vector<uint8_t>{255, 255, 255, 255}));
   EXPECT_EQ(r.white_texture, TextureHandle{1});
   EXPECT_EQ(r.shader, ShaderHandle{1});
+  EXPECT_EQ(r.stroke_shader, ShaderHandle{2});
   EXPECT_EQ(r.backend, &backend);
   EXPECT_EQ(r.projection, IDENTITY_MATRIX);
   EXPECT_EQ(r.mask_level, 0u);
@@ -80,16 +89,31 @@ TEST(Renderer, PipelineCacheCreatesOnePipelinePerModeAndLevel) {
   EXPECT_TRUE(backend.applied_pipelines.empty());
 }
 
-TEST(Renderer, EveryPipelineSharesLayoutBlendAndShader) {
+TEST(Renderer, EveryPipelineOfAFormatSharesLayoutAndShaderAndAllShareBlend) {
   FakeBackend backend;
   Renderer r = create_renderer(backend);
   r.mask_level = 127;
   for (uint8_t m = 0; m < 7; ++m) pipeline_for(r, static_cast<StencilMode>(m));
-  ASSERT_EQ(backend.pipelines.size(), 7u);
-  for (const PipelineDesc& p : backend.pipelines) {
-    EXPECT_EQ(p.shader, r.shader);
-    // pos at 0, then direction, half width and cover flag as one attribute at 8.
-    EXPECT_EQ(p.layout, (VertexLayout{24, 2, 0, 4, 8}));
+  for (uint8_t m = 0; m < 7; ++m) {
+    pipeline_for(r, static_cast<StencilMode>(m), VertexFormat::Stroke);
+  }
+  // The same mode for the other format is a pipeline of its own.
+  EXPECT_NE(pipeline_for(r, StencilMode::Cover),
+            pipeline_for(r, StencilMode::Cover, VertexFormat::Stroke));
+  ASSERT_EQ(backend.pipelines.size(), 14u);
+  for (size_t i = 0; i < backend.pipelines.size(); ++i) {
+    const PipelineDesc& p = backend.pipelines[i];
+    if (i < 7) {
+      EXPECT_EQ(p.shader, r.shader);
+      // Two floats of position, nothing else.
+      EXPECT_EQ(p.layout, (VertexLayout{8, 2, 0, 0, 0}));
+    } else {
+      EXPECT_EQ(p.shader, r.stroke_shader);
+      // pos at 0, then direction, half width and role as one attribute at 8.
+      EXPECT_EQ(p.layout, (VertexLayout{24, 2, 0, 4, 8}));
+      EXPECT_EQ(p.stencil, backend.pipelines[i - 7].stencil);
+      EXPECT_EQ(p.color_write, backend.pipelines[i - 7].color_write);
+    }
     EXPECT_EQ(p.blend, (BlendState{true, BlendFactor::One, BlendFactor::OneMinusSrcAlpha,
                                    BlendFactor::One, BlendFactor::OneMinusSrcAlpha}));
     EXPECT_TRUE(p.stencil.enabled);
@@ -99,6 +123,16 @@ TEST(Renderer, EveryPipelineSharesLayoutBlendAndShader) {
   // At the deepest level the mark bit and the level still share the byte without overlap.
   EXPECT_EQ(backend.pipelines[static_cast<size_t>(StencilMode::Cover)].stencil.reference, 0xFF);
   EXPECT_EQ(backend.pipelines[static_cast<size_t>(StencilMode::Fill)].stencil.reference, 0x7F);
+}
+
+// The stroke shader's measure of a framebuffer pixel comes with the projection it belongs to.
+TEST(Renderer, SetProjectionSetsTheViewportMeasureWithIt) {
+  FakeBackend backend;
+  Renderer r = create_renderer(backend);
+  const Matrix projection{2.0f / 550, 0, 0, -2.0f / 400, -1, 1};
+  set_projection(r, projection, DrawableSize{1100, 800});
+  EXPECT_EQ(r.projection, projection);
+  EXPECT_EQ(r.device, (std::array<float, 4>{550, 400, STROKE_MIN_WIDTH / 2, 0}));
 }
 
 TEST(Renderer, Mat4FromMatrixIsColumnMajor) {

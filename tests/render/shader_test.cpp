@@ -5,10 +5,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "gl_fixture.h"
 #include "render/gfx.h"
+#include "render/mesh.h"
 #include "render/renderer.h"
+#include "support/movie_fixture.h"
 
 namespace velmora {
 namespace {
@@ -362,6 +365,29 @@ TEST_F(LegacyContext, Glsl120FormDrawsLikeTheCoreOne) {
   end_frame();
   EXPECT_TRUE(near(target->color_at(32, 32), Bytes4{255, 128, 128, 255}, 1));
   EXPECT_EQ(target->color_at(4, 4), (Bytes4{255, 255, 255, 255}));
+  EXPECT_EQ(target->stencil_at(32, 32), 0);
+}
+
+TEST_F(LegacyContext, Glsl120StrokeShaderWidensLikeTheCoreOne) {
+  PathGroup group;
+  test::add_stroke(group, LineStyle{Rgba{0, 0, 1, 1}, 4}, {LineSegment{{16, 32}, {48, 32}}});
+  const MeshBuilder b = build_mesh(std::span(&group, 1));
+  ASSERT_EQ(b.commands.size(), 1u);
+  const MeshCommand& c = b.commands[0];
+  const Bindings mesh = upload(b.stroke_vertices, b.indices);
+  begin_frame(Rgba{1, 1, 1, 1});
+  pass(StencilMode::Stroke, mesh, block(Rgba{0, 0, 1, 1}), c.fill_first, c.fill_count,
+       VertexFormat::Stroke);
+  pass(StencilMode::Cover, mesh, block(Rgba{0, 0, 1, 1}), c.cover_first, c.cover_count,
+       VertexFormat::Stroke);
+  end_frame();
+  // 4 px wide, with round caps 2 px past either end.
+  for (const auto& [x, y] : {std::pair{32, 30}, std::pair{32, 33}, std::pair{15, 32}}) {
+    EXPECT_EQ(target->color_at(x, y), (Bytes4{0, 0, 255, 255})) << x << ", " << y;
+  }
+  for (const auto& [x, y] : {std::pair{32, 35}, std::pair{32, 28}, std::pair{13, 32}}) {
+    EXPECT_EQ(target->color_at(x, y), (Bytes4{255, 255, 255, 255})) << x << ", " << y;
+  }
   EXPECT_EQ(target->stencil_at(32, 32), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,15 +30,12 @@ std::string describe(const char* what, uint64_t got, uint64_t bound) {
   return std::string(what) + ": " + std::to_string(got) + " against " + std::to_string(bound);
 }
 
-// Commands draw ranges of the index list, and every index names a vertex; either past its end
-// would make the GPU read beyond its buffer.
+// Commands draw ranges of the index list, and every index a command draws names a vertex of
+// its own list (stroke vertices for a stroke, plain ones otherwise); either past its end would
+// make the GPU read beyond its buffer.
 FuzzFault check_mesh(const MeshBuilder& mesh) {
-  const uint64_t vertices = mesh.vertices.size();
   const uint64_t indices = mesh.indices.size();
   if (indices > MAX_MESH_VERTICES) return describe("indices", indices, MAX_MESH_VERTICES);
-  for (const uint32_t index : mesh.indices) {
-    if (index >= vertices) return describe("index", index, vertices);
-  }
   for (const MeshCommand& command : mesh.commands) {
     if (command.fill_count == 0 || command.fill_count % 3 != 0) {
       return describe("fill count", command.fill_count, 3);
@@ -48,6 +46,15 @@ FuzzFault check_mesh(const MeshBuilder& mesh) {
     if (uint64_t{command.cover_first} + command.cover_count > indices) {
       return describe("cover range end", uint64_t{command.cover_first} + command.cover_count,
                       indices);
+    }
+    const uint64_t vertices = command.stencil_mode == StencilMode::Stroke
+                                  ? mesh.stroke_vertices.size()
+                                  : mesh.vertices.size();
+    for (const auto& [first, count] : {std::pair{command.fill_first, command.fill_count},
+                                       std::pair{command.cover_first, command.cover_count}}) {
+      for (uint32_t i = first; i < first + count; ++i) {
+        if (mesh.indices[i] >= vertices) return describe("index", mesh.indices[i], vertices);
+      }
     }
   }
   return std::nullopt;

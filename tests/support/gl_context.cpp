@@ -17,6 +17,7 @@ bool make_legacy_gl_context_current(std::string& error) {
 GlTarget::GlTarget(int width, int height, int samples)
     : width_(width),
       height_(height),
+      samples_(samples),
       draw_(create_offscreen_framebuffer(width, height, samples)),
       read_(samples > 1 ? create_offscreen_framebuffer(width, height, 1) : draw_) {}
 

@@ -32,6 +32,9 @@ class GlTarget {
   uint32_t read_framebuffer() const { return read_.framebuffer; }
   int width() const { return width_; }
   int height() const { return height_; }
+  int samples() const { return samples_; }
+  // The renderbuffer that holds the target's depth and stencil, every sample of it.
+  uint32_t depth_stencil() const { return draw_.depth_stencil; }
 
   // Copies colour and stencil of a multisampled target into the image the probes read.
   void resolve();
@@ -43,6 +46,7 @@ class GlTarget {
  private:
   int width_ = 0;
   int height_ = 0;
+  int samples_ = 1;
   OffscreenFramebuffer draw_;
   OffscreenFramebuffer read_;  // draw_ itself when single-sampled
 };
