@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +105,13 @@ void BM_ParseTags(benchmark::State& state) {
 
 constexpr std::string_view FRESH_LOAD = "--fresh-load";
 
+// The CPU time of the whole process, the kernel's share (its page faults) included.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // The whole movie of that scale as a CWS file in a folder of its own, written on first use.
 const std::filesystem::path& movie_file(int64_t scale) {
   static std::map<int64_t, std::pair<test::TempDir, std::filesystem::path>> files;
@@ -117,8 +125,9 @@ const std::filesystem::path& movie_file(int64_t scale) {
 
 // The child: reads the file, then with "zlib" inflates its body with zlib's uncompress into a
 // buffer of the size the header states (the reference), or with "load" opens the container and
-// loads the Movie as start-up does; reports the monotonic moments it reached each step and its
-// peak resident memory.
+// loads the Movie as start-up does; reports the monotonic moments it reached each step, the
+// process's CPU time at the last three (a figure that other work on the machine does not
+// stretch) and its peak resident memory.
 int run_fresh_load(std::string_view what, const char* path) {
   const double started = bench::monotonic_seconds();
   auto file = read_file(path);
@@ -127,6 +136,9 @@ int run_fresh_load(std::string_view what, const char* path) {
     return 1;
   }
   const double read = bench::monotonic_seconds();
+  const double read_cpu = cpu_seconds();
+  double inflated_cpu = read_cpu;
+  double parsed_cpu = read_cpu;
   double inflated = read;
   double parsed = read;
   if (what == "zlib") {
@@ -142,6 +154,7 @@ int run_fresh_load(std::string_view what, const char* path) {
     }
     *file = {};
     inflated = parsed = bench::monotonic_seconds();
+    inflated_cpu = parsed_cpu = cpu_seconds();
     benchmark::DoNotOptimize(body.get());
   } else {
     auto body = open_swf_container(*file);
@@ -151,6 +164,7 @@ int run_fresh_load(std::string_view what, const char* path) {
     }
     *file = {};  // as start-up drops the file once it is inflated
     inflated = bench::monotonic_seconds();
+    inflated_cpu = cpu_seconds();
     const auto& bytes = std::get<SwfBody>(body);
     auto header = read_swf_header(bytes);
     if (auto* error = std::get_if<LoadError>(&header)) {
@@ -165,12 +179,14 @@ int run_fresh_load(std::string_view what, const char* path) {
       return 1;
     }
     parsed = bench::monotonic_seconds();
+    parsed_cpu = cpu_seconds();
     benchmark::DoNotOptimize(std::get<std::shared_ptr<const Movie>>(movie).get());
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const double moments[] = {started, read, inflated, parsed,
-                            static_cast<double>(usage.ru_maxrss) * 1024};
+  const double moments[] = {
+      started,  read,         inflated,   parsed,
+      read_cpu, inflated_cpu, parsed_cpu, static_cast<double>(usage.ru_maxrss) * 1024};
   return bench::write_child_report(moments) ? 0 : 1;
 }
 
@@ -178,6 +194,8 @@ struct FreshLoad {
   double read = 0;
   double inflate = 0;
   double parse = 0;
+  double inflate_cpu = 0;
+  double parse_cpu = 0;
   double peak_bytes = 0;
 };
 
@@ -186,9 +204,9 @@ std::variant<FreshLoad, std::string> fresh_load(const std::string& what,
   const std::string args[] = {std::string(FRESH_LOAD), what, file.string()};
   bench::ChildReport report = bench::run_child(args);
   if (!report.error.empty()) return report.error;
-  if (report.values.size() != 5) return std::string("the child reported nothing");
+  if (report.values.size() != 8) return std::string("the child reported nothing");
   const std::vector<double>& m = report.values;
-  return FreshLoad{m[1] - m[0], m[2] - m[1], m[3] - m[2], m[4]};
+  return FreshLoad{m[1] - m[0], m[2] - m[1], m[3] - m[2], m[5] - m[4], m[6] - m[5], m[7]};
 }
 
 // One child reads the file and inflates its body with zlib alone, the next reads, opens and
@@ -218,8 +236,11 @@ void BM_FreshLoad(benchmark::State& state) {
     const FreshLoad& fb = std::get<FreshLoad>(b);
     zlib.read += fa.read;
     zlib.inflate += fa.inflate;
+    zlib.inflate_cpu += fa.inflate_cpu;
     load.inflate += fb.inflate;
     load.parse += fb.parse;
+    load.inflate_cpu += fb.inflate_cpu;
+    load.parse_cpu += fb.parse_cpu;
     load.peak_bytes = std::max(load.peak_bytes, fb.peak_bytes);
   }
   const auto per_sample_ms = [](double seconds) {
@@ -232,6 +253,7 @@ void BM_FreshLoad(benchmark::State& state) {
   state.counters["parse_ms"] = per_sample_ms(load.parse);
   state.counters["inflate_parse_ms"] = per_sample_ms(load.inflate + load.parse);
   state.counters["fresh_ratio"] = (load.inflate + load.parse) / zlib.inflate;
+  state.counters["fresh_cpu_ratio"] = (load.inflate_cpu + load.parse_cpu) / zlib.inflate_cpu;
   state.counters["tag_MB"] = tag_bytes / 1e6;
   // The whole process at its peak, the file, the body and the Movie included.
   state.counters["load_peak_MB"] = load.peak_bytes / 1e6;
