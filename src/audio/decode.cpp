@@ -50,6 +50,20 @@ size_t mp3_sample_bound(size_t bytes) {
   return bytes * MP3_MAX_SAMPLES_PER_BYTE;
 }
 
+// A NaN or infinite sample would spoil every sound mixed with it (and the frames around it);
+// damaged data decodes to silence there instead. Every sample is stored, not only the replaced
+// ones, and in blocks of eight, so that the compiler vectorises the pass even at -O2.
+void zero_non_finite(std::span<float> samples) {
+  constexpr size_t BLOCK = 8;
+  float* s = samples.data();
+  const size_t n = samples.size();
+  size_t i = 0;
+  for (; i + BLOCK <= n; i += BLOCK) {
+    for (size_t k = 0; k < BLOCK; ++k) s[i + k] = std::isfinite(s[i + k]) ? s[i + k] : 0.0f;
+  }
+  for (; i < n; ++i) s[i] = std::isfinite(s[i]) ? s[i] : 0.0f;
+}
+
 }  // namespace
 
 std::vector<float> decode_pcm(std::span<const uint8_t> data, bool is_16bit) {
@@ -100,6 +114,8 @@ std::optional<std::vector<float>> decode_mp3(std::span<const uint8_t> data, size
     const size_t count = std::min(bytes / sizeof(float), limit - samples.size());
     const auto* decoded = reinterpret_cast<const float*>(audio);
     samples.insert(samples.end(), decoded, decoded + count);
+    // While the frame is still in the cache, not in a second pass over the whole sound.
+    zero_non_finite(std::span<float>(samples).last(count));
   }
   return samples;
 }
@@ -126,11 +142,7 @@ std::optional<DecodedSound> decode_sound(const Sound& sound) {
   }
   if (!samples) return std::nullopt;
   if (samples->size() > valid) samples->resize(valid);
-  // A NaN or infinite sample would spoil every sound mixed with it (and the frames around it);
-  // damaged data decodes to silence there instead.
-  for (float& sample : *samples) {
-    if (!std::isfinite(sample)) sample = 0.0f;
-  }
+  if (sound.format != SoundFormat::Mp3) zero_non_finite(*samples);  // MP3 did it frame by frame
   samples->shrink_to_fit();
   return DecodedSound{std::move(*samples), sound.sample_rate, sound.stereo};
 }

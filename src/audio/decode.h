@@ -37,7 +37,7 @@ std::vector<float> decode_pcm(std::span<const uint8_t> data, bool is_16bit);
 // The SWF MP3 sound data (a 2-byte seek field, then MPEG audio frames); none when it is shorter
 // than 2 bytes or no decoder can be made. Packets that do not decode are skipped. Output stops
 // at max_samples or at what the frames' byte count can hold, whichever is less; the samples are
-// reserved once, for that many.
+// reserved once, for that many. Samples that are not finite become 0.
 std::optional<std::vector<float>> decode_mp3(std::span<const uint8_t> data,
                                              size_t max_samples = MAX_DECODED_SAMPLES);
 

@@ -1,11 +1,13 @@
 #include "main/swf_container.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "swf/inflate.h"
 #include "swf/reader.h"
 
 namespace velmora {
@@ -15,9 +17,6 @@ namespace {
 // hostile stream can make us allocate.
 constexpr uint64_t MAX_INFLATED_BODY = std::numeric_limits<uint32_t>::max();
 
-// Deflate expands no input more than about 1032 times: a larger claim in the header is a lie.
-constexpr uint64_t MAX_DEFLATE_RATIO = 1032;
-
 // Zeroes SWF_BODY_PADDING bytes past the end, in storage the vector already holds.
 void pad_body(SwfBody& body) {
   const size_t size = body.size();
@@ -26,14 +25,29 @@ void pad_body(SwfBody& body) {
   body.resize(size);
 }
 
-// expected is the body size the header states: the output is sized for it at once, within what
-// the input can give, and written only by zlib; it grows by doubling only when the header
-// understated it.
+// The body inflated in one call into the size the header states (within what the input can
+// give); nothing when the stream does not fit that or is refused, and the buffer is gone by then.
+std::optional<SwfBody> inflate_stated(std::span<const uint8_t> input, uint64_t expected) {
+  const auto size =
+      static_cast<size_t>(std::min({expected, max_inflated_size(input.size()), MAX_INFLATED_BODY}));
+  SwfBody out;
+  out.reserve(size + SWF_BODY_PADDING);
+  out.resize(size);
+  const auto produced = inflate_whole(input, out);
+  if (!produced) return std::nullopt;
+  out.resize(*produced);  // a header that overstated the size: the capacity stays as reserved
+  pad_body(out);
+  return out;
+}
+
+// zlib's stream inflate, for a header that understates the body or a stream libdeflate refuses.
+// The output is sized for the stated size at once, within what the input can give, and written
+// only by zlib; it grows by doubling when the header understated it.
 std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
   SwfBody out;
-  const uint64_t possible = uint64_t{input.size()} * MAX_DEFLATE_RATIO + 64;
+  const uint64_t possible = max_inflated_size(input.size());
   const auto initial = static_cast<size_t>(
       std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY));
   out.reserve(initial + SWF_BODY_PADDING);
@@ -74,6 +88,22 @@ std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expe
 
 }  // namespace
 
+void* allocate_body_storage(size_t bytes) {
+  constexpr size_t HUGE_PAGE = size_t{2} << 20;
+  void* storage = nullptr;
+  if (bytes < HUGE_PAGE) {
+    storage = std::malloc(std::max<size_t>(bytes, 1));
+  } else if (posix_memalign(&storage, HUGE_PAGE, bytes) != 0) {
+    storage = nullptr;
+  } else {
+#ifdef MADV_HUGEPAGE
+    madvise(storage, bytes, MADV_HUGEPAGE);  // only advice: a kernel without huge pages ignores it
+#endif
+  }
+  if (storage == nullptr) throw std::bad_alloc();
+  return storage;
+}
+
 std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file) {
   const bool compressed = file.size() >= 3 && std::memcmp(file.data(), "CWS", 3) == 0;
   const bool plain = file.size() >= 3 && std::memcmp(file.data(), "FWS", 3) == 0;
@@ -90,7 +120,9 @@ std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> fil
   // The length field counts the whole file, the 8 bytes before the body included.
   const uint64_t length = uint64_t{file[4]} | (uint64_t{file[5]} << 8) | (uint64_t{file[6]} << 16) |
                           (uint64_t{file[7]} << 24);
-  auto body = inflate_all(rest, length > 8 ? length - 8 : 0);
+  const uint64_t expected = length > 8 ? length - 8 : 0;
+  auto body = inflate_stated(rest, expected);
+  if (!body) body = inflate_all(rest, expected);
   if (!body) return LoadError{"unreadable SWF (zlib)"};
   return std::move(*body);
 }

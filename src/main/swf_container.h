@@ -1,6 +1,7 @@
 #pragma once
 // The SWF container (FWS plain, CWS zlib) and the movie header that follows the signature.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <span>
@@ -17,13 +18,23 @@ namespace velmora {
 // moved, not copied.
 inline constexpr uint64_t SWF_BODY_PADDING = 8;
 
+// Storage for a body: from 2 MiB on, aligned to 2 MiB and advised as huge pages, since a fresh
+// body of many MB otherwise spends longer faulting in its pages than being inflated into them.
+// Released with std::free.
+void* allocate_body_storage(size_t bytes);
+
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
-// inflater or the copy, and not zeroed before.
+// inflater or the copy, and not zeroed before; the storage is allocate_body_storage's.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
   UninitializedAllocator() = default;
   template <typename U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocate_body_storage(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t) noexcept { std::free(p); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;

@@ -1,6 +1,6 @@
 #include "main/swf_select.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,7 +60,7 @@ std::vector<std::string> path_components(const std::filesystem::path& path) {
 }
 
 uint32_t crc32_of(const std::vector<uint8_t>& bytes) {
-  return static_cast<uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+  return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 }  // namespace

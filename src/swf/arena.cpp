@@ -15,11 +15,11 @@ std::atomic<uint64_t> mapped_bytes{0};
 
 constexpr size_t PAGE = 4096;
 
-// `size` bytes (a multiple of PAGE) aligned to ARENA_CHUNK, so that the kernel can back them
-// with huge pages.
-void* take_aligned(size_t size) {
+// `size` bytes (a multiple of PAGE) aligned to ARENA_CHUNK, or to `alignment` when that is
+// larger, so that the kernel can back them with huge pages.
+void* take_aligned(size_t size, size_t alignment) {
   void* block = nullptr;
-  if (posix_memalign(&block, ARENA_CHUNK, size) != 0) throw std::bad_alloc();
+  if (posix_memalign(&block, std::max(alignment, ARENA_CHUNK), size) != 0) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
   madvise(block, size, MADV_HUGEPAGE);  // only advice: a kernel without huge pages ignores it
 #endif
@@ -81,7 +81,7 @@ void* ChunkResource::do_allocate(size_t bytes, size_t alignment) {
   if (needed > ARENA_CHUNK / 4) {
     // A large block of its own ends at the page its request ends in.
     size = needed <= ARENA_CHUNK ? ARENA_CHUNK : (needed + PAGE - 1) & ~(PAGE - 1);
-    memory = take_aligned(size);
+    memory = take_aligned(size, alignment);
   } else {
     memory = take_small(size, std::max(alignment, BLOCK_HEADER));
   }
@@ -101,7 +101,11 @@ void MovieArena::expect_bytes(uint64_t bytes) {
 
 void* MovieArena::do_allocate(size_t bytes, size_t alignment) {
   used_ += bytes;
-  if (bytes > chunk_size_ / 4) return chunks_.allocate(bytes, alignment);
+  // A chunk is aligned to max_align_t only, so a larger alignment could place a request past its
+  // end: such a request gets a block of its own, aligned as asked.
+  if (bytes > chunk_size_ / 4 || alignment > alignof(std::max_align_t)) {
+    return chunks_.allocate(bytes, alignment);
+  }
   uintptr_t start = (next_ + alignment - 1) & ~uintptr_t{alignment - 1};
   if (next_ == 0 || start + bytes > end_) {
     // The rest of a whole chunk, past its header; each chunk after the first is larger.
@@ -110,6 +114,8 @@ void* MovieArena::do_allocate(size_t bytes, size_t alignment) {
     next_ = reinterpret_cast<uintptr_t>(chunks_.allocate(usable, alignof(std::max_align_t)));
     end_ = next_ + usable;
     start = (next_ + alignment - 1) & ~uintptr_t{alignment - 1};
+    // Not even a fresh chunk holds it: a block of its own, the chunk kept for what follows.
+    if (start + bytes > end_) return chunks_.allocate(bytes, alignment);
   }
   next_ = start + bytes;
   return reinterpret_cast<void*>(start);

@@ -47,7 +47,7 @@ class ChunkResource final : public std::pmr::memory_resource {
 // The first chunk is ARENA_FIRST_CHUNK, or what expect_bytes asks for; each next one is twice
 // the last, up to ARENA_CHUNK, so a large movie soon fills whole huge-page chunks. Requests of
 // more than a quarter chunk get a block of their own, so the chunk in use keeps its tail for the
-// small ones.
+// small ones; so do requests aligned beyond max_align_t, which a chunk's start does not promise.
 class MovieArena final : public std::pmr::memory_resource {
  public:
   MovieArena();

@@ -5,20 +5,24 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
+
+#include "swf/inflate.h"
 
 namespace velmora {
 namespace {
 
-// Inflates a whole zlib stream but keeps only its first `keep` bytes: a stream that expands far
-// beyond what the bitmap can use costs no memory, yet a corrupt tail still fails.
-std::optional<std::vector<uint8_t>> inflate_bounded(std::span<const uint8_t> input, uint64_t keep) {
-  if (input.empty()) return std::nullopt;
+// zlib's stream inflate of a whole stream that keeps only the first out.size() bytes: a stream
+// that expands far beyond what the bitmap can use costs no memory, yet a corrupt tail still
+// fails. The bytes kept, or nothing when the stream is broken.
+std::optional<size_t> inflate_bounded(std::span<const uint8_t> input, std::span<uint8_t> out) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return std::nullopt;
-  std::vector<uint8_t> out;
-  std::array<uint8_t, 65536> chunk;
-  // zlib counts input in uInt; feed huge inputs in pieces.
+  std::array<uint8_t, 65536> past_out;  // where the bytes beyond out go
+  size_t kept = 0;
+  // zlib counts in uInt; feed huge inputs in pieces.
   uint64_t fed = 0;
   int status = Z_OK;
   while (status == Z_OK) {
@@ -28,21 +32,48 @@ std::optional<std::vector<uint8_t>> inflate_bounded(std::span<const uint8_t> inp
       stream.avail_in = static_cast<uInt>(piece);
       fed += piece;
     }
-    stream.next_out = chunk.data();
-    stream.avail_out = static_cast<uInt>(chunk.size());
+    const bool keeping = kept < out.size();
+    const size_t room = keeping ? std::min<size_t>(out.size() - kept, 1u << 30) : past_out.size();
+    stream.next_out = keeping ? out.data() + kept : past_out.data();
+    stream.avail_out = static_cast<uInt>(room);
     status = inflate(&stream, Z_NO_FLUSH);
-    const size_t produced = chunk.size() - stream.avail_out;
-    if (out.size() < keep) {
-      const size_t take = static_cast<size_t>(std::min<uint64_t>(produced, keep - out.size()));
-      out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
-    }
+    if (keeping) kept += room - stream.avail_out;
     // Out of input without the stream's end: a truncated stream.
     if (status == Z_BUF_ERROR && stream.avail_in == 0 && fed == input.size()) break;
     if (status == Z_BUF_ERROR) status = Z_OK;
   }
   inflateEnd(&stream);
   if (status != Z_STREAM_END) return std::nullopt;
-  return out;
+  return kept;
+}
+
+// The bitmap data of a zlib stream inflated into out, which holds what the bitmap needs: the
+// number of bytes written, fewer when the stream is shorter; nothing when it is empty or broken.
+// Bytes past out are read to the stream's end and dropped.
+std::optional<size_t> inflate_bitmap_data(std::span<const uint8_t> input, std::span<uint8_t> out) {
+  if (input.empty()) return std::nullopt;
+  if (const auto produced = inflate_whole(input, out)) return produced;
+  return inflate_bounded(input, out);
+}
+
+// Whether a stream of `input` bytes can inflate to `needed`: when it cannot, the data are short
+// however they decode, and no buffer of that size is taken for them.
+bool can_inflate_to(std::span<const uint8_t> input, uint64_t needed) {
+  return needed <= max_inflated_size(input.size());
+}
+
+// Stored A, R, G, B becomes R, G, B, A, in place.
+void argb_to_rgba(std::span<uint8_t> pixels) {
+  for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    uint32_t v;
+    std::memcpy(&v, pixels.data() + i, 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      v = std::rotr(v, 8);
+    } else {
+      v = std::rotl(v, 8);
+    }
+    std::memcpy(pixels.data() + i, &v, 4);
+  }
 }
 
 struct TjHandle {
@@ -124,11 +155,15 @@ std::optional<Bitmap> read_define_bits_jpeg3(SwfReader& reader, uint64_t& decode
   if (!bitmap) return std::nullopt;
   decoded_bytes += bitmap->rgba.size();
 
+  // A plane that cannot be inflated, or holds fewer than one byte a pixel, leaves it opaque.
   const uint64_t pixels = uint64_t{bitmap->width} * bitmap->height;
-  auto alpha = inflate_bounded(alpha_data, pixels);
-  if (alpha && alpha->size() >= pixels) {
+  if (alpha_data.empty() || !can_inflate_to(alpha_data, pixels)) return bitmap;
+  const auto alpha = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(pixels));
+  const auto alpha_size =
+      inflate_bitmap_data(alpha_data, std::span<uint8_t>(alpha.get(), static_cast<size_t>(pixels)));
+  if (alpha_size && *alpha_size >= pixels) {
     for (uint64_t i = 0; i < pixels; ++i) {
-      const uint8_t a = (*alpha)[i];
+      const uint8_t a = alpha[i];
       uint8_t* px = bitmap->rgba.data() + i * 4;
       px[0] = std::min(px[0], a);
       px[1] = std::min(px[1], a);
@@ -154,18 +189,16 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& de
     return std::nullopt;
   }
 
+  // The data are inflated into their final size at once: a stream that gives fewer bytes than
+  // that is rejected, and bytes past it are read to the stream's end but not kept.
   if (format == 5) {
-    auto data = inflate_bounded(reader.rest(), pixels * 4);
+    const auto stream = reader.rest();
     reader.seek(reader.data.size());
-    if (!data || data->size() < pixels * 4) return std::nullopt;
+    if (!can_inflate_to(stream, pixels * 4)) return std::nullopt;
     bitmap.rgba.resize(static_cast<size_t>(pixels * 4));
-    for (uint64_t i = 0; i < pixels * 4; i += 4) {
-      // Stored A, R, G, B.
-      bitmap.rgba[i + 0] = (*data)[i + 1];
-      bitmap.rgba[i + 1] = (*data)[i + 2];
-      bitmap.rgba[i + 2] = (*data)[i + 3];
-      bitmap.rgba[i + 3] = (*data)[i + 0];
-    }
+    const auto size = inflate_bitmap_data(stream, bitmap.rgba);
+    if (!size || *size < bitmap.rgba.size()) return std::nullopt;
+    argb_to_rgba(bitmap.rgba);
     decoded_bytes += bitmap.rgba.size();
     return bitmap;
   }
@@ -175,18 +208,22 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& de
     if (reader.failed) return std::nullopt;
     const uint64_t palette_bytes = (uint64_t{last_index} + 1) * 4;
     const uint64_t row_bytes = (uint64_t{width} + 3) & ~uint64_t{3};
-    auto data = inflate_bounded(reader.rest(), palette_bytes + row_bytes * height);
+    const uint64_t data_bytes = palette_bytes + row_bytes * height;
+    const auto stream = reader.rest();
     reader.seek(reader.data.size());
-    if (!data || data->size() < palette_bytes) return std::nullopt;
-    if (data->size() - palette_bytes < row_bytes * height) return std::nullopt;
+    if (!can_inflate_to(stream, data_bytes)) return std::nullopt;
+    const auto data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(data_bytes));
+    const auto size = inflate_bitmap_data(
+        stream, std::span<uint8_t>(data.get(), static_cast<size_t>(data_bytes)));
+    if (!size || *size < data_bytes) return std::nullopt;
     bitmap.rgba.resize(static_cast<size_t>(pixels * 4));
     uint8_t* out = bitmap.rgba.data();
     for (uint64_t y = 0; y < height; ++y) {
-      const uint8_t* row = data->data() + palette_bytes + y * row_bytes;
+      const uint8_t* row = data.get() + palette_bytes + y * row_bytes;
       for (uint64_t x = 0; x < width; ++x) {
         const uint8_t index = row[x];
         if (index > last_index) return std::nullopt;
-        std::copy_n(data->data() + uint64_t{index} * 4, 4, out);
+        std::copy_n(data.get() + uint64_t{index} * 4, 4, out);
         out += 4;
       }
     }

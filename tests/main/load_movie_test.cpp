@@ -15,6 +15,7 @@
 #include "support/installed_program.h"
 #include "support/movie_fixture.h"
 #include "support/play_briefly.h"
+#include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
 #include "support/temp_dir.h"
@@ -68,6 +69,64 @@ TEST(LoadMovie, ATagErrorIsTheWholeResult) {
             "unreadable placement (tag 26)");
   EXPECT_EQ(error_of(load_file(test::movie(20, 20, {test::tag(2, {0x01})}))),
             "unreadable definition (tag 2)");
+}
+
+// A CWS file of `body` with the length field set to `length` and the stream changed by `damage`.
+Bytes cws_with(const Bytes& body, uint32_t length, void (*damage)(Bytes& stream)) {
+  Bytes stream = test::zlib_compress(body);
+  damage(stream);
+  Bytes file = test::concat({{'C', 'W', 'S', 10, 0, 0, 0, 0}, stream});
+  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+  return file;
+}
+
+// The body is inflated into the size the length field states. A field that understates the
+// body, down to nothing, or overstates it, up to the largest, still gives the whole movie; a
+// broken stream is the zlib error whatever the field says, even where the break lies past the
+// stated size.
+TEST(LoadMovie, ALengthFieldThatLiesStillLoadsAndABrokenStreamStillFails) {
+  // An action tag of varied bytes the walk passes over, so that the body is larger than what
+  // the first reading of a stream holds, then a shape placed in one frame.
+  Bytes skipped(300'000);
+  for (size_t i = 0; i < skipped.size(); ++i) skipped[i] = static_cast<uint8_t>((i * 7919) >> 7);
+  const Bytes body =
+      test::concat({test::header_body(320 * 20, 240 * 20), test::tag(12, skipped),
+                    test::tag(32, test::solid_rect_shape_body(1, 3, 200, 100, {1, 2, 3, 255})),
+                    place_at(1), test::show_frame(), test::end_tag()});
+  const auto size = static_cast<uint32_t>(body.size() + 8);
+  using Damage = void (*)(Bytes&);
+  const struct {
+    const char* name;
+    Damage damage;
+    bool loads;
+  } streams[] = {
+      {"whole", [](Bytes&) {}, true},
+      {"with bytes after its end",
+       [](Bytes& s) {
+         s.insert(s.end(), {1, 2, 3, 4, 5});
+       },
+       true},
+      {"checksum broken", [](Bytes& s) { s.back() ^= 1; }, false},
+      {"cut short", [](Bytes& s) { s.resize(s.size() - 10); }, false},
+      {"a byte broken in the middle", [](Bytes& s) { s[s.size() / 2] ^= 0x5A; }, false},
+  };
+  for (const uint32_t length :
+       {size, size - 1, size - 100'000, 9u, 8u, 0u, size + 1, size + 1'000'000, 0xFFFF'FFFFu}) {
+    for (const auto& stream : streams) {
+      SCOPED_TRACE(std::string(stream.name) + ", length field " + std::to_string(length));
+      const Loaded loaded = load_file(cws_with(body, length, stream.damage));
+      if (!stream.loads) {
+        EXPECT_EQ(error_of(loaded), "unreadable SWF (zlib)");
+        continue;
+      }
+      ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded)) << error_of(loaded);
+      const Movie& movie = *std::get<std::shared_ptr<const Movie>>(loaded);
+      EXPECT_EQ(movie.stage_width, 320.0f);
+      ASSERT_EQ(movie.main_timeline.frames.size(), 1u);
+      ASSERT_NE(find_character<Shape>(movie, 1), nullptr);
+      EXPECT_EQ(find_character<Shape>(movie, 1)->bounds.xmax, 10.0f);
+    }
+  }
 }
 
 // Every input the fuzzer ever crashed on, and the seeds it starts from, replayed in the

@@ -331,9 +331,10 @@ Bytes rectangle_movie(size_t skipped) {
                  test::show_frame(), test::end_tag()});
 }
 
-bool in_huge_page_chunk(const void* p) {
-  // The first bytes of a chunk aligned to its size, past the chunk's own header.
-  return reinterpret_cast<uintptr_t>(p) % ARENA_CHUNK < 64;
+// Whether the allocation that returned p took a huge-page chunk: it mapped a whole ARENA_CHUNK
+// (no smaller chunk is that large), and p lies at the chunk's start past its header.
+bool took_huge_page_chunk(uint64_t mapped_by_it, const void* p) {
+  return mapped_by_it == ARENA_CHUNK && reinterpret_cast<uintptr_t>(p) % ARENA_CHUNK < 64;
 }
 
 // A movie of a hundred bytes no longer takes a whole 2 MiB chunk; one whose tags could fill
@@ -365,7 +366,7 @@ TEST(MovieArena, ExpectedBytesSizeTheFirstChunkWithinItsBounds) {
     EXPECT_LE(first, ARENA_CHUNK) << expected;
     const void* p = arena.allocate(8, 8);
     EXPECT_EQ(arena.bytes_mapped(), first) << expected;
-    EXPECT_EQ(in_huge_page_chunk(p), first == ARENA_CHUNK) << expected;
+    EXPECT_EQ(took_huge_page_chunk(arena.bytes_mapped(), p), first == ARENA_CHUNK) << expected;
     // Once a chunk is taken, another expectation changes nothing.
     arena.expect_bytes(ARENA_CHUNK);
     EXPECT_EQ(arena.chunk_size(), first) << expected;
@@ -378,17 +379,22 @@ TEST(MovieArena, ChunksGrowToWholeHugePageChunksAsTheMovieFills) {
   EXPECT_LT(last_chunk, ARENA_CHUNK);
   int chunks = 0;
   const void* first_in_whole_chunk = nullptr;
+  uint64_t mapped_by_first_in_whole_chunk = 0;
   while (arena.bytes_used() < 16 * ARENA_CHUNK) {
+    const uint64_t mapped = arena.bytes_mapped();
     const void* p = arena.allocate(1000, 8);
     if (arena.chunk_size() != last_chunk) {
       EXPECT_GT(arena.chunk_size(), last_chunk);
       last_chunk = arena.chunk_size();
       ++chunks;
-      if (last_chunk == ARENA_CHUNK && !first_in_whole_chunk) first_in_whole_chunk = p;
+      if (last_chunk == ARENA_CHUNK && !first_in_whole_chunk) {
+        first_in_whole_chunk = p;
+        mapped_by_first_in_whole_chunk = arena.bytes_mapped() - mapped;
+      }
     }
   }
   EXPECT_EQ(arena.chunk_size(), ARENA_CHUNK);
-  EXPECT_TRUE(in_huge_page_chunk(first_in_whole_chunk));
+  EXPECT_TRUE(took_huge_page_chunk(mapped_by_first_in_whole_chunk, first_in_whole_chunk));
   // A few growing chunks, not one per 16 KiB, and little taken that is not used.
   EXPECT_LE(chunks, 10);
   EXPECT_LE(arena.bytes_mapped(), arena.bytes_used() + ARENA_CHUNK);
@@ -408,8 +414,41 @@ TEST(MovieArena, LargeRequestsGetBlocksOfTheirOwnAndTheChunkKeepsItsTail) {
   EXPECT_EQ(after, before + 8);
   EXPECT_EQ(arena.bytes_used(), 16 + 5000 + (size_t{600} << 10) + (size_t{3} << 20));
   EXPECT_GE(arena.bytes_mapped(), arena.bytes_used());
-  // A small request at a large alignment, from the chunk.
+  // A small request at a large alignment.
   EXPECT_EQ(reinterpret_cast<uintptr_t>(arena.allocate(24, 64)) % 64, 0u);
+}
+
+// A chunk is aligned only as malloc aligns, so a request aligned beyond that gets a block of its
+// own: every byte of it is the arena's (AddressSanitizer checks the writes), it is aligned as
+// asked, and the chunk in use keeps its tail for the small requests that follow.
+TEST(MovieArena, OverAlignedRequestsLandInMemoryTheArenaOwns) {
+  const struct {
+    size_t bytes;
+    size_t alignment;
+  } cases[] = {{100, 65536},       {24, 64},
+               {8, 4096},          {5000, size_t{1} << 20},
+               {100, ARENA_CHUNK}, {size_t{3} << 20, size_t{4} << 20}};
+  MovieArena arena;
+  auto* before = static_cast<char*>(arena.allocate(8, 8));
+  std::vector<std::pair<unsigned char*, size_t>> blocks;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes at " + std::to_string(c.alignment));
+    const uint64_t mapped = arena.bytes_mapped();
+    auto* p = static_cast<unsigned char*>(arena.allocate(c.bytes, c.alignment));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
+    EXPECT_GE(arena.bytes_mapped() - mapped, c.bytes);
+    std::fill(p, p + c.bytes, static_cast<unsigned char>(blocks.size() + 1));
+    blocks.emplace_back(p, c.bytes);
+  }
+  // The chunk's next small request follows the first: none of the above came from it.
+  EXPECT_EQ(static_cast<char*>(arena.allocate(8, 8)), before + 8);
+  // No request overlaps another: each still holds its own mark.
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const auto [p, bytes] = blocks[i];
+    EXPECT_EQ(std::count(p, p + bytes, static_cast<unsigned char>(i + 1)),
+              static_cast<ptrdiff_t>(bytes))
+        << i;
+  }
 }
 
 // A definition marked by a number in a field of its own kind, and that number read back.

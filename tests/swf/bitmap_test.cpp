@@ -340,6 +340,119 @@ TEST(LosslessBitmap, StreamIsInflatedToItsEnd) {
   EXPECT_FALSE(parse_bitmap(LOSSLESS2, lossless2_body(5, 1, 1, truncated)));
 }
 
+// How a bitmap's zlib stream is made from the data it inflates to.
+using StreamOf = Bytes (*)(const Bytes& data);
+
+Bytes packed(const Bytes& data) {
+  return test::zlib_compress(data);
+}
+Bytes with_bytes_after_its_end(const Bytes& data) {
+  return test::concat({test::zlib_compress(data), {1, 2, 3, 4, 5}});
+}
+Bytes checksum_broken(const Bytes& data) {
+  Bytes stream = test::zlib_compress(data);
+  stream.back() ^= 1;
+  return stream;
+}
+
+struct StreamKind {
+  const char* name;
+  StreamOf make;
+  bool whole;  // whether the stream inflates to its end without error
+};
+constexpr StreamKind STREAMS[] = {
+    {"stream", packed, true},
+    {"stream with bytes after its end", with_bytes_after_its_end, true},
+    {"stream with its checksum broken", checksum_broken, false}};
+
+// The data a bitmap needs, cut by one byte, or with more after it: a little, or far more than
+// the bitmap's own size (200 KB of varied bytes).
+struct Sized {
+  const char* name;
+  ptrdiff_t change;  // bytes added to, or taken from, the needed data
+};
+constexpr Sized SIZES[] = {
+    {"exact", 0}, {"one byte short", -1}, {"one byte more", 1}, {"far more", 200'000}};
+
+Bytes resized(Bytes data, ptrdiff_t change) {
+  const size_t needed = data.size();
+  data.resize(static_cast<size_t>(static_cast<ptrdiff_t>(needed) + change));
+  for (size_t i = needed; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 7919) >> 5);
+  return data;
+}
+
+// Each load of a definition tag from the walk: the bitmap, or nothing with the walk's error.
+std::optional<Bitmap> load_bitmap(uint16_t code, const Bytes& body) {
+  Movie movie;
+  const auto result = parse_tags(movie, test::concat({test::tag(code, body), test::end_tag()}));
+  if (const auto* error = std::get_if<LoadError>(&result)) {
+    EXPECT_EQ(error->message, "unreadable definition (tag " + std::to_string(code) + ")");
+    return std::nullopt;
+  }
+  const Bitmap* bitmap = find_character<Bitmap>(movie, 7);
+  if (bitmap == nullptr) {
+    ADD_FAILURE() << "the walk gave no bitmap";
+    return std::nullopt;
+  }
+  return Bitmap{std::pmr::vector<uint8_t>(bitmap->rgba, std::pmr::get_default_resource()),
+                bitmap->width, bitmap->height};
+}
+
+// Lossless data that inflate to fewer bytes than the bitmap needs, or to a stream that is
+// broken anywhere, even past the needed bytes, reject the definition; bytes past the needed
+// ones, in the stream or after it, are ignored.
+TEST(LosslessBitmap, DataInflatingToMoreOrLessThanTheBitmapNeeds) {
+  // 2 x 2 ARGB; and a 3 x 2 palette image (rows padded to 4) over two entries.
+  const Bytes argb = {0x80, 1, 2, 3, 0x81, 4, 5, 6, 0x82, 7, 8, 9, 0x83, 10, 11, 12};
+  const Bytes argb_rgba = {1, 2, 3, 0x80, 4, 5, 6, 0x81, 7, 8, 9, 0x82, 10, 11, 12, 0x83};
+  const Bytes palette = {10, 20, 30, 40, 50, 60, 70, 80, /**/ 0, 1, 0, 0, /**/ 1, 1, 0, 0};
+  const Bytes palette_rgba = {10, 20, 30, 40, 50, 60, 70, 80, 10, 20, 30, 40,
+                              50, 60, 70, 80, 50, 60, 70, 80, 10, 20, 30, 40};
+  const struct {
+    uint8_t format;
+    uint16_t width;
+    uint16_t height;
+    const Bytes& data;
+    const Bytes& rgba;
+  } images[] = {{5, 2, 2, argb, argb_rgba}, {3, 3, 2, palette, palette_rgba}};
+  for (const auto& image : images) {
+    for (const Sized& size : SIZES) {
+      for (const StreamKind& stream : STREAMS) {
+        SCOPED_TRACE(std::string("format ") + std::to_string(image.format) + ", " + size.name +
+                     ", " + stream.name);
+        const Bytes body = lossless2_body(image.format, image.width, image.height,
+                                          stream.make(resized(image.data, size.change)), 1);
+        const auto bitmap = load_bitmap(LOSSLESS2, body);
+        if (!stream.whole || size.change < 0) {
+          EXPECT_FALSE(bitmap);
+          continue;
+        }
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(test::to_std(bitmap->rgba), image.rgba);
+      }
+    }
+  }
+}
+
+// The same for a JPEG's alpha plane, whose failures leave the image opaque instead.
+TEST(JpegBitmap, AlphaPlaneInflatingToMoreOrLessThanThePixels) {
+  const Bytes jpeg = rgb_jpeg(200, 100, 50, 2, 1);
+  for (const Sized& size : SIZES) {
+    for (const StreamKind& stream : STREAMS) {
+      SCOPED_TRACE(std::string(size.name) + ", " + stream.name);
+      const Bytes alpha = stream.make(resized({80, 255}, size.change));
+      const auto bitmap = load_bitmap(JPEG3, test::define_bits_jpeg3_body(7, jpeg, alpha));
+      ASSERT_TRUE(bitmap);
+      if (stream.whole && size.change >= 0) {
+        expect_pixel_near(*bitmap, 0, {80, 80, 50, 80});
+      } else {
+        expect_pixel_near(*bitmap, 0, {200, 100, 50, 255});
+      }
+      expect_pixel_near(*bitmap, 1, {200, 100, 50, 255});
+    }
+  }
+}
+
 TEST(LosslessBitmap, ArgbPixelsBecomeRgba) {
   auto bitmap = parse_bitmap(
       LOSSLESS2,
