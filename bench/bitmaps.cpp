@@ -21,6 +21,8 @@ namespace {
 
 using test::Bytes;
 
+const bool freed_memory_kept = bench::keep_freed_memory();
+
 // ARGB pixels of a picture a game would hold: flat bands of colour over a gradient with a
 // little noise, opaque but for a soft edge, so that the stream compresses as drawn art does
 // (five or six to one).
@@ -117,12 +119,3 @@ BENCHMARK(BM_LosslessBitmapZlibUncompress)
 
 }  // namespace
 }  // namespace velmora
-
-int main(int argc, char** argv) {
-  velmora::bench::keep_freed_memory();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
