@@ -62,17 +62,17 @@ bool can_inflate_to(std::span<const uint8_t> input, uint64_t needed) {
   return needed <= max_inflated_size(input.size());
 }
 
-// Stored A, R, G, B becomes R, G, B, A, in place.
-void argb_to_rgba(std::span<uint8_t> pixels) {
-  for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+// Stored A, R, G, B pixels of `from` as R, G, B, A in `to`, which is as large.
+void argb_to_rgba(const uint8_t* from, std::span<uint8_t> to) {
+  for (size_t i = 0; i + 4 <= to.size(); i += 4) {
     uint32_t v;
-    std::memcpy(&v, pixels.data() + i, 4);
+    std::memcpy(&v, from + i, 4);
     if constexpr (std::endian::native == std::endian::little) {
       v = std::rotr(v, 8);
     } else {
       v = std::rotl(v, 8);
     }
-    std::memcpy(pixels.data() + i, &v, 4);
+    std::memcpy(to.data() + i, &v, 4);
   }
 }
 
@@ -195,10 +195,14 @@ std::optional<Bitmap> read_define_bits_lossless2(SwfReader& reader, uint64_t& de
     const auto stream = reader.rest();
     reader.seek(reader.data.size());
     if (!can_inflate_to(stream, pixels * 4)) return std::nullopt;
-    bitmap.rgba.resize(static_cast<size_t>(pixels * 4));
-    const auto size = inflate_bitmap_data(stream, bitmap.rgba);
-    if (!size || *size < bitmap.rgba.size()) return std::nullopt;
-    argb_to_rgba(bitmap.rgba);
+    // Inflated beside the bitmap, not into it: a broken stream then touches only the pages it
+    // wrote, where the bitmap's zeroed pixels would cost their whole size every time.
+    const auto bytes = static_cast<size_t>(pixels * 4);
+    const auto data = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    const auto size = inflate_bitmap_data(stream, std::span<uint8_t>(data.get(), bytes));
+    if (!size || *size < bytes) return std::nullopt;
+    bitmap.rgba.resize(bytes);
+    argb_to_rgba(data.get(), bitmap.rgba);
     decoded_bytes += bitmap.rgba.size();
     return bitmap;
   }
