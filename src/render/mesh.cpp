@@ -1,9 +1,12 @@
 #include "render/mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
+#include <optional>
 
 namespace velmora {
 
@@ -39,6 +42,67 @@ std::array<Point, ROUND_JOIN_STEPS + 1> make_fan_directions() {
 const std::array<Point, ROUND_JOIN_STEPS + 1>& fan_directions() {
   static const std::array<Point, ROUND_JOIN_STEPS + 1> dirs = make_fan_directions();
   return dirs;
+}
+
+// The unit normal of the piece from p to q, or nothing for a piece of no length.
+std::optional<Point> piece_normal(Point p, Point q) {
+  const float dx = q.x - p.x;
+  const float dy = q.y - p.y;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  if (!(d > 0)) return std::nullopt;
+  return Point{-dy / d, dx / d};
+}
+
+using FanDirections = std::array<Point, ROUND_JOIN_STEPS + 1>;
+
+// The 12 uniform steps, turned to start at the unit direction n; closed, the last direction
+// being the first.
+FanDirections uniform_fan(Point n) {
+  const auto& steps = fan_directions();
+  FanDirections dirs{};
+  for (unsigned k = 0; k < ROUND_JOIN_STEPS; ++k) {
+    const Point r = steps[k];
+    dirs[k] = Point{n.x * r.x - n.y * r.y, n.x * r.y + n.y * r.x};
+  }
+  dirs[ROUND_JOIN_STEPS] = dirs[0];
+  return dirs;
+}
+
+// A fan through start, start turned by turn (0 to pi), and their opposites: two arcs of turn
+// and two of the rest, with the 12 steps shared out by arc length, one at least for each.
+FanDirections split_fan(Point start, float turn) {
+  constexpr float PI = std::numbers::pi_v<float>;
+  constexpr int HALF = ROUND_JOIN_STEPS / 2;
+  const int small = std::clamp(static_cast<int>(std::lround(turn / PI * HALF)), 1, HALF - 1);
+  const float arcs[4] = {turn, PI - turn, turn, PI - turn};
+  const int steps[4] = {small, HALF - small, small, HALF - small};
+  FanDirections dirs{};
+  float at = std::atan2(start.y, start.x);
+  unsigned k = 0;
+  for (int i = 0; i < 4; ++i) {
+    for (int t = 0; t < steps[i]; ++t, ++k) {
+      const float a = at + arcs[i] * static_cast<float>(t) / static_cast<float>(steps[i]);
+      dirs[k] = Point{std::cos(a), std::sin(a)};
+    }
+    at += arcs[i];
+  }
+  dirs[ROUND_JOIN_STEPS] = dirs[0];
+  return dirs;
+}
+
+// The rim directions of the round join at points[j]. Each quad that meets there has its two
+// corners at its normal and the opposite, and a widened quad's slanted end meets the join's
+// rim just there, so the rim takes those directions exactly: a corner between two rim
+// vertices would stand out past their chord and leave a sliver uncovered beside it.
+FanDirections fan_directions_at(const std::vector<Point>& points, size_t j) {
+  const std::optional<Point> before = j > 0 ? piece_normal(points[j - 1], points[j]) : std::nullopt;
+  const std::optional<Point> after =
+      j + 1 < points.size() ? piece_normal(points[j], points[j + 1]) : std::nullopt;
+  if (!before || !after) return uniform_fan(after ? *after : before ? *before : Point{1, 0});
+  const float turn = std::atan2(before->x * after->y - before->y * after->x,
+                                before->x * after->x + before->y * after->y);
+  if (std::fabs(turn) < 1e-3f) return uniform_fan(*after);
+  return turn > 0 ? split_fan(*before, turn) : split_fan(*after, -turn);
 }
 
 // Where a region begins, so that it can be rolled back.
@@ -118,7 +182,6 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
                      std::vector<Point>& points) {
   // A NaN width counts as a hairline; the shader draws it STROKE_MIN_WIDTH wide.
   const float hw = std::fmax(style.width, 0.0f) * 0.5f;
-  const auto& dirs = fan_directions();
   std::vector<StrokeVertex>& vertices = builder.stroke_vertices;
   const RegionStart start = region_start(builder);
   Bounds bounds;
@@ -130,11 +193,9 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
     for (size_t i = 1; i < points.size(); ++i) {
       const Point p0 = points[i - 1];
       const Point p1 = points[i];
-      const float dx = p1.x - p0.x;
-      const float dy = p1.y - p0.y;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      if (!(d > 0)) continue;
-      const Point n{-dy / d, dx / d};
+      const std::optional<Point> normal = piece_normal(p0, p1);
+      if (!normal) continue;
+      const Point n = *normal;
       const Point m{-n.x, -n.y};
       const StrokeVertex a{p0, n, hw, STROKE_SIDE};
       const StrokeVertex b{p1, n, hw, STROKE_SIDE};
@@ -142,13 +203,14 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
       const StrokeVertex e{p0, m, hw, STROKE_SIDE};
       add_corners(vertices, builder.indices, {a, b, c, a, c, e});
     }
-    for (const Point t : points) {
-      // The centre and the 13 rim vertices once (the last rim direction is computed from
-      // 2 pi and need not equal the first), then the 12 triangles through the indices.
+    for (size_t j = 0; j < points.size(); ++j) {
+      const Point t = points[j];
+      // The centre and the 13 rim vertices once, then the 12 triangles through the indices.
       const auto centre = static_cast<uint32_t>(vertices.size());
       vertices.push_back(StrokeVertex{t, Point{}, hw, STROKE_CENTRE});
+      const FanDirections rim = fan_directions_at(points, j);
       for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
-        vertices.push_back(StrokeVertex{t, dirs[k], hw, STROKE_RIM});
+        vertices.push_back(StrokeVertex{t, rim[k], hw, STROKE_RIM});
       }
       for (uint32_t k = 0; k < ROUND_JOIN_STEPS; ++k) {
         builder.indices.insert(builder.indices.end(), {centre, centre + 1 + k, centre + 2 + k});

@@ -23,7 +23,11 @@ void main() {
 // - A rim vertex moves by m (half width x its direction), or, where that stays inside the
 //   circle of the least half width, to that circle at its own angle turned by the rotation of
 //   m (its polar factor), so that a fan stays a fan under mirrors and keeps today's shape under
-//   a uniform scale.
+//   a uniform scale. Outside that circle, where the tangent of the transformed join there
+//   passes nearer than the least half width, the vertex moves out along its normal until the
+//   tangent lies that far: a quad widened across the line keeps the slant of its transformed
+//   end, and the join so grown covers that end on both sides, at every squash, growing from
+//   nothing as the squash crosses the point where widening starts.
 // - A cover corner is its corner of the device box of the stroke's transformed centre box,
 //   grown by the farthest any vertex moves: sqrt((most stretch x half width)^2 + least^2),
 //   and one pixel more so that a mark on the edge of a triangle lies inside.
@@ -70,7 +74,18 @@ void main() {
   vec2 offset = vec2(0.0);
   if (det != 0.0 && role > 1.5) {
     offset = m * (stroke.xy * hw);
-    if (length(offset) < least) {
+    if (length(offset) >= least) {
+      // g: the outward normal of the transformed join here (m's inverse transpose times the
+      // rim direction, times det); h: how far the tangent there passes from the centre.
+      vec2 g = mat2(vec2(m[1].y, -m[1].x), vec2(-m[0].y, m[0].x)) * stroke.xy;
+      float lg = length(g);
+      if (lg > 0.0) {
+        float h = hw * abs(det) / lg;
+        if (h < least) {
+          offset += g * (sign(det) * (least - h) / lg);
+        }
+      }
+    } else {
       vec2 c0 = det > 0.0 ? vec2(m[0].x + m[1].y, m[0].y - m[1].x)
                           : vec2(m[0].x - m[1].y, m[0].y + m[1].x);
       vec2 c1 = det > 0.0 ? perp(c0) : -perp(c0);

@@ -7,10 +7,13 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <variant>
 #include <vector>
 
+#include "base/geometry.h"
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
@@ -212,19 +215,16 @@ TEST_F(StrokeWidthTest, SquashedAndFlippedShortLinesKeepTheirTransformedLength) 
     float zoom;       // window size over stage size
     float length;     // framebuffer pixels along the transformed line, caps included
     float thickness;  // framebuffer pixels across it
-    // How far of each end is thinner than a quarter pixel, where a multisampled target may
-    // have no sample inside.
-    float faint = 0;
   };
   // The transformed 45-degree line of y x 0.1, 10 stage px wide at 4x: 40 px by 4 px.
   const float slant = std::sqrt(40.0f * 40.0f + 4.0f * 4.0f);
   const ShortCase cases[] = {
       {"hairline, y x0.02", 0, {5, 0}, scaled(1, 0.02f), 1, 11, 1},
       {"hairline, y x0.02, stage drawn 4x", 0, {5, 0}, scaled(1, 0.02f), 4, 41, 1},
-      // Its caps are 2 px x 4 wide and squashed to 0.08 px tall: 4 px past each end, all but
-      // their first 1.5 px thinner than a quarter pixel.
-      {"2 px, y x0.02, 4x", 2, {5, 0}, scaled(1, 0.02f), 4, 48, 1, 2.5f},
-      {"2 px, y x-0.02, x mirrored, 4x", 2, {5, 0}, scaled(-1, -0.02f), 4, 48, 1, 2.5f},
+      // Its caps are 2 px x 4 wide and squashed to 0.08 px tall: 4 px past each end, widened
+      // to the least width like the line itself.
+      {"2 px, y x0.02, 4x", 2, {5, 0}, scaled(1, 0.02f), 4, 48, 1},
+      {"2 px, y x-0.02, x mirrored, 4x", 2, {5, 0}, scaled(-1, -0.02f), 4, 48, 1},
       {"hairline, y x0.001, 4x", 0, {5, 0}, scaled(1, 0.001f), 4, 41, 1},
       {"hairline, y x-0.001, 4x", 0, {5, 0}, scaled(1, -0.001f), 4, 41, 1},
       // A flip passing zero leaves a dot of the least width.
@@ -258,11 +258,103 @@ TEST_F(StrokeWidthTest, SquashedAndFlippedShortLinesKeepTheirTransformedLength) 
       // The whole extent along the line, and the coverage summed over it per pixel of length:
       // its mean width across, which a streak or a missing piece would change.
       EXPECT_LE(e.along, c.length + 1.5f);
-      EXPECT_GE(e.along, c.length - 1.5f - (samples > 1 ? 2 * c.faint : 0));
+      EXPECT_GE(e.along, c.length - 1.5f);
       EXPECT_NEAR(e.area / e.along, c.thickness, 0.25f + 0.1f * c.thickness);
       // No pixel across lies further out than a slanted edge's neighbour.
       EXPECT_LE(e.across, c.thickness + 2);
       EXPECT_TRUE(stencil_clean());
+    }
+  }
+}
+
+// Thick lines squashed to about a tenth of a pixel across, widened to one pixel. Every slanted
+// end of a widened quad, at a join or a cap, must be closed by the round join there: the
+// coverage summed across the line stays whole in every column (row, for lines that run down
+// the target) of its body.
+TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
+  struct JoinCase {
+    const char* what;
+    std::vector<Segment> segments;  // in the sprite, before its matrix
+    Matrix sprite;
+    bool down;  // the transformed line runs down the target: measured row by row
+  };
+  const auto polyline = [](std::vector<Point> points) {
+    std::vector<Segment> segments;
+    for (size_t i = 1; i < points.size(); ++i)
+      segments.push_back(LineSegment{points[i - 1], points[i]});
+    return segments;
+  };
+  const std::vector<Point> zigzag = {{-12, 0}, {-6, 6}, {0, 0}, {6, 6}, {12, 0}};
+  const JoinCase cases[] = {
+      {"45 degree line", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.002f), false},
+      // Less squashed, about 0.6 px across: the quads' ends slant 14 px, so a corner between
+      // two rim vertices of its join would leave a sliver past the join's chord.
+      {"45 degree line, 0.6 px across", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.011f), false},
+      {"V join, flat then 45 degrees", polyline({{-10, 0}, {0, 0}, {8, -8}}), scaled(1, 0.002f),
+       false},
+      {"zigzag, mirrored", polyline(zigzag), scaled(-1, 0.002f), false},
+      {"zigzag, flipped", polyline(zigzag), scaled(1, -0.002f), false},
+      {"transposed V", polyline({{0, -10}, {0, 0}, {-8, 8}}), scaled(0.002f, 1), true},
+      // The squash along a sprite axis turned 20 degrees on the stage, so neither the line nor
+      // the squash lies along the target's rows.
+      {"V join, squashed then turned", polyline({{-10, 0}, {0, 0}, {8, -8}}),
+       concat_matrix(rotated(1, 20), scaled(1, 0.002f)), false},
+      // Flattened into short pieces that meet at small angles.
+      {"arch", {CurveSegment{{-10, 0}, {0, -20}, {10, 0}}}, scaled(1, 0.002f), false},
+  };
+  constexpr float ZOOM = 4;
+  for (const JoinCase& c : cases) {
+    for (const float off : {0.3f, 0.45f}) {
+      for (const int samples : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << off << " px off a pixel centre, "
+                                        << samples << " sample(s)");
+        Movie movie;
+        movie.stage_width = STAGE;
+        movie.stage_height = STAGE;
+        add_character(movie, LINE_ID, line_character(Kind::Shape, 10, c.segments));
+        // The origin of the sprite lands off a framebuffer pixel centre by off, across the line.
+        const float centre = STAGE / 2 + (0.5f + off) / ZOOM;
+        const float x = c.down ? centre : STAGE / 2;
+        const float y = c.down ? STAGE / 2 : centre;
+        draw_line(movie, c.sprite, x, y, ZOOM, samples);
+        // The body: from a pixel past the first point to a pixel short of the last.
+        float lo = INFINITY;
+        float hi = -INFINITY;
+        for (const Segment& segment : c.segments) {
+          for (const Point p : std::visit(
+                   [](const auto& s) {
+                     return std::array{s.from, s.to};
+                   },
+                   segment)) {
+            const Point q = apply_matrix(c.sprite, p);
+            lo = std::fmin(lo, (c.down ? q.y : q.x) * ZOOM);
+            hi = std::fmax(hi, (c.down ? q.y : q.x) * ZOOM);
+          }
+        }
+        // Framebuffer pixels from the stage's centre, along the line.
+        const int first = static_cast<int>(std::ceil(lo + 1));
+        const int last = static_cast<int>(std::floor(hi - 1));
+        float least = INFINITY;
+        int where = 0;
+        for (int k = first; k <= last; ++k) {
+          float sum = 0;
+          for (int i = 0; i < size; ++i) {
+            sum += c.down ? coverage(size / 2 + i, size / 2 + k) : coverage(size + k, i);
+          }
+          if (sum < least) {
+            least = sum;
+            where = k;
+          }
+        }
+        // With four samples a notch shows as a quarter pixel short; with one, as an empty
+        // column.
+        if (samples > 1) {
+          EXPECT_GE(least, 0.9f) << "at " << where;
+        } else {
+          EXPECT_GT(least, 0.5f) << "at " << where;
+        }
+        EXPECT_TRUE(stencil_clean());
+      }
     }
   }
 }

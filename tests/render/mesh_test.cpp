@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -68,12 +69,17 @@ PathGroup stroke_group(float width, std::vector<Segment> segments, Rgba color = 
   return g;
 }
 
-// The 12 fan triangles around t, checked against the circle of radius hw; every rim vertex
-// keeps its unit direction from t, so the shader can widen a thin stroke's fan too.
-void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
+// The 12 fan triangles around t, its rim hw from t. Every rim vertex keeps its unit direction
+// from t, so the shader can widen a thin stroke's fan too. The directions turn once around,
+// counterclockwise, and pass through each normal in through and its opposite: where the quads
+// of the pieces meeting at t have their corners. With uniform, in 12 equal steps from the
+// first normal.
+void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw,
+                      const std::vector<Point>& through, bool uniform = true) {
   const std::vector<Point> all = corners(b);
   ASSERT_LE(first + 36, all.size());
   const std::vector<StrokeVertex> stored = corner_vertices(b, static_cast<uint32_t>(first), 36);
+  std::vector<Point> rim;
   for (unsigned k = 0; k < 12; ++k) {
     SCOPED_TRACE(testing::Message() << "fan at " << t.x << "," << t.y << " step " << k);
     const Point* tri = &all[first + 3 * k];
@@ -81,14 +87,46 @@ void expect_round_fan(const MeshBuilder& b, size_t first, Point t, float hw) {
     EXPECT_EQ(stored[3 * k].direction, (Point{0, 0}));
     EXPECT_EQ(stored[3 * k].role, STROKE_CENTRE);
     for (unsigned j = 0; j < 2; ++j) {
-      const double a = (k + j) / 12.0 * 2 * std::numbers::pi;
-      EXPECT_NEAR(tri[1 + j].x, t.x + hw * std::cos(a), 1e-5);
-      EXPECT_NEAR(tri[1 + j].y, t.y + hw * std::sin(a), 1e-5);
-      const StrokeVertex& rim = stored[3 * k + 1 + j];
-      EXPECT_EQ(rim.pos, t);
-      EXPECT_NEAR(rim.direction.x, std::cos(a), 1e-6);
-      EXPECT_NEAR(rim.direction.y, std::sin(a), 1e-6);
-      EXPECT_EQ(rim.role, STROKE_RIM);
+      const StrokeVertex& v = stored[3 * k + 1 + j];
+      EXPECT_EQ(v.pos, t);
+      EXPECT_EQ(v.role, STROKE_RIM);
+      EXPECT_NEAR(std::hypot(v.direction.x, v.direction.y), 1, 1e-6);
+      EXPECT_NEAR(tri[1 + j].x, t.x + hw * v.direction.x, 1e-5);
+      EXPECT_NEAR(tri[1 + j].y, t.y + hw * v.direction.y, 1e-5);
+    }
+    // Each triangle's second rim vertex is the next one's first.
+    if (k > 0) {
+      EXPECT_EQ(stored[3 * k + 1].direction, rim.back());
+    }
+    rim.push_back(stored[3 * k + 2].direction);
+  }
+  const Point start = stored[1].direction;
+  double turned = 0;
+  Point from = start;
+  for (unsigned k = 0; k < 12; ++k) {
+    const Point to = rim[k];
+    const double step = std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+    EXPECT_GT(step, 0) << "step " << k;
+    EXPECT_LE(step, std::numbers::pi / 2 + 1e-6) << "step " << k;
+    turned += step;
+    from = to;
+  }
+  EXPECT_NEAR(turned, 2 * std::numbers::pi, 1e-5);
+  for (const Point n : through) {
+    for (const Point want : {n, Point{-n.x, -n.y}}) {
+      const bool found = std::any_of(rim.begin(), rim.end(), [&](Point d) {
+        return std::hypot(d.x - want.x, d.y - want.y) < 1e-5;
+      });
+      EXPECT_TRUE(found) << "no rim vertex at " << want.x << "," << want.y;
+    }
+  }
+  if (uniform) {
+    ASSERT_FALSE(through.empty());
+    const double base = std::atan2(through[0].y, through[0].x);
+    for (unsigned k = 0; k < 12; ++k) {
+      const double a = base + (k + 1) / 12.0 * 2 * std::numbers::pi;
+      EXPECT_NEAR(rim[k].x, std::cos(a), 1e-5) << "step " << k;
+      EXPECT_NEAR(rim[k].y, std::sin(a), 1e-5) << "step " << k;
     }
   }
 }
@@ -107,8 +145,8 @@ TEST(MeshBuilding, LineOfWidthTwoGivesQuadFansAndCover) {
   ASSERT_EQ(b.indices.size(), c.fill_count + 6);
   EXPECT_EQ(slice(b, 0, 6),
             (std::vector<Point>{{0, 1}, {10, 1}, {10, -1}, {0, 1}, {10, -1}, {0, -1}}));
-  expect_round_fan(b, 6, {0, 0}, 1);
-  expect_round_fan(b, 42, {10, 0}, 1);
+  expect_round_fan(b, 6, {0, 0}, 1, {{0, 1}});
+  expect_round_fan(b, 42, {10, 0}, 1, {{0, 1}});
   EXPECT_EQ(slice(b, c.cover_first, 6), cover_quad(-1, -1, 11, 1));
 }
 
@@ -195,8 +233,9 @@ TEST(MeshBuilding, ZeroLengthStrokeIsADotOfTwoFans) {
   const MeshBuilder b = build_mesh(std::span(&g, 1));
   ASSERT_EQ(b.commands.size(), 1u);
   EXPECT_EQ(b.commands[0].fill_count, 72u);
-  expect_round_fan(b, 0, {5, 5}, 1.5f);
-  expect_round_fan(b, 36, {5, 5}, 1.5f);
+  // With no piece to follow, the rim starts at (1, 0).
+  expect_round_fan(b, 0, {5, 5}, 1.5f, {{1, 0}});
+  expect_round_fan(b, 36, {5, 5}, 1.5f, {{1, 0}});
   EXPECT_EQ(slice(b, 72, 6), cover_quad(3.5f, 3.5f, 6.5f, 6.5f));
 }
 
@@ -226,7 +265,7 @@ TEST(MeshBuilding, StrokesKeepTheirWidthAndCarryDirectionsToWiden) {
                                                                    {{0, 0}, up, hw, side},
                                                                    {{4, 0}, down, hw, side},
                                                                    {{0, 0}, down, hw, side}}));
-    expect_round_fan(b, 6, {0, 0}, hw);
+    expect_round_fan(b, 6, {0, 0}, hw, {up});
     EXPECT_EQ(slice(b, b.commands[0].cover_first, 6), cover_quad(-hw, -hw, 4 + hw, hw));
     EXPECT_EQ(corner_vertices(b, b.commands[0].cover_first, 6),
               (std::vector<StrokeVertex>{{{0, 0}, {4, 0}, hw, STROKE_COVER},
@@ -239,44 +278,55 @@ TEST(MeshBuilding, StrokesKeepTheirWidthAndCarryDirectionsToWiden) {
 }
 
 TEST(MeshBuilding, CurveInNPiecesGivesNQuadsAndNPlusOneFans) {
-  const Segment curve = CurveSegment{{0, 0}, {20, 40}, {40, 0}};
-  std::vector<Point> points;
-  flatten_segment(curve, points);
-  const size_t n = points.size() - 1;
-  ASSERT_GT(n, 2u);
+  // Bent one way and the other, so the pieces turn clockwise and counterclockwise.
+  for (const float bend : {40.0f, -40.0f}) {
+    SCOPED_TRACE(bend);
+    const Segment curve = CurveSegment{{0, 0}, {20, bend}, {40, 0}};
+    std::vector<Point> points;
+    flatten_segment(curve, points);
+    const size_t n = points.size() - 1;
+    ASSERT_GT(n, 2u);
 
-  const PathGroup g = stroke_group(2, {curve});
-  const MeshBuilder b = build_mesh(std::span(&g, 1));
-  ASSERT_EQ(b.commands.size(), 1u);
-  EXPECT_EQ(b.commands[0].fill_count, 6 * n + 36 * (n + 1));
-  const std::vector<Point> all = corners(b);
-  // The quads come first, one per piece, each across its piece.
-  for (size_t i = 0; i < n; ++i) {
-    const Point p0 = points[i];
-    const Point p1 = points[i + 1];
-    const Point* q = &all[6 * i];
-    const float dx = p1.x - p0.x;
-    const float dy = p1.y - p0.y;
-    const float d = std::sqrt(dx * dx + dy * dy);
-    EXPECT_NEAR(q[0].x, p0.x - dy / d, 1e-5);
-    EXPECT_NEAR(q[0].y, p0.y + dx / d, 1e-5);
-    EXPECT_NEAR(q[1].x, p1.x - dy / d, 1e-5);
-    EXPECT_NEAR(q[1].y, p1.y + dx / d, 1e-5);
-    EXPECT_NEAR(q[2].x, p1.x + dy / d, 1e-5);
-    EXPECT_NEAR(q[2].y, p1.y - dx / d, 1e-5);
-    EXPECT_NEAR(q[5].x, p0.x + dy / d, 1e-5);
-    EXPECT_NEAR(q[5].y, p0.y - dx / d, 1e-5);
-    EXPECT_EQ(q[3], q[0]);
-    EXPECT_EQ(q[4], q[2]);
+    const PathGroup g = stroke_group(2, {curve});
+    const MeshBuilder b = build_mesh(std::span(&g, 1));
+    ASSERT_EQ(b.commands.size(), 1u);
+    EXPECT_EQ(b.commands[0].fill_count, 6 * n + 36 * (n + 1));
+    const std::vector<Point> all = corners(b);
+    // The quads come first, one per piece, each across its piece.
+    std::vector<Point> normals;
+    for (size_t i = 0; i < n; ++i) {
+      const Point p0 = points[i];
+      const Point p1 = points[i + 1];
+      const Point* q = &all[6 * i];
+      const float dx = p1.x - p0.x;
+      const float dy = p1.y - p0.y;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      normals.push_back(Point{-dy / d, dx / d});
+      EXPECT_NEAR(q[0].x, p0.x - dy / d, 1e-5);
+      EXPECT_NEAR(q[0].y, p0.y + dx / d, 1e-5);
+      EXPECT_NEAR(q[1].x, p1.x - dy / d, 1e-5);
+      EXPECT_NEAR(q[1].y, p1.y + dx / d, 1e-5);
+      EXPECT_NEAR(q[2].x, p1.x + dy / d, 1e-5);
+      EXPECT_NEAR(q[2].y, p1.y - dx / d, 1e-5);
+      EXPECT_NEAR(q[5].x, p0.x + dy / d, 1e-5);
+      EXPECT_NEAR(q[5].y, p0.y - dx / d, 1e-5);
+      EXPECT_EQ(q[3], q[0]);
+      EXPECT_EQ(q[4], q[2]);
+    }
+    // The ends follow their one piece; a point within has the corners of both pieces.
+    expect_round_fan(b, 6 * n, points[0], 1, {normals[0]});
+    for (size_t i = 1; i < n; ++i) {
+      expect_round_fan(b, 6 * n + 36 * i, points[i], 1, {normals[i - 1], normals[i]}, false);
+    }
+    expect_round_fan(b, 6 * n + 36 * n, points[n], 1, {normals[n - 1]});
+
+    // As a fill the same curve is n triangles from its start.
+    MeshBuilder f;
+    add_fill_path(f, SolidFill{}, std::vector<Segment>{curve});
+    ASSERT_EQ(f.commands.size(), 1u);
+    EXPECT_EQ(f.commands[0].fill_count, 3 * n);
+    EXPECT_EQ(slice(f, 3, 3), (std::vector<Point>{{0, 0}, points[1], points[2]}));
   }
-  for (size_t i = 0; i <= n; ++i) expect_round_fan(b, 6 * n + 36 * i, points[i], 1);
-
-  // As a fill the same curve is n triangles from its start.
-  MeshBuilder f;
-  add_fill_path(f, SolidFill{}, std::vector<Segment>{curve});
-  ASSERT_EQ(f.commands.size(), 1u);
-  EXPECT_EQ(f.commands[0].fill_count, 3 * n);
-  EXPECT_EQ(slice(f, 3, 3), (std::vector<Point>{{0, 0}, points[1], points[2]}));
 }
 
 TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
