@@ -11,8 +11,9 @@ namespace velmora {
 // The rate assumed when the display reports none, or one outside the sane range below.
 inline constexpr int32_t DEFAULT_REFRESH_RATE = 60;
 // A broken display or driver can report any number; rates outside these count as unknown, so a
-// report of 1 Hz does not pace the game at two passes a second.
-inline constexpr int32_t MIN_REFRESH_RATE = 24;
+// report of 1 Hz does not pace the game at two passes a second. The least is 23 because a
+// 23.976 Hz mode is reported as 23 where the rate is truncated (older SDL 2 releases, Windows).
+inline constexpr int32_t MIN_REFRESH_RATE = 23;
 inline constexpr int32_t MAX_REFRESH_RATE = 1000;
 // Displays report whole hertz, often rounded down (59 for 59.94 Hz). Pacing at a hertz more
 // keeps the sleep short of every refresh that a waiting swap would meet: a pace slower than the

@@ -4,14 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "display/display_list.h"
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
+#include "game/game_state.h"
+#include "game/input/pointer.h"
+#include "game/script_pump.h"
 #include "main/load_movie.h"
+#include "support/definition_writer.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -93,6 +102,95 @@ TEST_F(MovieTest, BuiltMovieDrawsEachTickItAdvances) {
       EXPECT_EQ(pixel(probe.x, probe.y), probe.color)
           << "tick " << t + 1 << " at " << probe.x << ", " << probe.y;
     }
+  }
+}
+
+// A button's parts are drawn through the colour transforms of their own records, one state at a
+// time, as the pointer moves the button from up to over to down.
+TEST_F(MovieTest, ButtonPartsAreDrawnThroughTheirRecordsColourTransforms) {
+  start(64, 48);
+  using Terms = std::array<int32_t, 4>;  // raw SWF units: 8.8 multipliers, offsets in bytes
+  constexpr Terms KEEP{256, 256, 256, 256};
+  constexpr Terms NONE{0, 0, 0, 0};
+  const test::Color8 square{64, 128, 192};
+  constexpr Rgba8 BACKGROUND{32, 64, 96, 255};
+  struct Case {
+    const char* step;
+    std::function<void(GameState&)> act;
+    uint16_t state;
+    Terms mult;
+    Terms add;
+  };
+  const Case cases[] = {
+      {"placed", [](GameState&) {}, BUTTON_UP, {256, 128, 128, 256}, {128, 0, 0, 0}},  // tinted
+      {"hovered",
+       [](GameState& game) { pointer_moved(game, 20, 20); },
+       BUTTON_OVER,
+       {256, 256, 256, 128},
+       NONE},  // faded to half
+      {"pressed",
+       [](GameState& game) { pointer_pressed(game); },
+       BUTTON_DOWN,
+       {0, 256, 256, 64},
+       {255, -192, 0, 0}},  // tinted and faded, green clamped at 0
+  };
+
+  // One record per state, each showing the same 20 px square at (10, 10) through its own
+  // transform, and a hit-test record over the same square.
+  std::vector<test::ButtonRecordFields> records;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    test::ButtonRecordFields part;
+    part.flags = static_cast<uint8_t>(1u << i);
+    part.character_id = 1;
+    part.depth = static_cast<uint16_t>(i + 1);
+    if (cases[i].mult != KEEP) part.mult = cases[i].mult;
+    if (cases[i].add != NONE) part.add = cases[i].add;
+    records.push_back(part);
+  }
+  test::ButtonRecordFields hit;
+  hit.flags = 0x08;
+  hit.character_id = 1;
+  hit.depth = 4;
+  records.push_back(hit);
+  test::PlaceObject2 placed;
+  placed.depth = 1;
+  placed.character_id = 2;
+  placed.matrix = translate(10, 10);
+  const std::shared_ptr<const Movie> movie = load_bytes(
+      test::movie(64, 48,
+                  {test::set_background_color(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]),
+                   test::tag(2, test::solid_rect_shape_body(1, 1, 400, 400, square)),
+                   test::tag(34, test::define_button2_body(2, records)),
+                   test::place_object2(placed), test::show_frame(), test::end_tag()}));
+  ASSERT_NE(movie, nullptr);
+  GameState game = new_game_state(movie, SettingsStore{});
+  tick_frame(game);
+  const SpriteInstance* root = sprite_payload(game.display_list.slots, game.display_list.root);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->children.size(), 1u);
+  const InstanceId button = root->children.begin()->second;
+
+  const uint8_t source[3] = {square.r, square.g, square.b};
+  for (const Case& c : cases) {
+    c.act(game);
+    ASSERT_EQ(game.display_list.slots[button]->current_frame, c.state) << c.step;
+    draw(renderer, game.display_list, *movie, Quality::Medium, DrawableSize{64, 48});
+    EXPECT_TRUE(stencil_clean()) << c.step;
+    // Each channel times its multiplier plus its offset, clamped, then blended over the
+    // background by the transformed alpha.
+    const auto transformed = [&](size_t k, double value) {
+      return std::clamp(value / 255 * c.mult[k] / 256 + c.add[k] / 255.0, 0.0, 1.0);
+    };
+    const double alpha = transformed(3, 255);
+    Rgba8 expected{0, 0, 0, 255};
+    for (size_t k = 0; k < 3; ++k) {
+      const double blended =
+          transformed(k, source[k]) * alpha + BACKGROUND[k] / 255.0 * (1 - alpha);
+      expected[k] = static_cast<uint8_t>(std::lround(blended * 255));
+    }
+    EXPECT_TRUE(test::near_color(pixel(20, 20), expected)) << c.step;
+    EXPECT_TRUE(test::near_color(pixel(12, 27), expected)) << c.step;
+    EXPECT_EQ(pixel(35, 20), BACKGROUND) << c.step;
   }
 }
 

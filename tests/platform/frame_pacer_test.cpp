@@ -45,11 +45,13 @@ TEST(FramePacer, PeriodComesFromTheRefreshRateWithSixtyHertzWhenUnknown) {
       {75, 1.0 / 76},
       {0, 1.0 / 61},
       {-1, 1.0 / 61},
-      // The ends of the sane range are taken as reported.
       {24, 1.0 / 25},
+      // The ends of the sane range are taken as reported: 23 is a 23.976 Hz display whose rate
+      // was truncated.
+      {23, 1.0 / 24},
       {1000, 1.0 / 1001},
       // Beyond them a broken display's report counts as unknown.
-      {23, 1.0 / 61},
+      {22, 1.0 / 61},
       {1001, 1.0 / 61},
       {1, 1.0 / 61},
       {INT32_MAX, 1.0 / 61},
