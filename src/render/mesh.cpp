@@ -55,36 +55,43 @@ std::optional<Point> piece_normal(Point p, Point q) {
 
 using FanDirections = std::array<Point, ROUND_JOIN_STEPS + 1>;
 
+// v turned by the angle whose cosine and sine by holds.
+Point turned(Point v, Point by) {
+  return {v.x * by.x - v.y * by.y, v.x * by.y + v.y * by.x};
+}
+
 // The 12 uniform steps, turned to start at the unit direction n; closed, the last direction
 // being the first.
 FanDirections uniform_fan(Point n) {
   const auto& steps = fan_directions();
   FanDirections dirs{};
-  for (unsigned k = 0; k < ROUND_JOIN_STEPS; ++k) {
-    const Point r = steps[k];
-    dirs[k] = Point{n.x * r.x - n.y * r.y, n.x * r.y + n.y * r.x};
-  }
+  for (unsigned k = 0; k < ROUND_JOIN_STEPS; ++k) dirs[k] = turned(n, steps[k]);
   dirs[ROUND_JOIN_STEPS] = dirs[0];
   return dirs;
 }
 
-// A fan through start, start turned by turn (0 to pi), and their opposites: two arcs of turn
-// and two of the rest, with the 12 steps shared out by arc length, one at least for each.
-FanDirections split_fan(Point start, float turn) {
+// A fan through the unit directions from and to = from turned by turn (0 to pi), and their
+// opposites: two arcs of the turn and two of the rest, the 12 steps shared out by arc length,
+// one at least for each. Each arc starts at its own direction, so those four are exact.
+FanDirections split_fan(Point from, Point to, float turn) {
   constexpr float PI = std::numbers::pi_v<float>;
   constexpr int HALF = ROUND_JOIN_STEPS / 2;
   const int small = std::clamp(static_cast<int>(std::lround(turn / PI * HALF)), 1, HALF - 1);
-  const float arcs[4] = {turn, PI - turn, turn, PI - turn};
-  const int steps[4] = {small, HALF - small, small, HALF - small};
+  const float small_step = turn / static_cast<float>(small);
+  const float large_step = (PI - turn) / static_cast<float>(HALF - small);
+  const Point small_turn{std::cos(small_step), std::sin(small_step)};
+  const Point large_turn{std::cos(large_step), std::sin(large_step)};
+  const Point keys[4] = {from, to, {-from.x, -from.y}, {-to.x, -to.y}};
   FanDirections dirs{};
-  float at = std::atan2(start.y, start.x);
   unsigned k = 0;
   for (int i = 0; i < 4; ++i) {
-    for (int t = 0; t < steps[i]; ++t, ++k) {
-      const float a = at + arcs[i] * static_cast<float>(t) / static_cast<float>(steps[i]);
-      dirs[k] = Point{std::cos(a), std::sin(a)};
+    const bool turn_arc = i % 2 == 0;
+    const int steps = turn_arc ? small : HALF - small;
+    Point d = keys[i];
+    for (int t = 0; t < steps; ++t, ++k) {
+      dirs[k] = d;
+      d = turned(d, turn_arc ? small_turn : large_turn);
     }
-    at += arcs[i];
   }
   dirs[ROUND_JOIN_STEPS] = dirs[0];
   return dirs;
@@ -102,7 +109,7 @@ FanDirections fan_directions_at(const std::vector<Point>& points, size_t j) {
   const float turn = std::atan2(before->x * after->y - before->y * after->x,
                                 before->x * after->x + before->y * after->y);
   if (std::fabs(turn) < 1e-3f) return uniform_fan(*after);
-  return turn > 0 ? split_fan(*before, turn) : split_fan(*after, -turn);
+  return turn > 0 ? split_fan(*before, *after, turn) : split_fan(*after, *before, -turn);
 }
 
 // Where a region begins, so that it can be rolled back.
