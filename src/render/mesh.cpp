@@ -8,6 +8,8 @@
 #include <numbers>
 #include <optional>
 
+#include "base/saturate.h"
+
 namespace velmora {
 
 namespace {
@@ -76,7 +78,7 @@ FanDirections uniform_fan(Point n) {
 FanDirections split_fan(Point from, Point to, float turn) {
   constexpr float PI = std::numbers::pi_v<float>;
   constexpr int HALF = ROUND_JOIN_STEPS / 2;
-  const int small = std::clamp(static_cast<int>(std::lround(turn / PI * HALF)), 1, HALF - 1);
+  const int small = std::clamp(saturate_cast<int>(turn / PI * HALF + 0.5f), 1, HALF - 1);
   const float small_step = turn / static_cast<float>(small);
   const float large_step = (PI - turn) / static_cast<float>(HALF - small);
   const Point small_turn{std::cos(small_step), std::sin(small_step)};
