@@ -1,12 +1,12 @@
 #include "main/swf_container.h"
 
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "base/huge_pages.h"
 #include "swf/inflate.h"
 #include "swf/reader.h"
 
@@ -89,17 +89,8 @@ std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expe
 }  // namespace
 
 void* allocate_body_storage(size_t bytes) {
-  constexpr size_t HUGE_PAGE = size_t{2} << 20;
-  void* storage = nullptr;
-  if (bytes < HUGE_PAGE) {
-    storage = std::malloc(std::max<size_t>(bytes, 1));
-  } else if (posix_memalign(&storage, HUGE_PAGE, bytes) != 0) {
-    storage = nullptr;
-  } else {
-#ifdef MADV_HUGEPAGE
-    madvise(storage, bytes, MADV_HUGEPAGE);  // only advice: a kernel without huge pages ignores it
-#endif
-  }
+  if (bytes >= HUGE_PAGE) return allocate_huge_pages(bytes);
+  void* storage = std::malloc(std::max<size_t>(bytes, 1));
   if (storage == nullptr) throw std::bad_alloc();
   return storage;
 }

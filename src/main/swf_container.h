@@ -18,9 +18,9 @@ namespace velmora {
 // moved, not copied.
 inline constexpr uint64_t SWF_BODY_PADDING = 8;
 
-// Storage for a body: from 2 MiB on, aligned to 2 MiB and advised as huge pages, since a fresh
-// body of many MB otherwise spends longer faulting in its pages than being inflated into them.
-// Released with std::free.
+// Storage for a body: from HUGE_PAGE on, allocate_huge_pages's, since a fresh body of many MB
+// otherwise spends longer faulting in its pages than being inflated into them. Released with
+// std::free; std::bad_alloc when the memory cannot be had.
 void* allocate_body_storage(size_t bytes);
 
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the

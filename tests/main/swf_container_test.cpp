@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/huge_pages.h"
 #include "platform/files.h"
 #include "support/swf_builder.h"
 #include "support/temp_dir.h"
@@ -30,6 +31,12 @@ Bytes body_of(std::span<const uint8_t> file) {
 std::string error_of(const std::variant<SwfBody, LoadError>& result) {
   if (const auto* e = std::get_if<LoadError>(&result)) return e->message;
   return "(body)";
+}
+
+// The file with another value in its length field.
+Bytes with_length(Bytes file, uint32_t length) {
+  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+  return file;
 }
 
 TEST(SwfContainer, SignaturesAndSizes) {
@@ -101,6 +108,21 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
     for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
     EXPECT_EQ(body_of(file), big) << length;
   }
+}
+
+// A fresh body of many MB is faulted in a huge page at a time, however it was opened.
+TEST(SwfContainer, LargeBodiesStartOnAHugePage) {
+  const Bytes big = test::incompressible(3'000'000);
+  const Bytes packed = test::cws(big);
+  const Bytes files[] = {test::fws(big), packed, with_length(packed, 9)};
+  for (const auto& file : files) {
+    const auto body = std::get<SwfBody>(open_swf_container(file));
+    ASSERT_EQ(body.size(), big.size());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(body.data()) % HUGE_PAGE, 0u);
+  }
+  void* storage = allocate_body_storage(HUGE_PAGE);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % HUGE_PAGE, 0u);
+  std::free(storage);
 }
 
 TEST(SwfHeader, RectRateAndTagOffset) {
