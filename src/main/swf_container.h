@@ -2,9 +2,9 @@
 // The SWF container (FWS plain, CWS zlib) and the movie header that follows the signature.
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,24 +24,37 @@ inline constexpr uint64_t SWF_BODY_PADDING = 8;
 void* allocate_body_storage(size_t bytes);
 
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
-// inflater or the copy, and not zeroed before; the storage is allocate_body_storage's.
+// inflater or the copy, and not zeroed before; the storage is allocate_body_storage's. A whole
+// allocator of its own: every member that allocates is one of these, paired with std::free.
 template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
+struct UninitializedAllocator {
+  using value_type = T;
+  using is_always_equal = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+
   UninitializedAllocator() = default;
   template <typename U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     return static_cast<T*>(allocate_body_storage(n * sizeof(T)));
   }
   void deallocate(T* p, size_t) noexcept { std::free(p); }
+
+  // Default-initialises, where a vector would value-initialise (zero) what it grows by.
   template <typename U>
-  void construct(U* p) noexcept {
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
   }
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <typename U>
+  bool operator==(const UninitializedAllocator<U>&) const noexcept {
+    return true;
   }
 };
 

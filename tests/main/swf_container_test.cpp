@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 #include "base/huge_pages.h"
 #include "platform/files.h"
@@ -123,6 +126,39 @@ TEST(SwfContainer, LargeBodiesStartOnAHugePage) {
   void* storage = allocate_body_storage(HUGE_PAGE);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % HUGE_PAGE, 0u);
   std::free(storage);
+}
+
+using ByteAllocator = UninitializedAllocator<uint8_t>;
+// An allocator of its own: nothing inherited may allocate with operator new what it frees.
+static_assert(!std::is_base_of_v<std::allocator<uint8_t>, ByteAllocator>);
+static_assert(std::allocator_traits<ByteAllocator>::is_always_equal::value);
+static_assert(std::is_same_v<std::allocator_traits<ByteAllocator>::rebind_alloc<uint32_t>,
+                             UninitializedAllocator<uint32_t>>);
+
+TEST(UninitializedAllocator, GrowsWithoutZeroingAndFillsWhenAsked) {
+  SwfBody body;
+  body.reserve(64);
+  body.assign(48, 0xAB);
+  body.resize(0);
+  body.resize(32);  // within the capacity: what was there stays
+  EXPECT_EQ(std::count(body.begin(), body.end(), 0xAB), 32);
+  body.resize(64, 7);
+  EXPECT_EQ(std::count(body.begin() + 32, body.end(), 7), 32);
+
+  // Any two compare equal, whatever their element type, so storage moves between vectors.
+  EXPECT_TRUE(ByteAllocator{} == UninitializedAllocator<uint32_t>{});
+  EXPECT_FALSE(ByteAllocator{} != ByteAllocator{});
+  const uint8_t* storage = body.data();
+  SwfBody moved;
+  moved = std::move(body);
+  EXPECT_EQ(moved.data(), storage);
+
+  // A count whose bytes overflow size_t is refused, not wrapped to a small block.
+  UninitializedAllocator<uint32_t> words;
+  EXPECT_THROW(static_cast<void>(words.allocate(SIZE_MAX / 4 + 1)), std::bad_alloc);
+  uint32_t* few = words.allocate(3);
+  few[2] = 5;
+  words.deallocate(few, 3);
 }
 
 TEST(SwfHeader, RectRateAndTagOffset) {
