@@ -23,6 +23,10 @@ inline constexpr uint64_t SWF_BODY_PADDING = 8;
 // std::free; std::bad_alloc when the memory cannot be had.
 void* allocate_body_storage(size_t bytes);
 
+// Makes allocate_body_storage fail for requests of more than `bytes`, as on a machine without
+// the memory, so that tests reach the paths such a load takes; SIZE_MAX (the default) lifts it.
+void set_body_storage_limit(size_t bytes);
+
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
 // inflater or the copy, and not zeroed before; the storage is allocate_body_storage's. A whole
 // allocator of its own: every member that allocates is one of these, paired with std::free.
@@ -62,7 +66,9 @@ using SwfBody = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 // The body is everything after the 8-byte signature, version and length (inflated for CWS),
 // followed by SWF_BODY_PADDING zero bytes in its storage.
-// Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)".
+// Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)", and "not enough memory to
+// open the SWF" when the body's storage cannot be had (a stated size that cannot be reserved is
+// not yet that: the body is then inflated into storage that grows as the stream goes).
 std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file);
 
 struct SwfHeader {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -41,6 +42,14 @@ Bytes with_length(Bytes file, uint32_t length) {
   for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
   return file;
 }
+
+// Body storage of more than `bytes` cannot be had while it lives.
+struct BodyStorageLimit {
+  explicit BodyStorageLimit(size_t bytes) { set_body_storage_limit(bytes); }
+  ~BodyStorageLimit() { set_body_storage_limit(SIZE_MAX); }
+  BodyStorageLimit(const BodyStorageLimit&) = delete;
+  BodyStorageLimit& operator=(const BodyStorageLimit&) = delete;
+};
 
 TEST(SwfContainer, SignaturesAndSizes) {
   Bytes cws_truncated_stream = test::cws(test::header_body(100, 100));
@@ -110,6 +119,61 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
     Bytes file = packed;
     for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
     EXPECT_EQ(body_of(file), big) << length;
+  }
+}
+
+// A stated size that cannot be reserved is no reason to fail: the body is inflated into storage
+// that grows with the stream. Only a body whose storage cannot be had at all ends the load, with
+// its own message.
+TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
+  const size_t limit = size_t{1} << 20;
+  const Bytes noise = test::incompressible(64 << 10);  // its stream could inflate to 67 MB
+  const Bytes zeros(4 * limit, 0);
+  const Bytes packed_noise = test::cws(noise);
+  const Bytes packed_zeros = test::cws(zeros);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::optional<Bytes> body;  // nothing: the memory message
+  };
+  const std::string no_memory = "not enough memory to open the SWF";
+  const Case cases[] = {
+      {"stated 4 GiB", with_length(packed_noise, 0xFFFF'FFFF), noise},
+      {"stated just past the limit", with_length(packed_noise, limit + 9), noise},
+      {"stated right", packed_noise, noise},
+      {"understated", with_length(packed_noise, 9), noise},
+      {"plain", test::fws(noise), noise},
+      {"too large, stated 4 GiB", with_length(packed_zeros, 0xFFFF'FFFF), std::nullopt},
+      {"too large, stated right", packed_zeros, std::nullopt},
+      {"too large, understated", with_length(packed_zeros, 9), std::nullopt},
+      {"too large, plain", test::fws(zeros), std::nullopt},
+  };
+  {
+    const BodyStorageLimit limited(limit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto result = open_swf_container(c.file);
+      if (!c.body) {
+        EXPECT_EQ(error_of(result), no_memory);
+        continue;
+      }
+      const auto* body_or_not = std::get_if<SwfBody>(&result);
+      if (body_or_not == nullptr) {
+        ADD_FAILURE() << error_of(result);
+        continue;
+      }
+      const SwfBody& body = *body_or_not;
+      EXPECT_EQ(Bytes(body.begin(), body.end()), *c.body);
+      ASSERT_GE(body.capacity(), body.size() + SWF_BODY_PADDING);
+      const uint8_t* end = body.data() + body.size();
+      EXPECT_TRUE(std::all_of(end, end + SWF_BODY_PADDING, [](uint8_t b) { return b == 0; }));
+    }
+  }
+  // The same files open once the memory is there: the message was the memory's, not the stream's.
+  for (const auto& c : cases) {
+    if (!c.body) {
+      EXPECT_EQ(body_of(c.file), zeros) << c.name;
+    }
   }
 }
 
