@@ -1,12 +1,13 @@
 #include "main/swf_container.h"
 
-#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
+#include "base/huge_pages.h"
 #include "swf/inflate.h"
 #include "swf/reader.h"
 
@@ -25,13 +26,24 @@ void pad_body(SwfBody& body) {
   body.resize(size);
 }
 
+// Whether the body could reserve `bytes`; when it could not, it is as it was.
+bool try_reserve(SwfBody& body, size_t bytes) {
+  try {
+    body.reserve(bytes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // The body inflated in one call into the size the header states (within what the input can
-// give); nothing when the stream does not fit that or is refused, and the buffer is gone by then.
+// give); nothing when that size cannot be reserved, or the stream does not fit it or is refused,
+// and the buffer is gone by then.
 std::optional<SwfBody> inflate_stated(std::span<const uint8_t> input, uint64_t expected) {
   const auto size =
       static_cast<size_t>(std::min({expected, max_inflated_size(input.size()), MAX_INFLATED_BODY}));
   SwfBody out;
-  out.reserve(size + SWF_BODY_PADDING);
+  if (!try_reserve(out, size + SWF_BODY_PADDING)) return std::nullopt;
   out.resize(size);
   const auto produced = inflate_whole(input, out);
   if (!produced) return std::nullopt;
@@ -40,18 +52,39 @@ std::optional<SwfBody> inflate_stated(std::span<const uint8_t> input, uint64_t e
   return out;
 }
 
-// zlib's stream inflate, for a header that understates the body or a stream libdeflate refuses.
-// The output is sized for the stated size at once, within what the input can give, and written
-// only by zlib; it grows by doubling when the header understated it.
-std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+// Ends the stream whichever way inflate_all leaves, a failed allocation included.
+struct InflateStream {
+  z_stream z{};
+  bool started = false;
+  ~InflateStream() {
+    if (started) inflateEnd(&z);
+  }
+};
+
+const char* const NO_MEMORY = "not enough memory to open the SWF";
+const char* const UNREADABLE = "unreadable SWF (zlib)";
+
+// zlib's stream inflate, for a header that understates the body, a stream libdeflate refuses, or
+// a stated size that cannot be reserved. The output is sized for the stated size at once, within
+// what the input can give, and written only by zlib; a stated size proves nothing before the
+// stream does, so when it cannot be reserved the output starts at the input's size. It grows by
+// doubling when it is too small; growth that cannot be had throws bad_alloc.
+std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
+  InflateStream stream;
+  const int init = inflateInit(&stream.z);
+  if (init == Z_MEM_ERROR) return LoadError{NO_MEMORY};
+  if (init != Z_OK) return LoadError{UNREADABLE};
+  stream.started = true;
   SwfBody out;
   const uint64_t possible = max_inflated_size(input.size());
   const auto initial = static_cast<size_t>(
       std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY));
-  out.reserve(initial + SWF_BODY_PADDING);
-  out.resize(initial);
+  size_t size = initial;
+  if (!try_reserve(out, size + SWF_BODY_PADDING)) {
+    size = std::min(initial, std::max<size_t>(input.size(), 4096));
+    out.reserve(size + SWF_BODY_PADDING);
+  }
+  out.resize(size);
   size_t in_used = 0;
   size_t out_used = 0;
   int status = Z_OK;
@@ -66,51 +99,30 @@ std::optional<SwfBody> inflate_all(std::span<const uint8_t> input, uint64_t expe
     // zlib counts in 32-bit units; feed it slices.
     const size_t in_chunk = std::min<size_t>(input.size() - in_used, 1u << 30);
     const size_t out_chunk = std::min<size_t>(out.size() - out_used, 1u << 30);
-    stream.next_in = const_cast<Bytef*>(input.data() + in_used);
-    stream.avail_in = static_cast<uInt>(in_chunk);
-    stream.next_out = out.data() + out_used;
-    stream.avail_out = static_cast<uInt>(out_chunk);
-    status = inflate(&stream, Z_NO_FLUSH);
-    in_used += in_chunk - stream.avail_in;
-    out_used += out_chunk - stream.avail_out;
+    stream.z.next_in = const_cast<Bytef*>(input.data() + in_used);
+    stream.z.avail_in = static_cast<uInt>(in_chunk);
+    stream.z.next_out = out.data() + out_used;
+    stream.z.avail_out = static_cast<uInt>(out_chunk);
+    status = inflate(&stream.z, Z_NO_FLUSH);
+    in_used += in_chunk - stream.z.avail_in;
+    out_used += out_chunk - stream.z.avail_out;
     // No progress possible: the input ended inside the stream.
     if (status == Z_BUF_ERROR ||
-        (status == Z_OK && in_used == input.size() && stream.avail_out != 0)) {
+        (status == Z_OK && in_used == input.size() && stream.z.avail_out != 0)) {
       break;
     }
   }
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::nullopt;
+  if (status == Z_MEM_ERROR) return LoadError{NO_MEMORY};
+  if (status != Z_STREAM_END) return LoadError{UNREADABLE};
   out.resize(out_used);
   pad_body(out);
   return out;
 }
 
-}  // namespace
-
-void* allocate_body_storage(size_t bytes) {
-  constexpr size_t HUGE_PAGE = size_t{2} << 20;
-  void* storage = nullptr;
-  if (bytes < HUGE_PAGE) {
-    storage = std::malloc(std::max<size_t>(bytes, 1));
-  } else if (posix_memalign(&storage, HUGE_PAGE, bytes) != 0) {
-    storage = nullptr;
-  } else {
-#ifdef MADV_HUGEPAGE
-    madvise(storage, bytes, MADV_HUGEPAGE);  // only advice: a kernel without huge pages ignores it
-#endif
-  }
-  if (storage == nullptr) throw std::bad_alloc();
-  return storage;
-}
-
-std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file) {
-  const bool compressed = file.size() >= 3 && std::memcmp(file.data(), "CWS", 3) == 0;
-  const bool plain = file.size() >= 3 && std::memcmp(file.data(), "FWS", 3) == 0;
-  if (!compressed && !plain) return LoadError{"not a SWF file"};
-  if (file.size() < 8) return LoadError{"truncated SWF"};
+// The body after the 8-byte header; a failed allocation escapes as bad_alloc.
+std::variant<SwfBody, LoadError> open_body(std::span<const uint8_t> file, bool compressed) {
   const auto rest = file.subspan(8);
-  if (plain) {
+  if (!compressed) {
     SwfBody body;
     body.reserve(rest.size() + SWF_BODY_PADDING);
     body.assign(rest.begin(), rest.end());
@@ -121,10 +133,36 @@ std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> fil
   const uint64_t length = uint64_t{file[4]} | (uint64_t{file[5]} << 8) | (uint64_t{file[6]} << 16) |
                           (uint64_t{file[7]} << 24);
   const uint64_t expected = length > 8 ? length - 8 : 0;
-  auto body = inflate_stated(rest, expected);
-  if (!body) body = inflate_all(rest, expected);
-  if (!body) return LoadError{"unreadable SWF (zlib)"};
-  return std::move(*body);
+  if (auto body = inflate_stated(rest, expected)) return std::move(*body);
+  return inflate_all(rest, expected);
+}
+
+std::atomic<size_t> body_storage_limit{SIZE_MAX};
+
+}  // namespace
+
+void* allocate_body_storage(size_t bytes) {
+  if (bytes > body_storage_limit.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (bytes >= HUGE_PAGE) return allocate_huge_pages(bytes);
+  void* storage = std::malloc(std::max<size_t>(bytes, 1));
+  if (storage == nullptr) throw std::bad_alloc();
+  return storage;
+}
+
+void set_body_storage_limit(size_t bytes) {
+  body_storage_limit.store(bytes, std::memory_order_relaxed);
+}
+
+std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file) {
+  const bool compressed = file.size() >= 3 && std::memcmp(file.data(), "CWS", 3) == 0;
+  const bool plain = file.size() >= 3 && std::memcmp(file.data(), "FWS", 3) == 0;
+  if (!compressed && !plain) return LoadError{"not a SWF file"};
+  if (file.size() < 8) return LoadError{"truncated SWF"};
+  try {
+    return open_body(file, compressed);
+  } catch (const std::bad_alloc&) {
+    return LoadError{NO_MEMORY};
+  }
 }
 
 std::variant<SwfHeader, LoadError> read_swf_header(std::span<const uint8_t> body) {

@@ -2,9 +2,9 @@
 // The SWF container (FWS plain, CWS zlib) and the movie header that follows the signature.
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,30 +18,47 @@ namespace velmora {
 // moved, not copied.
 inline constexpr uint64_t SWF_BODY_PADDING = 8;
 
-// Storage for a body: from 2 MiB on, aligned to 2 MiB and advised as huge pages, since a fresh
-// body of many MB otherwise spends longer faulting in its pages than being inflated into them.
-// Released with std::free.
+// Storage for a body: from HUGE_PAGE on, allocate_huge_pages's, since a fresh body of many MB
+// otherwise spends longer faulting in its pages than being inflated into them. Released with
+// std::free; std::bad_alloc when the memory cannot be had.
 void* allocate_body_storage(size_t bytes);
 
+// Makes allocate_body_storage fail for requests of more than `bytes`, as on a machine without
+// the memory, so that tests reach the paths such a load takes; SIZE_MAX (the default) lifts it.
+void set_body_storage_limit(size_t bytes);
+
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
-// inflater or the copy, and not zeroed before; the storage is allocate_body_storage's.
+// inflater or the copy, and not zeroed before; the storage is allocate_body_storage's. A whole
+// allocator of its own: every member that allocates is one of these, paired with std::free.
 template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
+struct UninitializedAllocator {
+  using value_type = T;
+  using is_always_equal = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+
   UninitializedAllocator() = default;
   template <typename U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     return static_cast<T*>(allocate_body_storage(n * sizeof(T)));
   }
   void deallocate(T* p, size_t) noexcept { std::free(p); }
+
+  // Default-initialises, where a vector would value-initialise (zero) what it grows by.
   template <typename U>
-  void construct(U* p) noexcept {
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
     ::new (static_cast<void*>(p)) U;
   }
   template <typename U, typename... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  template <typename U>
+  bool operator==(const UninitializedAllocator<U>&) const noexcept {
+    return true;
   }
 };
 
@@ -49,7 +66,9 @@ using SwfBody = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 // The body is everything after the 8-byte signature, version and length (inflated for CWS),
 // followed by SWF_BODY_PADDING zero bytes in its storage.
-// Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)".
+// Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)", and "not enough memory to
+// open the SWF" when the body's storage cannot be had (a stated size that cannot be reserved is
+// not yet that: the body is then inflated into storage that grows as the stream goes).
 std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file);
 
 struct SwfHeader {

@@ -1,7 +1,5 @@
 #include "swf/arena.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,11 +16,7 @@ constexpr size_t PAGE = 4096;
 // `size` bytes (a multiple of PAGE) aligned to ARENA_CHUNK, or to `alignment` when that is
 // larger, so that the kernel can back them with huge pages.
 void* take_aligned(size_t size, size_t alignment) {
-  void* block = nullptr;
-  if (posix_memalign(&block, std::max(alignment, ARENA_CHUNK), size) != 0) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  madvise(block, size, MADV_HUGEPAGE);  // only advice: a kernel without huge pages ignores it
-#endif
+  void* block = allocate_huge_pages(size, alignment);
   mapped_bytes.fetch_add(size, std::memory_order_relaxed);
   return block;
 }

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/huge_pages.h"
+
 namespace velmora {
 
-inline constexpr size_t ARENA_CHUNK = size_t{2} << 20;         // the largest chunk
+inline constexpr size_t ARENA_CHUNK = HUGE_PAGE;               // the largest chunk: one huge page
 inline constexpr size_t ARENA_FIRST_CHUNK = size_t{16} << 10;  // the smallest first chunk
 
 // Takes memory in blocks. A block of more than a quarter of ARENA_CHUNK is a large one: at least

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
+#include "base/huge_pages.h"
 #include "platform/files.h"
 #include "support/swf_builder.h"
 #include "support/temp_dir.h"
@@ -31,6 +36,20 @@ std::string error_of(const std::variant<SwfBody, LoadError>& result) {
   if (const auto* e = std::get_if<LoadError>(&result)) return e->message;
   return "(body)";
 }
+
+// The file with another value in its length field.
+Bytes with_length(Bytes file, uint32_t length) {
+  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+  return file;
+}
+
+// Body storage of more than `bytes` cannot be had while it lives.
+struct BodyStorageLimit {
+  explicit BodyStorageLimit(size_t bytes) { set_body_storage_limit(bytes); }
+  ~BodyStorageLimit() { set_body_storage_limit(SIZE_MAX); }
+  BodyStorageLimit(const BodyStorageLimit&) = delete;
+  BodyStorageLimit& operator=(const BodyStorageLimit&) = delete;
+};
 
 TEST(SwfContainer, SignaturesAndSizes) {
   Bytes cws_truncated_stream = test::cws(test::header_body(100, 100));
@@ -101,6 +120,109 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
     for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
     EXPECT_EQ(body_of(file), big) << length;
   }
+}
+
+// A stated size that cannot be reserved is no reason to fail: the body is inflated into storage
+// that grows with the stream. Only a body whose storage cannot be had at all ends the load, with
+// its own message.
+TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
+  const size_t limit = size_t{1} << 20;
+  const Bytes noise = test::incompressible(64 << 10);  // its stream could inflate to 67 MB
+  const Bytes zeros(4 * limit, 0);
+  const Bytes packed_noise = test::cws(noise);
+  const Bytes packed_zeros = test::cws(zeros);
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::optional<Bytes> body;  // nothing: the memory message
+  };
+  const std::string no_memory = "not enough memory to open the SWF";
+  const Case cases[] = {
+      {"stated 4 GiB", with_length(packed_noise, 0xFFFF'FFFF), noise},
+      {"stated just past the limit", with_length(packed_noise, limit + 9), noise},
+      {"stated right", packed_noise, noise},
+      {"understated", with_length(packed_noise, 9), noise},
+      {"plain", test::fws(noise), noise},
+      {"too large, stated 4 GiB", with_length(packed_zeros, 0xFFFF'FFFF), std::nullopt},
+      {"too large, stated right", packed_zeros, std::nullopt},
+      {"too large, understated", with_length(packed_zeros, 9), std::nullopt},
+      {"too large, plain", test::fws(zeros), std::nullopt},
+  };
+  {
+    const BodyStorageLimit limited(limit);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto result = open_swf_container(c.file);
+      if (!c.body) {
+        EXPECT_EQ(error_of(result), no_memory);
+        continue;
+      }
+      const auto* body_or_not = std::get_if<SwfBody>(&result);
+      if (body_or_not == nullptr) {
+        ADD_FAILURE() << error_of(result);
+        continue;
+      }
+      const SwfBody& body = *body_or_not;
+      EXPECT_EQ(Bytes(body.begin(), body.end()), *c.body);
+      ASSERT_GE(body.capacity(), body.size() + SWF_BODY_PADDING);
+      const uint8_t* end = body.data() + body.size();
+      EXPECT_TRUE(std::all_of(end, end + SWF_BODY_PADDING, [](uint8_t b) { return b == 0; }));
+    }
+  }
+  // The same files open once the memory is there: the message was the memory's, not the stream's.
+  for (const auto& c : cases) {
+    if (!c.body) {
+      EXPECT_EQ(body_of(c.file), zeros) << c.name;
+    }
+  }
+}
+
+// A fresh body of many MB is faulted in a huge page at a time, however it was opened.
+TEST(SwfContainer, LargeBodiesStartOnAHugePage) {
+  const Bytes big = test::incompressible(3'000'000);
+  const Bytes packed = test::cws(big);
+  const Bytes files[] = {test::fws(big), packed, with_length(packed, 9)};
+  for (const auto& file : files) {
+    const auto body = std::get<SwfBody>(open_swf_container(file));
+    ASSERT_EQ(body.size(), big.size());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(body.data()) % HUGE_PAGE, 0u);
+  }
+  void* storage = allocate_body_storage(HUGE_PAGE);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(storage) % HUGE_PAGE, 0u);
+  std::free(storage);
+}
+
+using ByteAllocator = UninitializedAllocator<uint8_t>;
+// An allocator of its own: nothing inherited may allocate with operator new what it frees.
+static_assert(!std::is_base_of_v<std::allocator<uint8_t>, ByteAllocator>);
+static_assert(std::allocator_traits<ByteAllocator>::is_always_equal::value);
+static_assert(std::is_same_v<std::allocator_traits<ByteAllocator>::rebind_alloc<uint32_t>,
+                             UninitializedAllocator<uint32_t>>);
+
+TEST(UninitializedAllocator, GrowsWithoutZeroingAndFillsWhenAsked) {
+  SwfBody body;
+  body.reserve(64);
+  body.assign(48, 0xAB);
+  body.resize(0);
+  body.resize(32);  // within the capacity: what was there stays
+  EXPECT_EQ(std::count(body.begin(), body.end(), 0xAB), 32);
+  body.resize(64, 7);
+  EXPECT_EQ(std::count(body.begin() + 32, body.end(), 7), 32);
+
+  // Any two compare equal, whatever their element type, so storage moves between vectors.
+  EXPECT_TRUE(ByteAllocator{} == UninitializedAllocator<uint32_t>{});
+  EXPECT_FALSE(ByteAllocator{} != ByteAllocator{});
+  const uint8_t* storage = body.data();
+  SwfBody moved;
+  moved = std::move(body);
+  EXPECT_EQ(moved.data(), storage);
+
+  // A count whose bytes overflow size_t is refused, not wrapped to a small block.
+  UninitializedAllocator<uint32_t> words;
+  EXPECT_THROW(static_cast<void>(words.allocate(SIZE_MAX / 4 + 1)), std::bad_alloc);
+  uint32_t* few = words.allocate(3);
+  few[2] = 5;
+  words.deallocate(few, 3);
 }
 
 TEST(SwfHeader, RectRateAndTagOffset) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace velmora::test {
@@ -175,6 +176,13 @@ Bytes movie(int32_t width_px, int32_t height_px, const std::vector<Bytes>& tags,
 Bytes concat(const std::vector<Bytes>& parts) {
   Bytes out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes incompressible(size_t n) {
+  std::mt19937 bits(12345);
+  Bytes out(n);
+  for (auto& b : out) b = static_cast<uint8_t>(bits() >> 24);
   return out;
 }
 

@@ -68,4 +68,8 @@ Bytes movie(int32_t width_px, int32_t height_px, const std::vector<Bytes>& tags,
 
 Bytes concat(const std::vector<Bytes>& parts);
 
+// `n` pseudo-random bytes, the same each time: deflate cannot shrink them, so a stream of them is
+// about as long as its body.
+Bytes incompressible(size_t n);
+
 }  // namespace velmora::test
