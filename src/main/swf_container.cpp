@@ -61,7 +61,6 @@ struct InflateStream {
   }
 };
 
-const char* const NO_MEMORY = "not enough memory to open the SWF";
 const char* const UNREADABLE = "unreadable SWF (zlib)";
 
 // zlib's stream inflate, for a header that understates the body, a stream libdeflate refuses, or
@@ -72,7 +71,7 @@ const char* const UNREADABLE = "unreadable SWF (zlib)";
 std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
   InflateStream stream;
   const int init = inflateInit(&stream.z);
-  if (init == Z_MEM_ERROR) return LoadError{NO_MEMORY};
+  if (init == Z_MEM_ERROR) return LoadError{NO_MEMORY_ERROR};
   if (init != Z_OK) return LoadError{UNREADABLE};
   stream.started = true;
   SwfBody out;
@@ -112,7 +111,7 @@ std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uin
       break;
     }
   }
-  if (status == Z_MEM_ERROR) return LoadError{NO_MEMORY};
+  if (status == Z_MEM_ERROR) return LoadError{NO_MEMORY_ERROR};
   if (status != Z_STREAM_END) return LoadError{UNREADABLE};
   out.resize(out_used);
   pad_body(out);
@@ -161,7 +160,7 @@ std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> fil
   try {
     return open_body(file, compressed);
   } catch (const std::bad_alloc&) {
-    return LoadError{NO_MEMORY};
+    return LoadError{NO_MEMORY_ERROR};
   }
 }
 

@@ -64,6 +64,9 @@ struct UninitializedAllocator {
 
 using SwfBody = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
+// The load's error when memory for the body, or for what is read from it, cannot be had.
+inline constexpr const char* NO_MEMORY_ERROR = "not enough memory to open the SWF";
+
 // The body is everything after the 8-byte signature, version and length (inflated for CWS),
 // followed by SWF_BODY_PADDING zero bytes in its storage.
 // Errors: "not a SWF file", "truncated SWF", "unreadable SWF (zlib)", and "not enough memory to

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <system_error>
 
 namespace velmora {
@@ -55,6 +56,25 @@ mode_t new_file_mode() {
     }
   }
   return 0644 & ~mask;
+}
+
+// The whole of an open file, or nothing for a folder or a read that fails.
+std::optional<std::vector<uint8_t>> read_open_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  uint8_t chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -168,23 +188,12 @@ int64_t system_time() {
 std::optional<std::vector<uint8_t>> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+  std::optional<std::vector<uint8_t>> bytes;
+  // A file larger than the memory there is counts as unreadable too.
+  try {
+    bytes = read_open_file(fd);
+  } catch (const std::bad_alloc&) {
+    bytes.reset();
   }
   ::close(fd);
   return bytes;

@@ -1,18 +1,17 @@
 #include "main/program.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <string>
 
+#include "main/load_movie.h"
+#include "main/swf_container.h"
 #include "main/swf_select.h"
+#include "support/address_space.h"
+#include "support/definition_writer.h"
 #include "support/swf_builder.h"
 #include "support/temp_dir.h"
 
@@ -81,72 +80,6 @@ TEST(LoadAcceptedSwf, ContainerAndHeaderErrorsComeWithoutTheHint) {
   }
 }
 
-// The sanitizers reserve far more address space than they map, and abort on an allocation they
-// cannot make instead of failing it: a limit on the address space is no test under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
-
-// The address space the process has mapped, in bytes.
-uint64_t address_space_in_use() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmSize:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) << 10;
-  }
-  return 0;
-}
-
-// Runs `step` in a child process that can map only `headroom` bytes more than it already has, as
-// on a machine whose memory is nearly gone. What the step returned, or how the child ended when it
-// did not return.
-std::string in_child_with_headroom(uint64_t headroom, const std::function<std::string()>& step) {
-  int out[2];
-  if (pipe(out) != 0) return "no pipe";
-  const pid_t pid = fork();
-  if (pid < 0) return "no child";
-  if (pid == 0) {
-    close(out[0]);
-    const rlim_t limit = address_space_in_use() + headroom;
-    const rlimit rl{limit, limit};
-    std::string result = "no limit set";
-    // Nothing may leave the child: the test framework above would go on running in it.
-    try {
-      if (setrlimit(RLIMIT_AS, &rl) == 0) result = step();
-    } catch (const std::exception& e) {
-      result = std::string("threw ") + e.what();
-    } catch (...) {
-      result = "threw";
-    }
-    for (size_t done = 0; done < result.size();) {
-      const ssize_t n = write(out[1], result.data() + done, result.size() - done);
-      if (n <= 0) _exit(1);
-      done += static_cast<size_t>(n);
-    }
-    _exit(0);
-  }
-  close(out[1]);
-  std::string result;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-    result.append(buffer, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  if (WEXITSTATUS(status) != 0) return "exit " + std::to_string(WEXITSTATUS(status));
-  return result;
-}
-
 // A CWS file of `zeros` zero bytes with `length` in its length field, deflated a slice at a time
 // so that the body is never held whole.
 Bytes cws_of_zeros(size_t zeros, uint32_t length) {
@@ -177,7 +110,7 @@ Bytes cws_of_zeros(size_t zeros, uint32_t length) {
 // through storage that grows with the stream, and a body too large for the memory there is ends
 // start-up with its message instead of aborting the process.
 TEST(LoadAcceptedSwf, UnderAnAddressSpaceLimitLoadsWhatFitsAndNamesWhatDoesNot) {
-  if (SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
+  if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
   constexpr uint64_t HEADROOM = uint64_t{64} << 20;
   // A stream of 4 MiB could inflate to more than 4 GiB, so the stated size is what is reserved.
   const Bytes body =
@@ -205,13 +138,45 @@ TEST(LoadAcceptedSwf, UnderAnAddressSpaceLimitLoadsWhatFitsAndNamesWhatDoesNot) 
     PortableFolder folder;
     write_file(folder.exe() / "game.swf", c.file);
     const StartInputs inputs = folder.inputs(crc_of(c.file));
-    const std::string outcome = in_child_with_headroom(HEADROOM, [&]() -> std::string {
+    const std::string outcome = test::in_child_with_headroom(HEADROOM, [&]() -> std::string {
       auto result = load_accepted_swf(inputs);
       if (auto* message = std::get_if<std::string>(&result)) return *message;
       const SwfBody& loaded = std::get<LoadedSwf>(result).body;
       return std::equal(loaded.begin(), loaded.end(), body.begin(), body.end())
                  ? "loaded"
                  : "loaded another body";
+    });
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+  }
+}
+
+// What a definition asks for can be more than the machine has too: a bitmap of 8192 x 4096
+// pixels is 128 MiB once decoded, from a stream of a few hundred KiB. Its load ends with the
+// same message, and a bitmap that fits still loads.
+TEST(LoadMovieFile, ADefinitionTooLargeForTheMemoryEndsTheLoadWithItsMessage) {
+  if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
+  constexpr uint64_t HEADROOM = uint64_t{64} << 20;
+  const auto bitmap_movie = [](uint16_t width, uint16_t height) {
+    const Bytes pixels(size_t{width} * height * 4, 0);
+    return test::cws(test::concat(
+        {test::header_body(550 * 20, 400 * 20),
+         test::tag(36, test::define_bits_lossless2_body(1, 5, width, height, 0, pixels)),
+         test::end_tag()}));
+  };
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string outcome;
+  } cases[] = {
+      {"128 MiB of pixels", bitmap_movie(8192, 4096), NO_MEMORY_ERROR},
+      {"4 MiB of pixels", bitmap_movie(1024, 1024), "loaded"},
+  };
+  for (const auto& c : cases) {
+    const std::string outcome = test::in_child_with_headroom(HEADROOM, [&]() -> std::string {
+      auto result = load_movie_file(c.file);
+      if (auto* error = std::get_if<LoadError>(&result)) return error->message;
+      const Movie& movie = *std::get<std::shared_ptr<const Movie>>(result);
+      return find_character<Bitmap>(movie, 1) ? "loaded" : "no bitmap";
     });
     EXPECT_EQ(outcome, c.outcome) << c.name;
   }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "support/address_space.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
@@ -92,6 +93,26 @@ std::vector<std::string> names_in(const fs::path& folder) {
   if (!names) return {};
   std::sort(names->begin(), names->end());
   return *names;
+}
+
+// A file larger than the memory left is unreadable like any other, not the end of the process:
+// a stray SWF of GiBs beside the executable is skipped as a candidate.
+TEST(Files, AFileLargerThanTheMemoryLeftIsUnreadable) {
+  if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
+  TempDir dir;
+  const fs::path big = dir.path / "big.swf";
+  write_file(big, "FWS");
+  fs::resize_file(big, uint64_t{256} << 20);  // sparse: no disk is written
+  const fs::path small = dir.path / "small.swf";
+  write_file(small, std::string(size_t{1} << 20, 'x'));
+  const auto outcome = [](const fs::path& path) {
+    return test::in_child_with_headroom(uint64_t{64} << 20, [&]() -> std::string {
+      const auto bytes = read_file(path);
+      return bytes ? std::to_string(bytes->size()) : "unreadable";
+    });
+  };
+  EXPECT_EQ(outcome(big), "unreadable");
+  EXPECT_EQ(outcome(small), std::to_string(size_t{1} << 20));
 }
 
 TEST(ReplaceFile, WritesThroughASymlinkAndKeepsTheLink) {
