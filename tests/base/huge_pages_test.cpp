@@ -30,7 +30,22 @@ bool advised_as_huge_pages(const void* p) {
   return false;
 }
 
+// Whether this kernel takes the huge-page advice at all (one built without transparent huge
+// pages refuses it).
+bool kernel_takes_huge_page_advice() {
+#ifdef MADV_HUGEPAGE
+  void* probe = nullptr;
+  if (posix_memalign(&probe, HUGE_PAGE, HUGE_PAGE) != 0) return false;
+  const bool taken = madvise(probe, HUGE_PAGE, MADV_HUGEPAGE) == 0;
+  std::free(probe);
+  return taken;
+#else
+  return false;
+#endif
+}
+
 TEST(HugePages, BlocksAreAlignedToAHugePageOrMoreAndAdvised) {
+  const bool advice = kernel_takes_huge_page_advice();
   struct Case {
     size_t bytes;
     size_t alignment;  // 0: the default
@@ -51,9 +66,9 @@ TEST(HugePages, BlocksAreAlignedToAHugePageOrMoreAndAdvised) {
     auto* bytes = static_cast<unsigned char*>(block);
     bytes[0] = 1;
     bytes[c.bytes - 1] = 2;
-#ifdef MADV_HUGEPAGE
-    EXPECT_TRUE(advised_as_huge_pages(bytes + c.bytes - 1));
-#endif
+    if (advice) {
+      EXPECT_TRUE(advised_as_huge_pages(bytes + c.bytes - 1));
+    }
     std::free(block);
   }
 }
