@@ -8,8 +8,6 @@
 #include <numbers>
 #include <optional>
 
-#include "base/saturate.h"
-
 namespace velmora {
 
 namespace {
@@ -78,10 +76,14 @@ FanDirections uniform_fan(Point n) {
 FanDirections split_fan(Point from, Point to, float turn) {
   constexpr float PI = std::numbers::pi_v<float>;
   constexpr int HALF = ROUND_JOIN_STEPS / 2;
-  const int small = std::clamp(saturate_cast<int>(turn / PI * HALF + 0.5f), 1, HALF - 1);
+  // The nearest whole number of uniform steps in the turn, 1 to HALF - 1 (NaN: 1).
+  int small = 1;
+  for (int k = 1; k < HALF - 1; ++k) small += turn > (static_cast<float>(k) + 0.5f) * PI / HALF;
   const float small_step = turn / static_cast<float>(small);
   const float large_step = (PI - turn) / static_cast<float>(HALF - small);
-  const Point small_turn{std::cos(small_step), std::sin(small_step)};
+  // A turn of one step has no step inside it.
+  const Point small_turn =
+      small > 1 ? Point{std::cos(small_step), std::sin(small_step)} : Point{1, 0};
   const Point large_turn{std::cos(large_step), std::sin(large_step)};
   const Point keys[4] = {from, to, {-from.x, -from.y}, {-to.x, -to.y}};
   FanDirections dirs{};
@@ -103,10 +105,10 @@ FanDirections split_fan(Point from, Point to, float turn) {
 // corners at its normal and the opposite, and a widened quad's slanted end meets the join's
 // rim just there, so the rim takes those directions exactly: a corner between two rim
 // vertices would stand out past their chord and leave a sliver uncovered beside it.
-FanDirections fan_directions_at(const std::vector<Point>& points, size_t j) {
-  const std::optional<Point> before = j > 0 ? piece_normal(points[j - 1], points[j]) : std::nullopt;
-  const std::optional<Point> after =
-      j + 1 < points.size() ? piece_normal(points[j], points[j + 1]) : std::nullopt;
+// normals[i] is that of the piece from point i to point i + 1.
+FanDirections fan_directions_at(const std::vector<std::optional<Point>>& normals, size_t j) {
+  const std::optional<Point> before = j > 0 ? normals[j - 1] : std::nullopt;
+  const std::optional<Point> after = j < normals.size() ? normals[j] : std::nullopt;
   if (!before || !after) return uniform_fan(after ? *after : before ? *before : Point{1, 0});
   const float turn = std::atan2(before->x * after->y - before->y * after->x,
                                 before->x * after->x + before->y * after->y);
@@ -185,10 +187,11 @@ bool too_large(const MeshBuilder& builder) {
 }
 
 // Gives false, with the region rolled back, when the mesh grew past its limit. for_each calls
-// its argument with every segment of the path in order.
+// its argument with every segment of the path in order; points and normals are scratch lists
+// for each segment's flattened points and the normals of its pieces.
 template <typename ForEachSegment>
 bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegment for_each,
-                     std::vector<Point>& points) {
+                     std::vector<Point>& points, std::vector<std::optional<Point>>& normals) {
   // A NaN width counts as a hairline; the shader draws it STROKE_MIN_WIDTH wide.
   const float hw = std::fmax(style.width, 0.0f) * 0.5f;
   std::vector<StrokeVertex>& vertices = builder.stroke_vertices;
@@ -199,10 +202,12 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
     if (!fits) return;
     points.clear();
     flatten_segment(segment, points);
+    normals.clear();
     for (size_t i = 1; i < points.size(); ++i) {
       const Point p0 = points[i - 1];
       const Point p1 = points[i];
       const std::optional<Point> normal = piece_normal(p0, p1);
+      normals.push_back(normal);
       if (!normal) continue;
       const Point n = *normal;
       const Point m{-n.x, -n.y};
@@ -217,7 +222,7 @@ bool add_stroke_path(MeshBuilder& builder, const LineStyle& style, ForEachSegmen
       // The centre and the 13 rim vertices once, then the 12 triangles through the indices.
       const auto centre = static_cast<uint32_t>(vertices.size());
       vertices.push_back(StrokeVertex{t, Point{}, hw, STROKE_CENTRE});
-      const FanDirections rim = fan_directions_at(points, j);
+      const FanDirections rim = fan_directions_at(normals, j);
       for (unsigned k = 0; k <= ROUND_JOIN_STEPS; ++k) {
         vertices.push_back(StrokeVertex{t, rim[k], hw, STROKE_RIM});
       }
@@ -283,8 +288,10 @@ void add_fill_path(MeshBuilder& builder, const FillStyle& style,
 
 MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   MeshBuilder builder;
-  // One point list for every segment, so flattening allocates only while it grows.
+  // One point list (and normal list) for every segment, so flattening allocates only while it
+  // grows.
   std::vector<Point> points;
+  std::vector<std::optional<Point>> normals;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
       const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
@@ -292,7 +299,7 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
     }
     for (const StrokePath& stroke : group.strokes) {
       const auto segments = [&](auto&& f) { for_each_segment(group, stroke, f); };
-      if (!add_stroke_path(builder, stroke.style, segments, points)) return {};
+      if (!add_stroke_path(builder, stroke.style, segments, points, normals)) return {};
     }
   }
   return builder;
