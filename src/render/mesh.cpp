@@ -1,6 +1,5 @@
 #include "render/mesh.h"
 
-#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
