@@ -75,9 +75,7 @@ TEST(LoadMovie, ATagErrorIsTheWholeResult) {
 Bytes cws_with(const Bytes& body, uint32_t length, void (*damage)(Bytes& stream)) {
   Bytes stream = test::zlib_compress(body);
   damage(stream);
-  Bytes file = test::concat({{'C', 'W', 'S', 10, 0, 0, 0, 0}, stream});
-  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-  return file;
+  return test::with_length_field(test::concat({{'C', 'W', 'S', 10, 0, 0, 0, 0}, stream}), length);
 }
 
 // The body is inflated into the size the length field states. A field that understates the

@@ -117,22 +117,19 @@ TEST(LoadAcceptedSwf, UnderAnAddressSpaceLimitLoadsWhatFitsAndNamesWhatDoesNot) 
       test::concat({test::header_body(550 * 20, 400 * 20), test::incompressible(size_t{4} << 20)});
   const Bytes packed = test::cws(body);
   const Bytes packed_zeros = cws_of_zeros(size_t{2} * HEADROOM, 0);  // twice what the child can map
-  auto stated = [](Bytes file, uint32_t length) {
-    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-    return file;
-  };
   struct Case {
     const char* name;
     Bytes file;
     std::string outcome;
   };
   const Case cases[] = {
-      {"4 GiB stated", stated(packed, 0xFFFF'FFFF), "loaded"},
-      {"3 GiB stated", stated(packed, 0xC000'0000), "loaded"},
-      {"2 GiB stated", stated(packed, 0x8000'0000), "loaded"},
-      {"too large, 4 GiB stated", stated(packed_zeros, 0xFFFF'FFFF),
+      {"4 GiB stated", test::with_length_field(packed, 0xFFFF'FFFF), "loaded"},
+      {"3 GiB stated", test::with_length_field(packed, 0xC000'0000), "loaded"},
+      {"2 GiB stated", test::with_length_field(packed, 0x8000'0000), "loaded"},
+      {"too large, 4 GiB stated", test::with_length_field(packed_zeros, 0xFFFF'FFFF),
        "not enough memory to open the SWF"},
-      {"too large, understated", stated(packed_zeros, 9), "not enough memory to open the SWF"},
+      {"too large, understated", test::with_length_field(packed_zeros, 9),
+       "not enough memory to open the SWF"},
   };
   for (const auto& c : cases) {
     PortableFolder folder;

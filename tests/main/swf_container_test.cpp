@@ -37,12 +37,6 @@ std::string error_of(const std::variant<SwfBody, LoadError>& result) {
   return "(body)";
 }
 
-// The file with another value in its length field.
-Bytes with_length(Bytes file, uint32_t length) {
-  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-  return file;
-}
-
 // Body storage of more than `bytes` cannot be had while it lives.
 struct BodyStorageLimit {
   explicit BodyStorageLimit(size_t bytes) { set_body_storage_limit(bytes); }
@@ -85,9 +79,7 @@ TEST(SwfContainer, BodiesCarryZeroPaddingInTheirStorage) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>((i * 7919) >> 5);
   std::vector<Bytes> files = {test::fws(big), test::cws(big), test::fws({}), test::cws({7})};
   for (const uint32_t length : {0u, 9u, 100'008u, 0xFFFF'FFFFu}) {
-    Bytes file = test::cws(big);
-    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-    files.push_back(file);
+    files.push_back(test::with_length_field(test::cws(big), length));
   }
   for (size_t i = 0; i < files.size(); ++i) {
     const auto body = std::get<SwfBody>(open_swf_container(files[i]));
@@ -116,9 +108,7 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
   // the whole body and nothing more.
   const Bytes packed = test::cws(big);
   for (const uint32_t length : {0u, 9u, 1'000'000u, 3'000'008u, 3'000'009u, 0xFFFF'FFFFu}) {
-    Bytes file = packed;
-    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
-    EXPECT_EQ(body_of(file), big) << length;
+    EXPECT_EQ(body_of(test::with_length_field(packed, length)), big) << length;
   }
 }
 
@@ -138,14 +128,14 @@ TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
   };
   const std::string no_memory = "not enough memory to open the SWF";
   const Case cases[] = {
-      {"stated 4 GiB", with_length(packed_noise, 0xFFFF'FFFF), noise},
-      {"stated just past the limit", with_length(packed_noise, limit + 9), noise},
+      {"stated 4 GiB", test::with_length_field(packed_noise, 0xFFFF'FFFF), noise},
+      {"stated just past the limit", test::with_length_field(packed_noise, limit + 9), noise},
       {"stated right", packed_noise, noise},
-      {"understated", with_length(packed_noise, 9), noise},
+      {"understated", test::with_length_field(packed_noise, 9), noise},
       {"plain", test::fws(noise), noise},
-      {"too large, stated 4 GiB", with_length(packed_zeros, 0xFFFF'FFFF), std::nullopt},
+      {"too large, stated 4 GiB", test::with_length_field(packed_zeros, 0xFFFF'FFFF), std::nullopt},
       {"too large, stated right", packed_zeros, std::nullopt},
-      {"too large, understated", with_length(packed_zeros, 9), std::nullopt},
+      {"too large, understated", test::with_length_field(packed_zeros, 9), std::nullopt},
       {"too large, plain", test::fws(zeros), std::nullopt},
   };
   {
@@ -181,7 +171,7 @@ TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
 TEST(SwfContainer, LargeBodiesStartOnAHugePage) {
   const Bytes big = test::incompressible(3'000'000);
   const Bytes packed = test::cws(big);
-  const Bytes files[] = {test::fws(big), packed, with_length(packed, 9)};
+  const Bytes files[] = {test::fws(big), packed, test::with_length_field(packed, 9)};
   for (const auto& file : files) {
     const auto body = std::get<SwfBody>(open_swf_container(file));
     ASSERT_EQ(body.size(), big.size());

@@ -179,6 +179,11 @@ Bytes concat(const std::vector<Bytes>& parts) {
   return out;
 }
 
+Bytes with_length_field(Bytes file, uint32_t length) {
+  for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(length >> (8 * k));
+  return file;
+}
+
 Bytes incompressible(size_t n) {
   std::mt19937 bits(12345);
   Bytes out(n);

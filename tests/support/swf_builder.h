@@ -68,6 +68,9 @@ Bytes movie(int32_t width_px, int32_t height_px, const std::vector<Bytes>& tags,
 
 Bytes concat(const std::vector<Bytes>& parts);
 
+// The SWF file with `length` in its length field (bytes 4 to 7), whatever the body holds.
+Bytes with_length_field(Bytes file, uint32_t length);
+
 // `n` pseudo-random bytes, the same each time: deflate cannot shrink them, so a stream of them is
 // about as long as its body.
 Bytes incompressible(size_t n);
