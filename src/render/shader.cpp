@@ -28,11 +28,19 @@ void main() {
 //   tangent lies that far: a quad widened across the line keeps the slant of its transformed
 //   end, and the join so grown covers that end on both sides, at every squash, growing from
 //   nothing as the squash crosses the point where widening starts.
+// - The rim's least half width is the least half width grown by up to RIM_MARGIN of it, by
+//   how uneven m is (1 - least stretch / most stretch), and the rim distances above use it.
+//   Under an uneven squash a widened quad's end slants far along the line, and where the
+//   pieces of a flattened curve turn, the join's chord between two quads' corners passes a
+//   few hundredths of a pixel inside the band; without the margin a one-pixel band then
+//   misses the pixel centres of a column. A uniform scale leaves the rim as it was. The margin
+//   was found by measuring squashed, turned and mirrored arches.
 // - A cover corner is its corner of the device box of the stroke's transformed centre box,
-//   grown by the farthest any vertex moves: sqrt((most stretch x half width)^2 + least^2),
+//   grown by the farthest any vertex moves: sqrt((most stretch x half width)^2 + rim least^2),
 //   and one pixel more so that a mark on the edge of a triangle lies inside.
 // An exactly singular transform moves nothing, so the stroke marks no pixel.
 const std::string_view STROKE_VERTEX_SHADER_SOURCE = R"(#version 100
+const float RIM_MARGIN = 0.15;
 attribute vec2 pos;
 attribute vec4 stroke;
 uniform mat4 mvp;
@@ -52,6 +60,10 @@ void main() {
   float role = stroke.w;
   local = pos;
   vec4 centre = mvp * vec4(pos.x, pos.y, 0.0, 1.0);
+  float f = dot(m[0], m[0]) + dot(m[1], m[1]);
+  float most = sqrt(0.5 * (f + sqrt(max(f * f - 4.0 * det * det, 0.0))));
+  float rim_least = most > 0.0 ? least * (1.0 + RIM_MARGIN * (1.0 - abs(det) / (most * most)))
+                               : least;
   if (role > 2.5) {
     vec2 hi = stroke.xy;
     vec2 p0 = (mvp * vec4(pos.x, pos.y, 0.0, 1.0)).xy;
@@ -60,9 +72,7 @@ void main() {
     vec2 p3 = (mvp * vec4(pos.x, hi.y, 0.0, 1.0)).xy;
     vec2 lo_box = min(min(p0, p1), min(p2, p3));
     vec2 hi_box = max(max(p0, p1), max(p2, p3));
-    float f = dot(m[0], m[0]) + dot(m[1], m[1]);
-    float most = sqrt(0.5 * (f + sqrt(max(f * f - 4.0 * det * det, 0.0))));
-    float reach = sqrt(most * hw * most * hw + least * least) + 1.0;
+    float reach = sqrt(most * hw * most * hw + rim_least * rim_least) + 1.0;
     vec2 grow = vec2(reach) / device.xy;
     float corner = role - 3.0;
     vec2 c;
@@ -74,15 +84,15 @@ void main() {
   vec2 offset = vec2(0.0);
   if (det != 0.0 && role > 1.5) {
     offset = m * (stroke.xy * hw);
-    if (length(offset) >= least) {
+    if (length(offset) >= rim_least) {
       // g: the outward normal of the transformed join here (m's inverse transpose times the
       // rim direction, times det); h: how far the tangent there passes from the centre.
       vec2 g = mat2(vec2(m[1].y, -m[1].x), vec2(-m[0].y, m[0].x)) * stroke.xy;
       float lg = length(g);
       if (lg > 0.0) {
         float h = hw * abs(det) / lg;
-        if (h < least) {
-          offset += g * (sign(det) * (least - h) / lg);
+        if (h < rim_least) {
+          offset += g * (sign(det) * (rim_least - h) / lg);
         }
       }
     } else {
@@ -90,7 +100,7 @@ void main() {
                           : vec2(m[0].x - m[1].y, m[0].y + m[1].x);
       vec2 c1 = det > 0.0 ? perp(c0) : -perp(c0);
       mat2 rotation = mat2(c0, c1) / length(c0);
-      offset = rotation * stroke.xy * least;
+      offset = rotation * stroke.xy * rim_least;
     }
   } else if (det != 0.0 && role > 0.5) {
     vec2 n = stroke.xy;

@@ -7,6 +7,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -85,9 +86,9 @@ class StrokeWidthTest : public test::DrawTest {
     draw_line(movie, c.sprite, STAGE / 2, STAGE / 2, c.zoom, samples);
   }
 
-  // The line character in a sprite with that matrix placed at (x, y) on the stage.
+  // The line character in a sprite with that matrix placed at (x, y) on the square stage.
   void draw_line(Movie& movie, Matrix m, float x, float y, float zoom, int samples) {
-    size = static_cast<int>(STAGE * zoom);
+    size = static_cast<int>(movie.stage_height * zoom);
     start(2 * size, size, samples);
     m.tx = x;
     m.ty = y;
@@ -356,6 +357,50 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
         EXPECT_TRUE(stencil_clean());
       }
     }
+  }
+}
+
+
+// A thick arch squashed to under a pixel across, its apex on the boundary between two pixel
+// rows. Beside the apex the pieces of the flattened curve meet at shallow joins whose widened
+// quads end in long slants; drawn with one sample, the least width must still reach a pixel
+// centre in every column along the body.
+class SquashedArchTest : public StrokeWidthTest {
+ protected:
+  static constexpr float ARCH_STAGE = 128;
+  static constexpr float HALF_SPAN = 40;  // the arch runs from -HALF_SPAN to HALF_SPAN
+  static constexpr float RISE = 80;       // its control point's height; its apex is at half that
+  static constexpr float WIDTH = 40;
+
+  // The arch in y scale n / 65536, its apex on the boundary above row ARCH_STAGE / 2 to within
+  // the twip the sprite's position is rounded to; the least number of pixels covered in a
+  // column of its body.
+  int least_column_cover(int n) {
+    const float sy = static_cast<float>(n) / 65536.0f;
+    Movie movie;
+    movie.stage_width = ARCH_STAGE;
+    movie.stage_height = ARCH_STAGE;
+    const CurveSegment arch{{-HALF_SPAN, 0}, {0, -RISE}, {HALF_SPAN, 0}};
+    add_character(movie, LINE_ID, line_character(Kind::Shape, WIDTH, {arch}));
+    const float y = std::round((ARCH_STAGE / 2 + RISE / 2 * sy) * 20) / 20;
+    draw_line(movie, scaled(1, sy), ARCH_STAGE / 2, y, 1, 1);
+    int least = size;
+    for (int k = static_cast<int>(-HALF_SPAN) + 1; k < static_cast<int>(HALF_SPAN) - 1; ++k) {
+      int covered = 0;
+      for (int i = 0; i < size; ++i) covered += coverage(size + k, i) > 0.5f;
+      least = std::min(least, covered);
+    }
+    return least;
+  }
+};
+
+TEST_F(SquashedArchTest, EveryColumnHasACoveredPixelWithOneSample) {
+  // y scales n / 65536 from 0.65 to 1.0 px across.
+  for (const int n : {1065, 1100, 1150, 1230, 1300, 1390, 1480, 1555, 1638}) {
+    SCOPED_TRACE(testing::Message() << "y x" << n << "/65536, "
+                                    << WIDTH * static_cast<float>(n) / 65536.0f << " px across");
+    EXPECT_GE(least_column_cover(n), 1);
+    EXPECT_TRUE(stencil_clean());
   }
 }
 
