@@ -360,7 +360,6 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
   }
 }
 
-
 // A thick arch squashed to under a pixel across, its apex on the boundary between two pixel
 // rows. Beside the apex the pieces of the flattened curve meet at shallow joins whose widened
 // quads end in long slants; drawn with one sample, the least width must still reach a pixel
