@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/audio_stream.h"
 #include "platform/clock.h"
@@ -44,23 +45,44 @@ void report_failure(const char* what) {
   std::fprintf(stderr, "VELMORA!!: %s: %s\n", what, SDL_GetError());
 }
 
-void set_framebuffer_attributes(const WindowConfig& config) {
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, config.msaa_samples > 1 ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, config.msaa_samples > 1 ? config.msaa_samples : 0);
+// What the window's framebuffer asks of the display, tried in order until one is given: the
+// configured multisampling, then none (a display may offer no multisampled visual, or none
+// with 8-bit channels), then channel sizes of the display's choosing. The stencil is asked for
+// every time: the renderer's masks need it.
+struct FramebufferRequest {
+  int samples;       // 0: no multisampling
+  int channel_bits;  // red, green, blue and alpha; 0 leaves them to the display
+};
+
+std::vector<FramebufferRequest> framebuffer_requests(const WindowConfig& config) {
+  std::vector<FramebufferRequest> requests;
+  if (config.msaa_samples > 1) requests.push_back({config.msaa_samples, 8});
+  requests.push_back({0, 8});
+  requests.push_back({0, 0});
+  return requests;
 }
 
+void set_framebuffer_attributes(const FramebufferRequest& request) {
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, request.channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, request.channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, request.channel_bits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, request.samples > 1 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, request.samples > 1 ? request.samples : 0);
+}
+
+// A current context of the first version the driver gives, or null.
 SDL_GLContext create_context(SDL_Window* window) {
   for (const ContextVersion& v : CONTEXT_VERSIONS) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v.major);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v.minor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, v.profile);
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) return context;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) continue;
+    if (SDL_GL_MakeCurrent(window, context) == 0) return context;
+    SDL_GL_DeleteContext(context);
   }
   return nullptr;
 }
@@ -283,28 +305,43 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
   ShellState shell;
   g_shell = &shell;
 
-  set_framebuffer_attributes(config);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
   if (config.dpi_aware) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (config.start_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  shell.window =
-      SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       std::max(config.width, 1), std::max(config.height, 1), flags);
-  if (!shell.window) {
-    report_failure("cannot create the window");
+  // Under X11 a request the display cannot meet fails the window; elsewhere it may fail only
+  // the context, so either failure moves on to the next request.
+  const char* failure = nullptr;
+  for (const FramebufferRequest& request : framebuffer_requests(config)) {
+    set_framebuffer_attributes(request);
+    shell.window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(config.width, 1), std::max(config.height, 1), flags);
+    if (!shell.window) {
+      failure = "cannot create the window";
+      continue;
+    }
+    shell.context = create_context(shell.window);
+    if (shell.context) {
+      if (config.msaa_samples > 1 && request.samples == 0) {
+        std::fprintf(stderr,
+                     "VELMORA!!: the display offers no %dx multisampling; the window draws "
+                     "without it\n",
+                     static_cast<int>(config.msaa_samples));
+      }
+      break;
+    }
+    failure = "cannot create the OpenGL context";
+    SDL_DestroyWindow(shell.window);
+    shell.window = nullptr;
+  }
+  if (!shell.context) {
+    report_failure(failure);
     close_shell(shell);
     return 1;
   }
   SDL_SetWindowData(shell.window, SHELL_WINDOW_TAG, &shell);
   set_window_icon(shell.window, config.icons);
-
-  shell.context = create_context(shell.window);
-  if (!shell.context || SDL_GL_MakeCurrent(shell.window, shell.context) != 0) {
-    report_failure("cannot create the OpenGL context");
-    close_shell(shell);
-    return 1;
-  }
   SDL_GL_SetSwapInterval(config.swap_interval);
   shell.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   shell.hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);

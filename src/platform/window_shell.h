@@ -15,7 +15,8 @@ struct SDL_Window;
 namespace velmora {
 
 // The multisampling the program's window asks for; the snapshot tool draws with it as well, so
-// its pictures are the frames the window shows.
+// its pictures are the frames the window shows. Where the display does not offer it the window
+// draws without multisampling; the snapshot tool takes as many samples as its GL offers.
 inline constexpr int32_t WINDOW_MSAA_SAMPLES = 4;
 
 // A square window icon, RGBA with 8 bits per channel, top row first.
@@ -84,8 +85,10 @@ using ShellStartUp = std::function<std::unique_ptr<WindowEventHandler>()>;
 
 // Creates the window and its context, calls start_up, runs the event loop until the window is
 // closed or request_quit is called, drops the handler while the context is still current and
-// destroys the window. Returns 0 after a normal close; when the window or its context cannot be
-// made, writes the reason to standard error and returns 1 (no message box).
+// destroys the window. Where the display refuses the multisampling asked for, the window is
+// made without it, and standard error says so once. Returns 0 after a normal close; when the
+// window or its context cannot be made even so, writes the reason to standard error and returns
+// 1 (no message box).
 int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up);
 
 // Ends the loop at the start of its next pass, without a close request.

@@ -1,6 +1,6 @@
 // velmora-snapshot: loads a SWF as the program does, advances the root timeline a number of
-// ticks (no scripts), draws one frame offscreen as the window draws it (with its multisampling)
-// and writes it as a PNG.
+// ticks (no scripts), draws one frame offscreen as the window draws it (with its multisampling,
+// or as many samples as the GL offers) and writes it as a PNG.
 //
 //   velmora-snapshot MOVIE.swf OUT.png [--ticks N] [--size WIDTHxHEIGHT] [--quality Q]
 //
@@ -134,6 +134,13 @@ bool open_context(std::string& error) {
   return false;
 }
 
+// The window's multisampling where the GL offers it, else the most it offers (1: none).
+int offscreen_samples() {
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  return std::clamp<int>(most, 1, WINDOW_MSAA_SAMPLES);
+}
+
 // Rows top first, opaque RGB: the frame is drawn over black, so alpha is always full.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -192,7 +199,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   // Drawn with the window's multisampling, then resolved into a single-sampled image to read.
-  const GLuint fbo = create_offscreen_framebuffer(width, height, WINDOW_MSAA_SAMPLES).framebuffer;
+  const GLuint fbo = create_offscreen_framebuffer(width, height, offscreen_samples()).framebuffer;
   const GLuint resolved = create_offscreen_framebuffer(width, height, 1).framebuffer;
   if (fbo == 0 || resolved == 0) {
     std::fprintf(stderr, "velmora-snapshot: no offscreen framebuffer\n");

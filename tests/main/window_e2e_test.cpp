@@ -1,6 +1,6 @@
 // The program end to end on a display of its own: it opens its window at the stage size, draws
 // the stage in the movie's background colour, switches to borderless on F11 and ends normally
-// on a close request.
+// on a close request. On a display of depth 16 it opens and draws as well.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,14 +54,15 @@ struct PrivateDisplay {
   pid_t pid = -1;
   std::string name;
 
-  PrivateDisplay() {
+  explicit PrivateDisplay(int depth = 24) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
+      const std::string screen =
+          std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x" + std::to_string(depth);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
@@ -112,14 +114,21 @@ struct Xlib {
     if (library) dlclose(library);
   }
 
-  // The colour on screen at root coordinates (x, y).
+  // The colour on screen at root coordinates (x, y), each channel's bits at the top of its
+  // byte (a display of depth 16 keeps 5 or 6 of them).
   std::optional<std::array<uint8_t, 3>> pixel(int x, int y) {
     XImage* image = get_image(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
     const unsigned long p = XGetPixel(image, 0, 0);
+    const std::array<uint8_t, 3> colour{channel(p, image->red_mask), channel(p, image->green_mask),
+                                        channel(p, image->blue_mask)};
     XDestroyImage(image);
-    return std::array<uint8_t, 3>{static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                  static_cast<uint8_t>(p)};
+    return colour;
+  }
+  static uint8_t channel(unsigned long p, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    return static_cast<uint8_t>(((p & mask) >> std::countr_zero(mask)) << (8 - bits));
   }
 
   // What a window manager sends when the user clicks the close box.
@@ -270,6 +279,33 @@ TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   EXPECT_EQ(WEXITSTATUS(program.status), 0);
   // Nothing is saved at exit; the file holds what the switch wrote.
   EXPECT_EQ(program.saved_display_mode(), "borderless");
+}
+
+// No GL visual of this display has both 8-bit channels and multisampling.
+TEST(WindowEndToEnd, OpensAndDrawsOnADisplayOfDepth16) {
+  PrivateDisplay screen(16);
+  ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
+  Xlib x;
+  ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
+
+  Program program(screen.name);
+  program.start();
+  std::optional<Window> window;
+  ASSERT_TRUE(wait_until([&] { return (window = program.find_window()).has_value(); }))
+      << "no window titled VELMORA!!";
+  const Geometry start = program.geometry(*window);
+  EXPECT_EQ(start.width, 550);
+  EXPECT_EQ(start.height, 400);
+  // The background's 5, 6 and 5 top bits.
+  const std::array<uint8_t, 3> background_16{0x30, 0x98, 0x60};
+  EXPECT_TRUE(
+      wait_until([&] { return x.pixel(start.x + 275, start.y + 200) == background_16; }, 10s))
+      << "the stage is not drawn";
+
+  x.request_close(*window);
+  ASSERT_TRUE(wait_until([&] { return program.exited(); })) << "the close request was ignored";
+  ASSERT_TRUE(WIFEXITED(program.status));
+  EXPECT_EQ(WEXITSTATUS(program.status), 0);
 }
 
 }  // namespace

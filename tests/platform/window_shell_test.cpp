@@ -1,12 +1,14 @@
-// The window shell under a real (virtual) display: context, loop order, event mapping, quit and
-// window geometry.
+// The window shell under a real (virtual) display: context, loop order, event mapping, quit,
+// window geometry, and the framebuffer it settles for where the display refuses multisampling.
 #include "platform/window_shell.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +16,85 @@
 #include "platform/clock.h"
 #include "platform/frame_pacer.h"
 
+// A display stricter than the virtual one. This binary defines the four SDL calls below, so the
+// shell's calls bind to them; each passes on to SDL unless the refusal in force turns down the
+// framebuffer attributes asked for so far.
+namespace {
+
+struct StrictDisplay {
+  std::map<SDL_GLattr, int> asked;
+  std::function<bool()> refuses_window;
+  std::function<bool()> refuses_context;
+  // Samples and red bits asked for at each window the shell tried to create.
+  std::vector<std::pair<int, int>> windows_tried;
+  int windows_open = 0;
+};
+
+StrictDisplay g_display;
+
+template <typename F>
+F next_definition(F, const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+int SDL_GL_SetAttribute(SDL_GLattr attr, int value) {
+  g_display.asked[attr] = value;
+  static const auto real = next_definition(&SDL_GL_SetAttribute, "SDL_GL_SetAttribute");
+  return real(attr, value);
+}
+
+SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
+  g_display.windows_tried.emplace_back(g_display.asked[SDL_GL_MULTISAMPLESAMPLES],
+                                       g_display.asked[SDL_GL_RED_SIZE]);
+  if (g_display.refuses_window && g_display.refuses_window()) {
+    SDL_SetError("Couldn't find matching GLX visual");
+    return nullptr;
+  }
+  static const auto real = next_definition(&SDL_CreateWindow, "SDL_CreateWindow");
+  SDL_Window* window = real(title, x, y, w, h, flags);
+  if (window) ++g_display.windows_open;
+  return window;
+}
+
+void SDL_DestroyWindow(SDL_Window* window) {
+  if (window) --g_display.windows_open;
+  static const auto real = next_definition(&SDL_DestroyWindow, "SDL_DestroyWindow");
+  real(window);
+}
+
+SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
+  if (g_display.refuses_context && g_display.refuses_context()) {
+    SDL_SetError("no context for that pixel format");
+    return nullptr;
+  }
+  static const auto real = next_definition(&SDL_GL_CreateContext, "SDL_GL_CreateContext");
+  return real(window);
+}
+
 namespace velmora {
 namespace {
+
+// Puts a refusal in force for one test.
+struct Refusal {
+  Refusal(std::function<bool()> window, std::function<bool()> context) {
+    g_display.refuses_window = std::move(window);
+    g_display.refuses_context = std::move(context);
+    g_display.windows_tried.clear();
+  }
+  ~Refusal() {
+    g_display.refuses_window = nullptr;
+    g_display.refuses_context = nullptr;
+  }
+};
+
+bool multisampling_asked() {
+  return g_display.asked[SDL_GL_MULTISAMPLESAMPLES] > 0;
+}
+bool eight_bit_channels_asked() {
+  return g_display.asked[SDL_GL_RED_SIZE] == 8;
+}
 
 WindowConfig small_config() {
   WindowConfig config;
@@ -80,6 +159,7 @@ TEST(WindowShell, ContextMeetsTheFramebufferRequest) {
   int drawable_w = 0, drawable_h = 0;
   std::string title;
   bool have_context = false;
+  testing::internal::CaptureStderr();
   const int status = run_window_shell(small_config(), [&]() -> std::unique_ptr<WindowEventHandler> {
     have_context = SDL_GL_GetCurrentContext() != nullptr;
     gl_version = epoxy_gl_version();
@@ -90,6 +170,7 @@ TEST(WindowShell, ContextMeetsTheFramebufferRequest) {
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
     return nullptr;
   });
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(have_context);
   EXPECT_EQ(title, "shell test");
@@ -98,6 +179,7 @@ TEST(WindowShell, ContextMeetsTheFramebufferRequest) {
   EXPECT_EQ(stencil, 8);
   EXPECT_EQ(samples, 4);
   EXPECT_GE(gl_version, 21);
+  EXPECT_EQ(err.find("multisampling"), std::string::npos) << err;
   // Nothing of the shell outlives it.
   EXPECT_EQ(find_shell_window(), nullptr);
 }
@@ -305,6 +387,107 @@ TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
   EXPECT_EQ(after_windowed->right - after_windowed->left, 400);
   EXPECT_EQ(after_windowed->bottom - after_windowed->top, 300);
   EXPECT_TRUE(resizable_windowed);
+}
+
+struct FallbackCase {
+  const char* name;
+  int32_t samples_asked;
+  std::function<bool()> refuses_window;
+  std::function<bool()> refuses_context;
+  std::vector<std::pair<int, int>> windows_tried;  // samples and red bits of each
+};
+
+// Wherever multisampling is refused, the window still opens at its size and flags, with a
+// stencil, draws, and standard error says so in one line.
+TEST(WindowShell, OpensAndDrawsWithoutTheMultisamplingTheDisplayRefuses) {
+  const FallbackCase cases[] = {
+      // The virtual display has no visual with 8 or more samples.
+      {"no display offers 64 samples", 64, nullptr, nullptr, {{64, 8}, {0, 8}}},
+      {"no multisampled window", 4, multisampling_asked, nullptr, {{4, 8}, {0, 8}}},
+      {"no multisampled context", 4, nullptr, multisampling_asked, {{4, 8}, {0, 8}}},
+      {"no multisampling nor 8-bit channels",
+       4,
+       [] { return multisampling_asked() || eight_bit_channels_asked(); },
+       nullptr,
+       {{4, 8}, {0, 8}, {0, 0}}},
+  };
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Refusal refusal(c.refuses_window, c.refuses_context);
+    WindowConfig config = small_config();
+    config.msaa_samples = c.samples_asked;
+    GLint stencil = -1, samples = -1;
+    int drawable_w = 0, drawable_h = 0;
+    Uint32 flags = 0;
+    std::vector<uint8_t> pixel(4, 0);
+    testing::internal::CaptureStderr();
+    const int status = run_window_shell(config, [&]() {
+      SDL_Window* window = find_shell_window();
+      SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+      flags = SDL_GetWindowFlags(window);
+      SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+      SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+      struct Handler : WindowEventHandler {
+        std::vector<uint8_t>* out = nullptr;
+        void draw() override {
+          glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+          glClear(GL_COLOR_BUFFER_BIT);
+          glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out->data());
+          request_quit();
+        }
+      };
+      auto handler = std::make_unique<Handler>();
+      handler->out = &pixel;
+      return handler;
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(g_display.windows_tried, c.windows_tried);
+    EXPECT_EQ(g_display.windows_open, 0);  // a window whose context was refused is gone too
+    EXPECT_EQ(drawable_w, 320);
+    EXPECT_EQ(drawable_h, 200);
+    EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
+    EXPECT_EQ(stencil, 8);
+    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(pixel, (std::vector<uint8_t>{255, 0, 255, 255}));
+    const std::string line = "VELMORA!!: the display offers no " + std::to_string(c.samples_asked) +
+                             "x multisampling; the window draws without it\n";
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;  // once
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot"), std::string::npos) << err;
+  }
+}
+
+TEST(WindowShell, FailsOnlyWhenNoFramebufferIsGivenAtAll) {
+  const auto always = [] { return true; };
+  const struct {
+    const char* name;
+    std::function<bool()> refuses_window;
+    std::function<bool()> refuses_context;
+    std::string reason;
+  } cases[] = {
+      {"no window", always, nullptr,
+       "VELMORA!!: cannot create the window: Couldn't find matching GLX visual\n"},
+      {"no context", nullptr, always,
+       "VELMORA!!: cannot create the OpenGL context: no context for that pixel format\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Refusal refusal(c.refuses_window, c.refuses_context);
+    bool started = false;
+    testing::internal::CaptureStderr();
+    const int status = run_window_shell(small_config(), [&]() {
+      started = true;
+      return std::unique_ptr<WindowEventHandler>();
+    });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(g_display.windows_tried, (std::vector<std::pair<int, int>>{{4, 8}, {0, 8}, {0, 0}}));
+    EXPECT_EQ(g_display.windows_open, 0);
+    EXPECT_EQ(err, c.reason);
+    EXPECT_EQ(find_shell_window(), nullptr);
+  }
 }
 
 TEST(WindowShell, QueriesWithoutAWindowGiveNothing) {
