@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -15,7 +16,9 @@ int16_t flipped_axis(Sint16 value) {
 class SdlGamepadReader final : public GamepadReader {
  public:
   void refresh() override {
-    if (ready()) SDL_GameControllerUpdate();
+    if (!ready()) return;
+    SDL_GameControllerUpdate();
+    close_gone_controllers();
   }
 
   std::optional<GamepadState> read(uint32_t index) override {
@@ -26,10 +29,6 @@ class SdlGamepadReader final : public GamepadReader {
       pad = SDL_GameControllerFromPlayerIndex(static_cast<int>(index));
     }
     if (pad == nullptr) return std::nullopt;
-    if (!SDL_GameControllerGetAttached(pad)) {
-      SDL_GameControllerClose(pad);
-      return std::nullopt;
-    }
     GamepadState state;
     const auto held = [pad](SDL_GameControllerButton button) {
       return SDL_GameControllerGetButton(pad, button) != 0;
@@ -57,20 +56,34 @@ class SdlGamepadReader final : public GamepadReader {
     return initialised_;
   }
 
-  // Controllers only get a player index once they are open.
-  static void open_new_controllers() {
+  // A pad that is gone loses its player index at once but stays open until it is closed.
+  // Kept by instance id: a pointer would dangle if the subsystem were shut down meanwhile.
+  void close_gone_controllers() {
+    std::erase_if(opened_, [](SDL_JoystickID id) {
+      SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+      if (pad != nullptr && SDL_GameControllerGetAttached(pad)) return false;
+      if (pad != nullptr) SDL_GameControllerClose(pad);
+      return true;
+    });
+  }
+
+  // Controllers are only found by player index once they are open.
+  void open_new_controllers() {
     const int count = SDL_NumJoysticks();
     for (int device = 0; device < count; ++device) {
       if (!SDL_IsGameController(device)) continue;
       if (SDL_GameControllerFromInstanceID(SDL_JoystickGetDeviceInstanceID(device)) != nullptr) {
         continue;
       }
-      SDL_GameControllerOpen(device);
+      if (SDL_GameControllerOpen(device) != nullptr) {
+        opened_.push_back(SDL_JoystickGetDeviceInstanceID(device));
+      }
     }
   }
 
   bool tried_init_ = false;
   bool initialised_ = false;
+  std::vector<SDL_JoystickID> opened_;
 };
 
 }  // namespace

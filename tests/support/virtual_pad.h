@@ -1,0 +1,45 @@
+#pragma once
+// SDL's virtual game controllers: pads that need no device and no display, plugged in and out
+// and held by the test, read by the program as any connected pad.
+#include <SDL.h>
+
+namespace velmora::test {
+
+// SDL's controller subsystem for one test, as the gamepad reader starts it; state is
+// process-wide, so each test takes its own share and gives it back.
+class ControllerSubsystem {
+ public:
+  ControllerSubsystem();
+  ~ControllerSubsystem();
+  ControllerSubsystem(const ControllerSubsystem&) = delete;
+  ControllerSubsystem& operator=(const ControllerSubsystem&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+// One virtual controller with every button and axis of a game controller, in SDL's controller
+// order; plugged in when made, unplugged when it goes. What the test sets reads once SDL updates
+// its controllers.
+class VirtualPad {
+ public:
+  VirtualPad();
+  ~VirtualPad();
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+
+  // Plugs it in again as a new device, every button let go and every axis at rest.
+  void plug_in();
+  void unplug();
+  void set_button(SDL_GameControllerButton button, bool held);
+  void set_axis(SDL_GameControllerAxis axis, Sint16 value);
+  // The device's SDL instance id while it is plugged in.
+  SDL_JoystickID instance_id() const { return instance_id_; }
+
+ private:
+  SDL_Joystick* joystick_ = nullptr;  // our own handle, for setting its state
+  SDL_JoystickID instance_id_ = -1;
+};
+
+}  // namespace velmora::test
