@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/huge_pages.h"
+#include "main/body_storage_gate.h"
 #include "swf/inflate.h"
 #include "swf/reader.h"
 
@@ -36,17 +37,21 @@ bool try_reserve(SwfBody& body, size_t bytes) {
   }
 }
 
+// Why inflate_stated gave no body.
+enum class StatedMiss { CANNOT_RESERVE, STREAM_MISFITS };
+
 // The body inflated in one call into the size the header states (within what the input can
-// give); nothing when that size cannot be reserved, or the stream does not fit it or is refused,
-// and the buffer is gone by then.
-std::optional<SwfBody> inflate_stated(std::span<const uint8_t> input, uint64_t expected) {
+// give); else why not: that size cannot be reserved, or the stream does not fit it or is
+// refused. The buffer is gone by then.
+std::variant<SwfBody, StatedMiss> inflate_stated(std::span<const uint8_t> input,
+                                                 uint64_t expected) {
   const auto size =
       static_cast<size_t>(std::min({expected, max_inflated_size(input.size()), MAX_INFLATED_BODY}));
   SwfBody out;
-  if (!try_reserve(out, size + SWF_BODY_PADDING)) return std::nullopt;
+  if (!try_reserve(out, size + SWF_BODY_PADDING)) return StatedMiss::CANNOT_RESERVE;
   out.resize(size);
   const auto produced = inflate_whole(input, out);
-  if (!produced) return std::nullopt;
+  if (!produced) return StatedMiss::STREAM_MISFITS;
   out.resize(*produced);  // a header that overstated the size: the capacity stays as reserved
   pad_body(out);
   return out;
@@ -64,11 +69,14 @@ struct InflateStream {
 const char* const UNREADABLE = "unreadable SWF (zlib)";
 
 // zlib's stream inflate, for a header that understates the body, a stream libdeflate refuses, or
-// a stated size that cannot be reserved. The output is sized for the stated size at once, within
-// what the input can give, and written only by zlib; a stated size proves nothing before the
-// stream does, so when it cannot be reserved the output starts at the input's size. It grows by
-// doubling when it is too small; growth that cannot be had throws bad_alloc.
-std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uint64_t expected) {
+// a stated size that cannot be reserved (`stated_refused`: inflate_stated has just failed to).
+// The output is sized for the stated size at once, within what the input can give, and written
+// only by zlib; a stated size proves nothing before the stream does, so when it cannot be
+// reserved the output starts at the input's size. A start no smaller than a size just refused is
+// not asked for again: the memory is not there. The output grows by doubling when it is too
+// small; growth that cannot be had throws bad_alloc.
+std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uint64_t expected,
+                                             bool stated_refused) {
   InflateStream stream;
   const int init = inflateInit(&stream.z);
   if (init == Z_MEM_ERROR) return LoadError{NO_MEMORY_ERROR};
@@ -79,8 +87,11 @@ std::variant<SwfBody, LoadError> inflate_all(std::span<const uint8_t> input, uin
   const auto initial = static_cast<size_t>(
       std::clamp<uint64_t>(std::min(expected, possible), 4096, MAX_INFLATED_BODY));
   size_t size = initial;
-  if (!try_reserve(out, size + SWF_BODY_PADDING)) {
+  if (stated_refused || !try_reserve(out, size + SWF_BODY_PADDING)) {
+    // Only a start below what was refused (the stated size, or the initial one, never smaller)
+    // is worth asking for.
     size = std::min(initial, std::max<size_t>(input.size(), 4096));
+    if (size == initial) return LoadError{NO_MEMORY_ERROR};
     out.reserve(size + SWF_BODY_PADDING);
   }
   out.resize(size);
@@ -132,24 +143,28 @@ std::variant<SwfBody, LoadError> open_body(std::span<const uint8_t> file, bool c
   const uint64_t length = uint64_t{file[4]} | (uint64_t{file[5]} << 8) | (uint64_t{file[6]} << 16) |
                           (uint64_t{file[7]} << 24);
   const uint64_t expected = length > 8 ? length - 8 : 0;
-  if (auto body = inflate_stated(rest, expected)) return std::move(*body);
-  return inflate_all(rest, expected);
+  auto stated = inflate_stated(rest, expected);
+  if (auto* body = std::get_if<SwfBody>(&stated)) return std::move(*body);
+  return inflate_all(rest, expected, std::get<StatedMiss>(stated) == StatedMiss::CANNOT_RESERVE);
 }
 
-std::atomic<size_t> body_storage_limit{SIZE_MAX};
+std::atomic<BodyStorageGate> body_storage_gate{nullptr};
 
 }  // namespace
 
 void* allocate_body_storage(size_t bytes) {
-  if (bytes > body_storage_limit.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (const BodyStorageGate gate = body_storage_gate.load(std::memory_order_relaxed);
+      gate != nullptr && !gate(bytes)) {
+    throw std::bad_alloc();
+  }
   if (bytes >= HUGE_PAGE) return allocate_huge_pages(bytes);
   void* storage = std::malloc(std::max<size_t>(bytes, 1));
   if (storage == nullptr) throw std::bad_alloc();
   return storage;
 }
 
-void set_body_storage_limit(size_t bytes) {
-  body_storage_limit.store(bytes, std::memory_order_relaxed);
+void set_body_storage_gate(BodyStorageGate gate) {
+  body_storage_gate.store(gate, std::memory_order_relaxed);
 }
 
 std::variant<SwfBody, LoadError> open_swf_container(std::span<const uint8_t> file) {

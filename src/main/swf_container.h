@@ -23,10 +23,6 @@ inline constexpr uint64_t SWF_BODY_PADDING = 8;
 // std::free; std::bad_alloc when the memory cannot be had.
 void* allocate_body_storage(size_t bytes);
 
-// Makes allocate_body_storage fail for requests of more than `bytes`, as on a machine without
-// the memory, so that tests reach the paths such a load takes; SIZE_MAX (the default) lifts it.
-void set_body_storage_limit(size_t bytes);
-
 // Leaves the elements a vector grows by uninitialised, so that a body is written once, by the
 // inflater or the copy, and not zeroed before; the storage is allocate_body_storage's. A whole
 // allocator of its own: every member that allocates is one of these, paired with std::free.

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "base/huge_pages.h"
+#include "main/body_storage_gate.h"
 #include "platform/files.h"
 #include "support/swf_builder.h"
 #include "support/temp_dir.h"
@@ -37,12 +39,24 @@ std::string error_of(const std::variant<SwfBody, LoadError>& result) {
   return "(body)";
 }
 
-// Body storage of more than `bytes` cannot be had while it lives.
+// Body storage of more than `bytes` cannot be had while it lives; every request is logged.
 struct BodyStorageLimit {
-  explicit BodyStorageLimit(size_t bytes) { set_body_storage_limit(bytes); }
-  ~BodyStorageLimit() { set_body_storage_limit(SIZE_MAX); }
+  static inline size_t limit = SIZE_MAX;
+  static inline std::vector<size_t> requests;
+
+  explicit BodyStorageLimit(size_t bytes) {
+    limit = bytes;
+    requests.clear();
+    set_body_storage_gate(&admit);
+  }
+  ~BodyStorageLimit() { set_body_storage_gate(nullptr); }
   BodyStorageLimit(const BodyStorageLimit&) = delete;
   BodyStorageLimit& operator=(const BodyStorageLimit&) = delete;
+
+  static bool admit(size_t bytes) {
+    requests.push_back(bytes);
+    return bytes <= limit;
+  }
 };
 
 TEST(SwfContainer, SignaturesAndSizes) {
@@ -114,36 +128,56 @@ TEST(SwfContainer, BodiesAfterTheEightByteHeader) {
 
 // A stated size that cannot be reserved is no reason to fail: the body is inflated into storage
 // that grows with the stream. Only a body whose storage cannot be had at all ends the load, with
-// its own message.
+// its own message. Storage refused once is not asked for again, in that size or a larger one.
 TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
   const size_t limit = size_t{1} << 20;
   const Bytes noise = test::incompressible(64 << 10);  // its stream could inflate to 67 MB
   const Bytes zeros(4 * limit, 0);
+  const Bytes big_noise = test::incompressible(2 * limit);
   const Bytes packed_noise = test::cws(noise);
   const Bytes packed_zeros = test::cws(zeros);
+  // A stated size past the limit that its stream is longer than: where storage for the stream's
+  // size would start, the stated size has just been refused.
+  const Bytes big_noise_understated =
+      test::with_length_field(test::cws(big_noise), 3 * limit / 2 + 8);
   struct Case {
     const char* name;
     Bytes file;
-    std::optional<Bytes> body;  // nothing: the memory message
+    const Bytes& body;
+    bool fits;     // else the memory message
+    bool refusal;  // some storage is refused on the way
   };
   const std::string no_memory = "not enough memory to open the SWF";
   const Case cases[] = {
-      {"stated 4 GiB", test::with_length_field(packed_noise, 0xFFFF'FFFF), noise},
-      {"stated just past the limit", test::with_length_field(packed_noise, limit + 9), noise},
-      {"stated right", packed_noise, noise},
-      {"understated", test::with_length_field(packed_noise, 9), noise},
-      {"plain", test::fws(noise), noise},
-      {"too large, stated 4 GiB", test::with_length_field(packed_zeros, 0xFFFF'FFFF), std::nullopt},
-      {"too large, stated right", packed_zeros, std::nullopt},
-      {"too large, understated", test::with_length_field(packed_zeros, 9), std::nullopt},
-      {"too large, plain", test::fws(zeros), std::nullopt},
+      {"stated 4 GiB", test::with_length_field(packed_noise, 0xFFFF'FFFF), noise, true, true},
+      {"stated just past the limit", test::with_length_field(packed_noise, limit + 9), noise, true,
+       true},
+      {"stated right", packed_noise, noise, true, false},
+      {"understated", test::with_length_field(packed_noise, 9), noise, true, false},
+      {"plain", test::fws(noise), noise, true, false},
+      {"too large, stated 4 GiB", test::with_length_field(packed_zeros, 0xFFFF'FFFF), zeros, false,
+       true},
+      {"too large, stated right", packed_zeros, zeros, false, true},
+      {"too large, understated", test::with_length_field(packed_zeros, 9), zeros, false, true},
+      {"too large, plain", test::fws(zeros), zeros, false, true},
+      {"too large, stated below its stream", big_noise_understated, big_noise, false, true},
   };
   {
     const BodyStorageLimit limited(limit);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
+      BodyStorageLimit::requests.clear();
       const auto result = open_swf_container(c.file);
-      if (!c.body) {
+      const std::vector<size_t> requests = BodyStorageLimit::requests;
+      std::optional<size_t> least_refused;
+      for (const size_t bytes : requests) {
+        if (least_refused) {
+          EXPECT_LT(bytes, *least_refused) << "asked again after a refusal";
+        }
+        if (bytes > limit) least_refused = std::min(bytes, least_refused.value_or(SIZE_MAX));
+      }
+      EXPECT_EQ(least_refused.has_value(), c.refusal);
+      if (!c.fits) {
         EXPECT_EQ(error_of(result), no_memory);
         continue;
       }
@@ -153,7 +187,7 @@ TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
         continue;
       }
       const SwfBody& body = *body_or_not;
-      EXPECT_EQ(Bytes(body.begin(), body.end()), *c.body);
+      EXPECT_EQ(Bytes(body.begin(), body.end()), c.body);
       ASSERT_GE(body.capacity(), body.size() + SWF_BODY_PADDING);
       const uint8_t* end = body.data() + body.size();
       EXPECT_TRUE(std::all_of(end, end + SWF_BODY_PADDING, [](uint8_t b) { return b == 0; }));
@@ -161,8 +195,8 @@ TEST(SwfContainer, StorageThatCannotBeHadFallsBackOrEndsTheLoad) {
   }
   // The same files open once the memory is there: the message was the memory's, not the stream's.
   for (const auto& c : cases) {
-    if (!c.body) {
-      EXPECT_EQ(body_of(c.file), zeros) << c.name;
+    if (!c.fits) {
+      EXPECT_EQ(body_of(c.file), c.body) << c.name;
     }
   }
 }

@@ -167,6 +167,84 @@ TEST(FlightStep, ANaNSpeedGivesWayInTheStep) {
   EXPECT_NEAR(flight.vy, -100 - 9.8 * dt, 1e-12);
 }
 
+// One tick of main_mc's flight closure from given values: the distance takes the speed the tick
+// starts with, the height half a tick's gravity and the vertical speed a whole one; without
+// gravity the height follows the vertical speed alone, and neither gravity nor the ground acts.
+// The step is given through the slow-motion pair (or the fixed step), so the expected values
+// are worked out here in the same order of operations and must match to the last bit.
+TEST(FlightMotion, ATickMovesByTheBallisticFormulas) {
+  struct Case {
+    std::string name;
+    double vx;
+    double vy;
+    double height;
+    double dt;  // 1/30 through the fixed step, else through one slow-motion tick
+    bool no_gravity;
+    double distance = 0;
+    bool touches = false;  // the tick ends below the ground, so the flyer bounces
+  };
+  const std::vector<Case> cases{
+      {"rising", 12, 8, 3, 1.0 / 30, false, 123.456},
+      {"falling", 5, -6, 7.25, 0.02, false, 40},
+      {"at the top", 20, 0, 1.5, 0.01, false},
+      {"high and slow", 0.5, 3.5, 40, 0.03, false, 2.5},
+      {"reaching the ground", 9, -12, 0.1, 0.02, false, 17, true},
+      {"level without gravity", 10, 0, 2.3, 1.0 / 30, true, 8},
+      {"rising without gravity", 10, 20, 2.5, 1.0 / 30, true},
+      {"below the ground without gravity", 3, -10, 0.1, 0.02, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlightFixture f;
+    FlightState& flight = f.flight();
+    flight.vx = c.vx;
+    flight.vy = c.vy;
+    flight.height = c.height;
+    flight.distance = c.distance;
+    flight.no_gravity = c.no_gravity;
+    flight.spin = 7;
+    if (c.dt == 1.0 / 30) {
+      flight.fixed_step = true;
+    } else {
+      // The slow step is the tick's step while it is below the bound of the speed.
+      ASSERT_LT(c.dt, 0.8533333333333334 / std::fmax(c.vx, 9.8 * c.dt + std::fabs(c.vy)));
+      flight.slow_frames = 1;
+      flight.slow_step = c.dt;
+    }
+    f.game.clip_runtime.enter_frame_handlers.insert_or_assign(f.main,
+                                                              InstanceClosure(&flight_tick));
+    tick_frame(f.game);
+
+    const double dt = c.dt;
+    const double distance = c.distance + c.vx * dt;
+    double height = 0;
+    double vy = c.vy;
+    double vx = c.vx;
+    if (c.no_gravity) {
+      height = c.height + c.vy * dt;
+    } else {
+      const double g = -9.8 * dt;
+      height = c.height + (0.5 * g + c.vy) * dt;
+      vy = c.vy + g;
+      // The same motion in its textbook form, to rounding.
+      EXPECT_NEAR(height, c.height + c.vy * dt - 0.5 * 9.8 * dt * dt, 1e-13);
+      EXPECT_NEAR(vy, c.vy - 9.8 * dt, 1e-13);
+      EXPECT_EQ(height < 0, c.touches);
+      if (height < 0) {
+        vy = 0.8 * std::sqrt(std::fmax(height * 19.6 + vy * vy, 0));
+        vx = 0.8 * c.vx;
+        height = 0;
+      }
+    }
+    EXPECT_EQ(flight.distance, distance);
+    EXPECT_EQ(flight.height, height);
+    EXPECT_EQ(flight.vy, vy);
+    EXPECT_EQ(flight.vx, vx);
+    // The spin follows the travel at the speed the tick ends with, a bounce's included.
+    EXPECT_EQ(flight.spin, 7 + std::fmin(vx * dt * 30, 30));
+  }
+}
+
 TEST(FlightGround, BouncesOffTheGround) {
   FlightFixture f;
   FlightState& flight = f.flight();
