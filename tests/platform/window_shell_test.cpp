@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,6 +146,25 @@ struct RecordingHandler : WindowEventHandler {
   }
   void on_quit_requested() override { calls.push_back("quit"); }
 };
+
+// Clears the window to the colour, reads back one pixel of it into out and ends the loop.
+std::unique_ptr<WindowEventHandler> clearing_handler(std::array<float, 3> rgb,
+                                                     std::vector<uint8_t>& out) {
+  struct Handler : WindowEventHandler {
+    std::array<float, 3> rgb{};
+    std::vector<uint8_t>* out = nullptr;
+    void draw() override {
+      glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out->data());
+      request_quit();
+    }
+  };
+  auto handler = std::make_unique<Handler>();
+  handler->rgb = rgb;
+  handler->out = &out;
+  return handler;
+}
 
 void push_window_event(Uint8 which) {
   SDL_Event event{};
@@ -341,20 +361,7 @@ TEST(WindowShell, PassesStartNoSoonerThanOneRefreshPeriodApart) {
 
 TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {
   std::vector<uint8_t> pixel(4, 0);
-  run_window_shell(small_config(), [&]() {
-    struct Handler : WindowEventHandler {
-      std::vector<uint8_t>* out = nullptr;
-      void draw() override {
-        glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out->data());
-        request_quit();
-      }
-    };
-    auto handler = std::make_unique<Handler>();
-    handler->out = &pixel;
-    return handler;
-  });
+  run_window_shell(small_config(), [&]() { return clearing_handler({0, 1, 0}, pixel); });
   EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
@@ -427,18 +434,7 @@ TEST(WindowShell, OpensAndDrawsWithoutTheMultisamplingTheDisplayRefuses) {
       flags = SDL_GetWindowFlags(window);
       SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
       SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-      struct Handler : WindowEventHandler {
-        std::vector<uint8_t>* out = nullptr;
-        void draw() override {
-          glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-          glClear(GL_COLOR_BUFFER_BIT);
-          glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out->data());
-          request_quit();
-        }
-      };
-      auto handler = std::make_unique<Handler>();
-      handler->out = &pixel;
-      return handler;
+      return clearing_handler({1, 0, 1}, pixel);
     });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 0);
