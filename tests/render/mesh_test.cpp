@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "support/movie_fixture.h"
 
@@ -326,6 +327,138 @@ TEST(MeshBuilding, CurveInNPiecesGivesNQuadsAndNPlusOneFans) {
     ASSERT_EQ(f.commands.size(), 1u);
     EXPECT_EQ(f.commands[0].fill_count, 3 * n);
     EXPECT_EQ(slice(f, 3, 3), (std::vector<Point>{{0, 0}, points[1], points[2]}));
+  }
+}
+
+// The angle that turns the unit direction a to b, counterclockwise positive.
+double angle_between(Point a, Point b) {
+  const double x = a.x;
+  const double y = a.y;
+  return std::atan2(x * b.y - y * b.x, x * b.x + y * b.y);
+}
+
+Point piece_normal_of(Point p, Point q) {
+  const float dx = q.x - p.x;
+  const float dy = q.y - p.y;
+  const float d = std::sqrt(dx * dx + dy * dy);
+  return {-dy / d, dx / d};
+}
+
+// The rim of the fan at first, at a join whose pieces' normals turn from before to after: from
+// the normal where the turn starts counterclockwise, four arcs run through the normals and
+// their opposites, each starting exactly there and going on in equal steps, the two arcs of
+// the turn in turn_steps steps and the other two in the rest of the 12.
+void expect_split_fan(const MeshBuilder& b, size_t first, Point before, Point after,
+                      unsigned turn_steps) {
+  const std::vector<StrokeVertex> stored = corner_vertices(b, static_cast<uint32_t>(first), 36);
+  std::vector<Point> rim;  // rim direction k, k = 0 to 12
+  for (unsigned k = 0; k < 12; ++k) rim.push_back(stored[3 * k + 1].direction);
+  rim.push_back(stored[35].direction);
+  const bool counterclockwise = angle_between(before, after) > 0;
+  const Point from = counterclockwise ? before : after;
+  const Point to = counterclockwise ? after : before;
+  const unsigned starts[5] = {0, turn_steps, 6, 6 + turn_steps, 12};
+  const Point keys[5] = {from, to, {-from.x, -from.y}, {-to.x, -to.y}, from};
+  for (unsigned arc = 0; arc < 4; ++arc) {
+    SCOPED_TRACE(testing::Message() << "arc " << arc);
+    EXPECT_EQ(rim[starts[arc]], keys[arc]);
+    const double step = angle_between(keys[arc], keys[arc + 1]) / (starts[arc + 1] - starts[arc]);
+    for (unsigned k = starts[arc]; k < starts[arc + 1]; ++k) {
+      EXPECT_NEAR(angle_between(rim[k], rim[k + 1]), step, 1e-5) << "step " << k;
+    }
+  }
+}
+
+// A curve that flattens into two pieces of one length meeting at the origin, the second turned
+// from the first by each angle, either way: the join's rim runs through both pieces' normals,
+// each arc between them in equal steps, the turn's arcs in the nearest whole number of the 12
+// steps (one at least, five at most). A turn under a thousandth of a radian keeps the uniform
+// fan of the piece after it.
+TEST(MeshBuilding, JoinsShareTheirRimStepsOutByTheTurn) {
+  struct Case {
+    double degrees;
+    unsigned turn_steps;  // 0: uniform
+  };
+  const Case cases[] = {{0.03, 0}, {0.12, 1}, {10, 1},  {40, 1},  {50, 2},
+                        {60, 2},   {90, 3},   {120, 4}, {140, 5}, {179, 5}};
+  // One join at a time, so that a failed assertion ends only its own.
+  const auto check = [](double turn, unsigned turn_steps) {
+    const double along = 0.3;
+    const double length = 0.05 / std::sin(std::fabs(turn) / 2);
+    const Point p0{static_cast<float>(-length * std::cos(along)),
+                   static_cast<float>(-length * std::sin(along))};
+    const Point p1{static_cast<float>(length * std::cos(along + turn)),
+                   static_cast<float>(length * std::sin(along + turn))};
+    const Segment curve = CurveSegment{p0, {-(p0.x + p1.x) / 2, -(p0.y + p1.y) / 2}, p1};
+    std::vector<Point> points;
+    flatten_segment(curve, points);
+    ASSERT_EQ(points.size(), 3u);
+    const Point before = piece_normal_of(points[0], points[1]);
+    const Point after = piece_normal_of(points[1], points[2]);
+
+    const PathGroup g = stroke_group(2, {curve});
+    const MeshBuilder b = build_mesh(std::span(&g, 1));
+    ASSERT_EQ(b.commands.size(), 1u);
+    ASSERT_EQ(b.commands[0].fill_count, 2 * 6 + 3 * 36u);
+    const size_t join = 12 + 36;
+    if (turn_steps == 0) {
+      expect_round_fan(b, join, points[1], 1, {after});
+    } else {
+      expect_split_fan(b, join, before, after, turn_steps);
+      expect_round_fan(b, join, points[1], 1, {before, after}, false);
+    }
+  };
+  for (const Case& c : cases) {
+    for (const double sign : {1.0, -1.0}) {
+      const double turn = sign * c.degrees * std::numbers::pi / 180;
+      SCOPED_TRACE(testing::Message() << "turn " << turn);
+      check(turn, c.turn_steps);
+    }
+  }
+}
+
+// A piece's normal holds at lengths whose squares leave the float range either way; a piece
+// whose length itself is past it has none, and draws only its end fans.
+TEST(MeshBuilding, PiecesPastTheRangeOfTheirSquaresKeepTheirNormals) {
+  struct Case {
+    const char* what;
+    Segment piece;
+    std::optional<Point> normal;
+  };
+  const Case cases[] = {
+      {"long", line(0, 0, 4e19f, 0), Point{0, 1}},
+      {"tiny", line(0, 0, 0, 1e-25f), Point{-1, 0}},
+      {"longer than a float", line(-3e38f, 0, 3e38f, 0), std::nullopt},
+  };
+  // One case at a time, so that a failed assertion ends only its own.
+  const auto check = [](const Case& c) {
+    const PathGroup g = stroke_group(2, {c.piece});
+    const MeshBuilder b = build_mesh(std::span(&g, 1));
+    ASSERT_EQ(b.commands.size(), 1u);
+    const Point p0 = std::get<LineSegment>(c.piece).from;
+    const Point p1 = std::get<LineSegment>(c.piece).to;
+    if (c.normal) {
+      const Point n = *c.normal;
+      const Point m{-n.x, -n.y};
+      const float side = STROKE_SIDE;
+      ASSERT_EQ(b.commands[0].fill_count, 6 + 2 * 36u);
+      EXPECT_EQ(corner_vertices(b, 0, 6), (std::vector<StrokeVertex>{{p0, n, 1, side},
+                                                                     {p1, n, 1, side},
+                                                                     {p1, m, 1, side},
+                                                                     {p0, n, 1, side},
+                                                                     {p1, m, 1, side},
+                                                                     {p0, m, 1, side}}));
+      expect_round_fan(b, 6, p0, 1, {n});
+      expect_round_fan(b, 42, p1, 1, {n});
+    } else {
+      ASSERT_EQ(b.commands[0].fill_count, 2 * 36u);
+      expect_round_fan(b, 0, p0, 1, {{1, 0}});
+      expect_round_fan(b, 36, p1, 1, {{1, 0}});
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    check(c);
   }
 }
 
