@@ -231,6 +231,19 @@ struct Program {
   }
 };
 
+// Starts the program and waits for its window, which opens at the stage size.
+testing::AssertionResult opens_its_window(Program& program, std::optional<Window>& window) {
+  program.start();
+  if (!wait_until([&] { return (window = program.find_window()).has_value(); })) {
+    return testing::AssertionFailure() << "no window titled VELMORA!!";
+  }
+  const Geometry g = program.geometry(*window);
+  if (g.width != 550 || g.height != 400) {
+    return testing::AssertionFailure() << "the window opened at " << g;
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   PrivateDisplay screen;
   ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
@@ -238,15 +251,11 @@ TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
 
   Program program(screen.name);
-  program.start();
   std::optional<Window> window;
-  ASSERT_TRUE(wait_until([&] { return (window = program.find_window()).has_value(); }))
-      << "no window titled VELMORA!!";
+  ASSERT_TRUE(opens_its_window(program, window));
 
   // At the stage size the stage fills the whole client area.
   const Geometry start = program.geometry(*window);
-  EXPECT_EQ(start.width, 550);
-  EXPECT_EQ(start.height, 400);
   auto shows = [&](int x_root, int y_root, std::array<uint8_t, 3> colour) {
     return wait_until([&] { return x.pixel(x_root, y_root) == colour; }, 10s);
   };
@@ -289,13 +298,9 @@ TEST(WindowEndToEnd, OpensAndDrawsOnADisplayOfDepth16) {
   ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
 
   Program program(screen.name);
-  program.start();
   std::optional<Window> window;
-  ASSERT_TRUE(wait_until([&] { return (window = program.find_window()).has_value(); }))
-      << "no window titled VELMORA!!";
+  ASSERT_TRUE(opens_its_window(program, window));
   const Geometry start = program.geometry(*window);
-  EXPECT_EQ(start.width, 550);
-  EXPECT_EQ(start.height, 400);
   // The background's 5, 6 and 5 top bits.
   const std::array<uint8_t, 3> background_16{0x30, 0x98, 0x60};
   EXPECT_TRUE(
