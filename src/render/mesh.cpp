@@ -369,25 +369,19 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment 
   return true;
 }
 
-// Reserves the mesh's lists at the length they reach, counted from the flattened segments, so
-// that they are not copied over and over as they grow. Quads count as if every piece had a
-// length, and regions as if they all drew. A mesh past MAX_MESH_VERTICES reserves nothing: it
-// is refused while it grows.
-void reserve_mesh(MeshBuilder& builder, std::span<const PathGroup> groups,
-                  std::vector<Point>& points) {
+// Reserves the mesh's lists at the length they reach, counted from how many points each
+// segment flattens into, so that they are not copied over and over as they grow. Quads count
+// as if every piece had a length, and regions as if they all drew. A mesh past MAX_MESH_VERTICES
+// reserves nothing: it is refused while it grows.
+void reserve_mesh(MeshBuilder& builder, std::span<const PathGroup> groups) {
   size_t vertices = 0;
   size_t stroke_vertices = 0;
   size_t indices = 0;
   size_t commands = 0;
-  const auto point_count = [&](const Segment& segment) {
-    points.clear();
-    flatten_segment(segment, points);
-    return points.size();
-  };
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
       for_each_segment(group, fill, [&](const Segment& segment) {
-        const size_t n = point_count(segment);
+        const size_t n = flattened_point_count(segment);
         const size_t corners = n > 0 ? 3 * (n - 1) : 0;
         vertices += corners;
         indices += corners;
@@ -398,7 +392,7 @@ void reserve_mesh(MeshBuilder& builder, std::span<const PathGroup> groups,
     }
     for (const StrokePath& stroke : group.strokes) {
       for_each_segment(group, stroke, [&](const Segment& segment) {
-        const size_t n = point_count(segment);
+        const size_t n = flattened_point_count(segment);
         if (n == 0) return;
         stroke_vertices += 6 * (n - 1) + (ROUND_JOIN_STEPS + 2) * n;
         indices += 6 * (n - 1) + 3 * ROUND_JOIN_STEPS * n;
@@ -435,7 +429,7 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   std::vector<Point> points;
   std::vector<std::optional<Point>> normals;
   std::vector<JoinTurn> joins;
-  reserve_mesh(builder, groups, points);
+  reserve_mesh(builder, groups);
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
       const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };

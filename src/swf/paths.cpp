@@ -147,6 +147,29 @@ PathGroup group_paths(const StyleGroup& group) {
   return result;
 }
 
+namespace {
+
+// How many pieces a curve flattens into: 1 to MAX_CURVE_STEPS, more the more it bends.
+unsigned curve_steps(const CurveSegment& curve) {
+  const Point p0 = curve.from;
+  const Point c = curve.control;
+  const Point p1 = curve.to;
+  const float dx = p0.x - (c.x + c.x) + p1.x;
+  const float dy = p0.y - (c.y + c.y) + p1.y;
+  const float s = std::ceil(std::sqrt(std::hypot(dx, dy) * CURVE_FACTOR / CURVE_TOLERANCE));
+  unsigned n = saturate_cast<unsigned>(s);
+  if (n == 0) n = 1;
+  if (n > MAX_CURVE_STEPS) n = MAX_CURVE_STEPS;
+  return n;
+}
+
+}  // namespace
+
+size_t flattened_point_count(const Segment& segment) {
+  if (const auto* curve = std::get_if<CurveSegment>(&segment)) return curve_steps(*curve) + 1;
+  return 2;
+}
+
 void flatten_segment(const Segment& segment, std::vector<Point>& points) {
   if (const auto* line = std::get_if<LineSegment>(&segment)) {
     points.push_back(line->from);
@@ -157,12 +180,7 @@ void flatten_segment(const Segment& segment, std::vector<Point>& points) {
   const Point p0 = curve.from;
   const Point c = curve.control;
   const Point p1 = curve.to;
-  const float dx = p0.x - (c.x + c.x) + p1.x;
-  const float dy = p0.y - (c.y + c.y) + p1.y;
-  const float s = std::ceil(std::sqrt(std::hypot(dx, dy) * CURVE_FACTOR / CURVE_TOLERANCE));
-  unsigned n = saturate_cast<unsigned>(s);
-  if (n == 0) n = 1;
-  if (n > MAX_CURVE_STEPS) n = MAX_CURVE_STEPS;
+  const unsigned n = curve_steps(curve);
   points.push_back(p0);
   const float steps = static_cast<float>(n);
   for (unsigned k = 1; k <= n; ++k) {

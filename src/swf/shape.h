@@ -278,5 +278,7 @@ std::optional<std::pmr::vector<PathGroup>> read_shape_paths(
     std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 // Appends the segment's points, its own start point first.
 void flatten_segment(const Segment& segment, std::vector<Point>& points);
+// How many points flatten_segment appends for the segment.
+size_t flattened_point_count(const Segment& segment);
 
 }  // namespace velmora

@@ -129,6 +129,7 @@ TEST(FlattenSegment, LineGivesItsEnds) {
   std::vector<Point> points{{9, 9}};
   flatten_segment(line(1, 2, 3, 4), points);
   EXPECT_EQ(points, (std::vector<Point>{{9, 9}, {1, 2}, {3, 4}}));  // appended, not replaced
+  EXPECT_EQ(flattened_point_count(line(1, 2, 3, 4)), 2u);
 }
 
 TEST(FlattenSegment, StepCountFollowsTheBend) {
@@ -146,6 +147,8 @@ TEST(FlattenSegment, StepCountFollowsTheBend) {
     std::vector<Point> points;
     flatten_segment(bent_curve(c.bend), points);
     EXPECT_EQ(points.size(), c.steps + 1);
+    // The count meshes reserve by.
+    EXPECT_EQ(flattened_point_count(bent_curve(c.bend)), c.steps + 1);
   }
 }
 
