@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -200,6 +203,149 @@ TEST(NellymoserDecoder, MatchesFfmpegOnAnEncodedToneBySignalToNoise) {
   const std::vector<float> ours = decode_nellymoser(data);
   ASSERT_EQ(ours.size(), ref.size());
   EXPECT_GE(snr_db(ours, ref, 0, ref.size()), 50.0);
+}
+
+// Writes a block least significant bit first, the order the decoder reads it in.
+struct BitWriter {
+  Block bytes = Block(NELLY_BLOCK_BYTES);
+  int pos = 0;
+
+  void put(uint32_t value, int n) {
+    for (int j = 0; j < n; ++j, ++pos) {
+      if ((value >> j) & 1u) bytes[pos / 8] |= static_cast<uint8_t>(1u << (pos % 8));
+    }
+  }
+};
+
+// A block header: the initial gain index, then the delta index of bands 1 to 22.
+struct Gains {
+  int initial;
+  std::array<int, 22> deltas;
+};
+
+// Every coded coefficient takes either the lowest or the highest code of its bit count, so
+// that the test needs only the ends of each run of the dequantisation table.
+constexpr float LOWEST_CODE[7] = {0,          -0.847256f, -1.524748f, -1.982258f,
+                                  -2.388787f, -2.389383f, -2.575631f};
+constexpr float HIGHEST_CODE[7] = {0,         0.722471f, 1.47179f, 2.221541f,
+                                   2.391876f, 2.397814f, 2.290393f};
+
+bool takes_highest_code(int block, int half, int i) {
+  return (i + 2 * half + block) % 3 == 0;
+}
+
+// The generator every 0-bit coefficient draws its sign from: one state for the whole sound.
+struct NoiseSigns {
+  uint32_t x = 0x2545F491u;
+  double next() {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x % 2 == 0 ? double{0.70710677f} : -double{0.70710677f};
+  }
+};
+
+// The windowed inverse transform's weight of coefficient k in output sample n.
+double imdct_weight(int n, int k) {
+  const double pi = 3.14159265358979323846;
+  return std::cos((k + 0.5) * (n + 64.5) * pi / 128) * std::sin((n + 0.5) * pi / 256) / 8;
+}
+
+std::array<double, 256> direct_imdct(const std::array<double, 128>& c) {
+  std::array<double, 256> out{};
+  for (int n = 0; n < 256; ++n) {
+    for (int k = 0; k < 128; ++k) out[n] += imdct_weight(n, k) * c[k];
+  }
+  return out;
+}
+
+// The most coefficient k moves a sample of its own half: the samples it gives the next half
+// are not output after the last block.
+double peak_weight_in_own_half(int k) {
+  double peak = 0;
+  for (int n = 0; n < 128; ++n) peak = std::max(peak, std::abs(imdct_weight(n, k)));
+  return peak;
+}
+
+struct NoisySound {
+  std::vector<uint8_t> data;
+  std::vector<double> samples;      // worked out from the coefficients in double precision
+  std::vector<double> tolerance;    // per sample, from the float rounding of its two halves
+  double smallest_flip = 1e300;     // the least a single noise sign changes some sample by
+  std::vector<int> noise_per_half;  // how many coefficients took noise, half by half
+};
+
+NoisySound noisy_sound(std::span<const Gains> blocks) {
+  NoisySound sound;
+  NoiseSigns noise;
+  std::array<double, 128> prev{};
+  double prev_bound = 0;
+  for (int b = 0; b < static_cast<int>(blocks.size()); ++b) {
+    BitWriter w;
+    w.put(blocks[b].initial, 6);
+    for (int d : blocks[b].deltas) w.put(d, 5);
+    const auto values = band_values(w.bytes.data());
+    const auto bits = nelly_allocate_bits(values);
+    for (int half = 0; half < 2; ++half) {
+      w.pos = half == 0 ? 116 : 314;
+      std::array<double, 128> coef{};
+      double magnitude = 0;
+      sound.noise_per_half.push_back(0);
+      for (int i = 0; i < NELLY_BUCKETS; ++i) {
+        const double gain = std::exp2(values[i] / 2048.0);
+        if (bits[i] == 0) {
+          coef[i] = noise.next() * gain;
+          ++sound.noise_per_half.back();
+          const double flip = 2 * std::abs(coef[i]) * peak_weight_in_own_half(i) / 32768;
+          sound.smallest_flip = std::min(sound.smallest_flip, flip);
+        } else {
+          const bool highest = takes_highest_code(b, half, i);
+          w.put(highest ? (1u << bits[i]) - 1 : 0, bits[i]);
+          coef[i] = (highest ? HIGHEST_CODE : LOWEST_CODE)[bits[i]] * gain;
+        }
+        magnitude += std::abs(coef[i]);
+      }
+      const std::array<double, 256> out = direct_imdct(coef);
+      const double bound = 1e-6 * magnitude / 8 / 32768;
+      for (int l = 0; l < 128; ++l) {
+        sound.samples.push_back((prev[l] + out[l]) / 32768);
+        sound.tolerance.push_back(prev_bound + bound);
+        prev[l] = out[l + 128];
+      }
+      prev_bound = bound;
+    }
+    sound.data.insert(sound.data.end(), w.bytes.begin(), w.bytes.end());
+  }
+  return sound;
+}
+
+TEST(NellymoserDecoder, ZeroBitCoefficientsTakeNoiseFromOneGeneratorForTheWholeSound) {
+  // Weak bands get no bits: the top of the spectrum after a drop, two dips, and the bottom of
+  // a rising spectrum. Their gains are far from 1, so noise left unscaled shows.
+  const Gains blocks[] = {
+      {50, {17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 1, 7, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17}},
+      {30, {4, 27, 17, 17, 17, 17, 17, 17, 17, 17, 17, 2, 29, 17, 17, 17, 17, 17, 17, 17, 17, 17}},
+      {5, {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18}},
+  };
+  const NoisySound sound = noisy_sound(blocks);
+  ASSERT_EQ(sound.noise_per_half.size(), 2 * std::size(blocks));
+  for (int draws : sound.noise_per_half) {
+    ASSERT_GT(draws, 0);
+    ASSERT_LT(draws, NELLY_BUCKETS);
+  }
+  const double loosest = *std::max_element(sound.tolerance.begin(), sound.tolerance.end());
+  ASSERT_LT(loosest, sound.smallest_flip / 10) << "one noise sign flipped would pass";
+
+  // The second decode starts the generator afresh, so it must give the same samples.
+  for (int decode = 0; decode < 2; ++decode) {
+    SCOPED_TRACE(testing::Message() << "decode " << decode);
+    const std::vector<float> ours = decode_nellymoser(sound.data);
+    ASSERT_EQ(ours.size(), sound.samples.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+      ASSERT_NEAR(ours[i], sound.samples[i], sound.tolerance[i])
+          << "block " << i / 256 << ", half " << i / 128 % 2 << ", sample " << i % 128;
+    }
+  }
 }
 
 TEST(NellymoserTransform, TableIsSharedAndHoldsTheWindowedTransform) {
