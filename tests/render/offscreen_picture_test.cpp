@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -120,6 +121,9 @@ struct SamplesCase {
   std::optional<GLint> reported_max;  // nothing: the GL's own, at least 4 from OpenGL 3.0 on
   GLsizei samples;                    // 1: none
 };
+void PrintTo(const SamplesCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class OffscreenPictureTest : public testing::TestWithParam<SamplesCase> {
  protected:
@@ -143,6 +147,7 @@ TEST_P(OffscreenPictureTest, DrawsWithUpToTheWindowsSamplesAsTheGlOffers) {
   std::vector<GLsizei> samples_asked;
   {
     FewerSamplesGl gl(c.reported_max);
+    EXPECT_EQ(offscreen_picture_samples(WINDOW_MSAA_SAMPLES), c.samples);
     picture = draw_offscreen_picture(WIDTH, HEIGHT, WINDOW_MSAA_SAMPLES, [&](GlBackend& backend) {
       Renderer renderer = create_renderer(backend);
       draw(renderer, list, *movie, Quality::Medium, DrawableSize{WIDTH, HEIGHT});
