@@ -3,6 +3,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,6 +84,20 @@ void make_renderbuffer(GLuint& name, GLenum format, int samples, int width, int 
   }
 }
 
+// A multisampled image cannot be read; the blit resolves it into the single-sampled one.
+std::vector<uint8_t> resolve_and_read(const OffscreenFramebuffer& drawn,
+                                      const OffscreenFramebuffer& resolved, int width, int height) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
 }  // namespace
 
 bool make_offscreen_context_current(OffscreenProfile profile, std::string& error) {
@@ -124,6 +139,29 @@ void delete_offscreen_framebuffer(const OffscreenFramebuffer& target) {
   if (target.framebuffer != 0) glDeleteFramebuffers(1, &target.framebuffer);
   if (target.color != 0) glDeleteRenderbuffers(1, &target.color);
   if (target.depth_stencil != 0) glDeleteRenderbuffers(1, &target.depth_stencil);
+}
+
+int offscreen_picture_samples(int most_samples) {
+  GLint offered = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &offered);
+  return std::max(1, std::min<int>(most_samples, offered));
+}
+
+std::optional<std::vector<uint8_t>> draw_offscreen_picture(
+    int width, int height, int most_samples, const std::function<void(GlBackend&)>& draw_frame) {
+  const OffscreenFramebuffer drawn =
+      create_offscreen_framebuffer(width, height, offscreen_picture_samples(most_samples));
+  const OffscreenFramebuffer resolved = create_offscreen_framebuffer(width, height, 1);
+  std::optional<std::vector<uint8_t>> pixels;
+  if (drawn.framebuffer != 0 && resolved.framebuffer != 0) {
+    GlBackend backend;
+    backend.set_default_framebuffer(drawn.framebuffer, width, height);
+    draw_frame(backend);
+    pixels = resolve_and_read(drawn, resolved, width, height);
+  }
+  delete_offscreen_framebuffer(drawn);
+  delete_offscreen_framebuffer(resolved);
+  return pixels;
 }
 
 }  // namespace velmora

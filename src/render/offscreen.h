@@ -2,7 +2,12 @@
 // Drawing without a window: a surfaceless EGL context on Mesa (no display server needed) and
 // framebuffers of our own to draw into. The snapshot tool and the GL tests use these.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "render/gfx.h"
 
 namespace velmora {
 
@@ -25,5 +30,16 @@ struct OffscreenFramebuffer {
 };
 OffscreenFramebuffer create_offscreen_framebuffer(int width, int height, int samples);
 void delete_offscreen_framebuffer(const OffscreenFramebuffer& target);
+
+// The samples a picture drawn offscreen takes on the current GL: most_samples, fewer where the
+// GL offers fewer, and at least 1 (none).
+int offscreen_picture_samples(int most_samples);
+
+// Draws one picture offscreen: draw_frame draws with a backend whose default pass goes to a
+// framebuffer of width x height with offscreen_picture_samples(most_samples); the picture is
+// then resolved and read back as RGBA rows, the bottom row first. Gives nothing when the GL
+// cannot make the framebuffers.
+std::optional<std::vector<uint8_t>> draw_offscreen_picture(
+    int width, int height, int most_samples, const std::function<void(GlBackend&)>& draw_frame);
 
 }  // namespace velmora

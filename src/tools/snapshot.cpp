@@ -1,13 +1,12 @@
 // velmora-snapshot: loads a SWF as the program does, advances the root timeline a number of
-// ticks (no scripts), draws one frame offscreen as the window draws it (with its multisampling,
-// or as many samples as the GL offers) and writes it as a PNG.
+// ticks (no scripts), draws one frame offscreen as the window draws it (with up to 4 samples,
+// fewer where the GL offers fewer) and writes it as a PNG.
 //
 //   velmora-snapshot MOVIE.swf OUT.png [--ticks N] [--size WIDTHxHEIGHT] [--quality Q]
 //
 // N defaults to 1 (the first tick enters frame 1), the size to the stage's, the quality to
 // "MEDIUM".
 #include <SDL.h>
-#include <epoxy/gl.h>
 #include <png.h>
 
 #include <algorithm>
@@ -134,13 +133,6 @@ bool open_context(std::string& error) {
   return false;
 }
 
-// The window's multisampling where the GL offers it, else the most it offers (1: none).
-int offscreen_samples() {
-  GLint most = 0;
-  glGetIntegerv(GL_MAX_SAMPLES, &most);
-  return std::clamp<int>(most, 1, WINDOW_MSAA_SAMPLES);
-}
-
 // Rows top first, opaque RGB: the frame is drawn over black, so alpha is always full.
 bool write_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -198,28 +190,19 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "velmora-snapshot: %s\n", error.c_str());
     return 1;
   }
-  // Drawn with the window's multisampling, then resolved into a single-sampled image to read.
-  const GLuint fbo = create_offscreen_framebuffer(width, height, offscreen_samples()).framebuffer;
-  const GLuint resolved = create_offscreen_framebuffer(width, height, 1).framebuffer;
-  if (fbo == 0 || resolved == 0) {
+  // The window's 4 samples where the GL offers them (fewer where it offers fewer), so the
+  // picture is the frame the window shows.
+  const std::optional<std::vector<uint8_t>> pixels =
+      draw_offscreen_picture(width, height, WINDOW_MSAA_SAMPLES, [&](GlBackend& backend) {
+        Renderer renderer = create_renderer(backend);
+        draw(renderer, list, *movie, options->quality,
+             DrawableSize{static_cast<float>(width), static_cast<float>(height)});
+      });
+  if (!pixels) {
     std::fprintf(stderr, "velmora-snapshot: no offscreen framebuffer\n");
     return 1;
   }
-  GlBackend backend;
-  backend.set_default_framebuffer(fbo, width, height);
-  Renderer renderer = create_renderer(backend);
-  draw(renderer, list, *movie, options->quality,
-       DrawableSize{static_cast<float>(width), static_cast<float>(height)});
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-
-  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  if (!write_png(options->png_path, width, height, pixels)) {
+  if (!write_png(options->png_path, width, height, *pixels)) {
     std::fprintf(stderr, "velmora-snapshot: cannot write %s\n", options->png_path.c_str());
     return 1;
   }
