@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace velmora {
 namespace {
 
@@ -43,6 +47,12 @@ TEST(ParseHtmlText, Cases) {
       {"a<br><br></p>", "a", 0},
       {"a\r<br>", "a\r", 0},
       {"", "", 0},
+      // Each closing p tag ends its paragraph; only the line feeds at the very end go.
+      {"<p>ab</p><p>cd</p>", "ab\ncd", 0},
+      {"<p>ab</p><p>cd</p><p>a</p>", "ab\ncd\na", 0},
+      {"<p>ab</p><br><p>cd</p>", "ab\n\ncd", 0},
+      {"<p>a</p><br><br><p>b</p><br>", "a\n\n\nb", 0},
+      {"<p align=\"right\">a</p><p align=\"center\">b</p>", "a\nb", 2},
   };
   for (const Case& c : cases) {
     const HtmlText out = parse_html_text(c.source, definition_with());
@@ -107,6 +117,28 @@ constexpr float X0 = 12;         // xmin + gutter
 constexpr float BASELINE = 102;  // ymin + gutter + ascent
 constexpr float STEP = 103;      // ascent + descent + leading
 
+// Each line's characters, read back from its glyphs, after checking that the line sits on
+// its own baseline and that its glyphs follow each other by their advances from the line start.
+std::vector<std::string> line_texts(const TextLayout& layout, const Font& font) {
+  std::map<size_t, char> char_of;
+  for (const auto& [code, glyph] : font.code_map) char_of[glyph] = static_cast<char>(code);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    const LaidOutLine& line = layout.lines[i];
+    EXPECT_EQ(line.baseline, BASELINE + static_cast<float>(i) * STEP) << "line " << i;
+    std::string text;
+    float pen = line.x;
+    for (const LaidOutGlyph& g : line.glyphs) {
+      EXPECT_EQ(g.x, pen) << "line " << i << " glyph " << text.size();
+      EXPECT_EQ(g.y, line.baseline) << "line " << i << " glyph " << text.size();
+      pen += font.glyphs[g.glyph_index].advance * layout.scale;
+      text += char_of.at(g.glyph_index);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
 TEST(EditTextLayout, CarriageReturnAndLineFeedEachEndAParagraph) {
   const TextLayout layout = layout_edit_text(layout_field(200, false), layout_font(), "a\r\nb", 0);
   ASSERT_EQ(layout.lines.size(), 3u);
@@ -139,6 +171,55 @@ TEST(EditTextLayout, WordWrapBreaksAtTheLastSpaceOnly) {
   const TextLayout lead = layout_edit_text(layout_field(20, true), layout_font(), " abcd a", 0);
   ASSERT_EQ(lead.lines.size(), 2u);
   EXPECT_EQ(lead.lines[0].glyphs.size(), 5u);
+}
+
+TEST(EditTextLayout, WordWrapMeasuresEachLineFromItsOwnStart) {
+  // Letters are 15 px and the space 5 px: "a b c" is 55 px, "a b" 35.
+  struct Case {
+    float width;
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The first and second lines reach exactly the width at their last letter and stay.
+      {55, "a b c d a b c d", {"a b c", "d a b", "c d"}},
+      // One pixel less and the same letters no longer fit: every line loses its last word.
+      {54, "a b c d a b c d", {"a b", "c d", "a b", "c d"}},
+      // A break in the middle of a word carries the word's start to the next line.
+      {60, "abcd a b c d a", {"abcd", "a b c", "d a"}},
+      {54, "abcd a b c d a", {"abcd", "a b", "c d", "a"}},
+      // Each paragraph wraps on its own.
+      {40, "a b c\na b c", {"a b", "c", "a b", "c"}},
+  };
+  const Font font = layout_font();
+  for (const Case& c : cases) {
+    const TextLayout layout = layout_edit_text(layout_field(c.width, true), font, c.text, 0);
+    EXPECT_EQ(line_texts(layout, font), c.lines) << c.width << " " << c.text;
+  }
+}
+
+TEST(EditTextLayout, HtmlParagraphsEachStartALine) {
+  struct Case {
+    bool word_wrap;
+    const char* html;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {false, "<p>ab</p><p>cd</p>", {"ab", "cd"}},
+      {false, "<p>ab</p><p>cd</p><p>a</p>", {"ab", "cd", "a"}},
+      {false, "<p>ab</p><br><p>cd</p>", {"ab", "", "cd"}},
+      {false, "<p>ab</p><br><br><p>cd</p><br>", {"ab", "", "", "cd"}},
+      // Wrapped paragraphs: W = 50 holds "a b" (35 px) but not "a b c" (55 px).
+      {true, "<p>ab cd</p><br><p>a b c d</p>", {"ab", "cd", "", "a b", "c d"}},
+  };
+  const Font font = layout_font();
+  for (const Case& c : cases) {
+    EditText field = layout_field(50, c.word_wrap);
+    field.html = true;
+    const HtmlText content = edit_text_content(field, c.html, false);
+    const TextLayout layout = layout_edit_text(field, font, content.text, content.align);
+    EXPECT_EQ(line_texts(layout, font), c.lines) << c.html;
+  }
 }
 
 TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
