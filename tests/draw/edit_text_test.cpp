@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "display/timeline.h"
+#include "draw/draw_fixture.h"
+#include "draw/frame.h"
+#include "support/movie_fixture.h"
+
 namespace velmora {
 namespace {
 
@@ -188,6 +193,8 @@ TEST(EditTextLayout, WordWrapMeasuresEachLineFromItsOwnStart) {
       // A break in the middle of a word carries the word's start to the next line.
       {60, "abcd a b c d a", {"abcd", "a b c", "d a"}},
       {54, "abcd a b c d a", {"abcd", "a b", "c d", "a"}},
+      // The space that starts a line is no place to break it.
+      {30, "ab  cd", {"ab", " cd"}},
       // Each paragraph wraps on its own.
       {40, "a b c\na b c", {"a b", "c", "a b", "c"}},
   };
@@ -258,6 +265,79 @@ TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
                                               0);
   EXPECT_EQ(glyph_xs(skipped.lines[0]),
             (std::vector<std::pair<uint64_t, float>>{{0, X0 + 3}, {1, X0 + 3 + 15}}));
+}
+
+// A square glyph A filling its em box above the baseline, and an empty space a quarter em wide.
+Font square_font() {
+  Font font;
+  Glyph square;
+  const Shape shape = test::solid_rect(Rgba{1, 0, 0, 1}, 0, -1024, 1024, 0);
+  square.segments = test::to_pmr(test::segments_of(shape.groups[0], shape.groups[0].fills[0]));
+  square.advance = 1024;
+  font.glyphs.push_back(square);
+  font.glyphs.push_back(Glyph{{}, 256});
+  font.code_map[u'A'] = 0;
+  font.code_map[u' '] = 1;
+  font.ascent = 1024;
+  return font;
+}
+
+class EditTextDrawTest : public test::DrawTest {
+ protected:
+  // The target as rows of '#' (ink), '.' (white) and '?' (anything else).
+  std::string picture(const test::Rgba8& ink) const {
+    std::string out;
+    for (int y = 0; y < target->height(); ++y) {
+      for (int x = 0; x < target->width(); ++x) {
+        const test::Rgba8 p = pixel(x, y);
+        out += test::near_color(p, ink)                    ? '#'
+               : test::near_color(p, {255, 255, 255, 255}) ? '.'
+                                                           : '?';
+      }
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+TEST_F(EditTextDrawTest, EachLineOfAWrappedHtmlTextIsDrawnOnItsOwnBaseline) {
+  // 8 px glyphs, a 2 px space, lines 10 px apart with the first baseline at 10, W = 60.
+  EditText field;
+  field.font_id = 5;
+  field.height = 8;
+  field.leading = 2;
+  field.bounds = Rect{0, 0, 64, 64};
+  field.color = Rgba{0, 1, 0, 1};
+  field.html = true;
+  field.word_wrap = true;
+  field.initial_text = "<p>AA AAA AAAA A AA AAA</p><br><p>A A</p>";
+  Movie movie;
+  movie.stage_width = 64;
+  movie.stage_height = 64;
+  add_character(movie, 5, square_font());
+  add_character(movie, 6, field);
+  movie.main_timeline = test::sprite(movie, {test::frame({test::place(1, 6)})});
+  DisplayList list = new_display_list(test::share(test::take(movie)));
+  advance_frames(list, list.root);
+
+  draw(renderer, list, *list.movie, Quality::Medium, DrawableSize{64, 64});
+  target->resolve();
+
+  // The second line is exactly W wide and stays whole.
+  const std::vector<std::string> lines = {"AA AAA", "AAAA A AA", "AAA", "", "A A"};
+  std::string expected(64 * 65, '.');
+  for (int y = 0; y < 64; ++y) expected[static_cast<size_t>(y * 65 + 64)] = '\n';
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int top = 2 + 10 * static_cast<int>(i);  // the glyphs fill the 8 rows above the baseline
+    int pen = 2;
+    for (const char ch : lines[i]) {
+      for (int y = top; ch == 'A' && y < top + 8; ++y) {
+        for (int x = pen; x < pen + 8; ++x) expected[static_cast<size_t>(y * 65 + x)] = '#';
+      }
+      pen += ch == 'A' ? 8 : 2;
+    }
+  }
+  EXPECT_EQ(picture({0, 255, 0, 255}), expected);
 }
 
 }  // namespace
