@@ -178,54 +178,41 @@ TEST(EditTextLayout, WordWrapBreaksAtTheLastSpaceOnly) {
   EXPECT_EQ(lead.lines[0].glyphs.size(), 5u);
 }
 
-TEST(EditTextLayout, WordWrapMeasuresEachLineFromItsOwnStart) {
+TEST(EditTextLayout, ParagraphsAndWrappedLines) {
   // Letters are 15 px and the space 5 px: "a b c" is 55 px, "a b" 35.
   struct Case {
     float width;
+    bool word_wrap;
+    bool html;
     const char* text;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
       // The first and second lines reach exactly the width at their last letter and stay.
-      {55, "a b c d a b c d", {"a b c", "d a b", "c d"}},
+      {55, true, false, "a b c d a b c d", {"a b c", "d a b", "c d"}},
       // One pixel less and the same letters no longer fit: every line loses its last word.
-      {54, "a b c d a b c d", {"a b", "c d", "a b", "c d"}},
+      {54, true, false, "a b c d a b c d", {"a b", "c d", "a b", "c d"}},
       // A break in the middle of a word carries the word's start to the next line.
-      {60, "abcd a b c d a", {"abcd", "a b c", "d a"}},
-      {54, "abcd a b c d a", {"abcd", "a b", "c d", "a"}},
+      {60, true, false, "abcd a b c d a", {"abcd", "a b c", "d a"}},
+      {54, true, false, "abcd a b c d a", {"abcd", "a b", "c d", "a"}},
       // The space that starts a line is no place to break it.
-      {30, "ab  cd", {"ab", " cd"}},
+      {30, true, false, "ab  cd", {"ab", " cd"}},
       // Each paragraph wraps on its own.
-      {40, "a b c\na b c", {"a b", "c", "a b", "c"}},
+      {40, true, false, "a b c\na b c", {"a b", "c", "a b", "c"}},
+      // Each closing p tag of an HTML text ends its paragraph.
+      {50, false, true, "<p>ab</p><p>cd</p>", {"ab", "cd"}},
+      {50, false, true, "<p>ab</p><p>cd</p><p>a</p>", {"ab", "cd", "a"}},
+      {50, false, true, "<p>ab</p><br><p>cd</p>", {"ab", "", "cd"}},
+      {50, false, true, "<p>ab</p><br><br><p>cd</p><br>", {"ab", "", "", "cd"}},
+      {50, true, true, "<p>ab cd</p><br><p>a b c d</p>", {"ab", "cd", "", "a b", "c d"}},
   };
   const Font font = layout_font();
   for (const Case& c : cases) {
-    const TextLayout layout = layout_edit_text(layout_field(c.width, true), font, c.text, 0);
-    EXPECT_EQ(line_texts(layout, font), c.lines) << c.width << " " << c.text;
-  }
-}
-
-TEST(EditTextLayout, HtmlParagraphsEachStartALine) {
-  struct Case {
-    bool word_wrap;
-    const char* html;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {false, "<p>ab</p><p>cd</p>", {"ab", "cd"}},
-      {false, "<p>ab</p><p>cd</p><p>a</p>", {"ab", "cd", "a"}},
-      {false, "<p>ab</p><br><p>cd</p>", {"ab", "", "cd"}},
-      {false, "<p>ab</p><br><br><p>cd</p><br>", {"ab", "", "", "cd"}},
-      // Wrapped paragraphs: W = 50 holds "a b" (35 px) but not "a b c" (55 px).
-      {true, "<p>ab cd</p><br><p>a b c d</p>", {"ab", "cd", "", "a b", "c d"}},
-  };
-  const Font font = layout_font();
-  for (const Case& c : cases) {
-    EditText field = layout_field(50, c.word_wrap);
-    field.html = true;
-    const HtmlText content = edit_text_content(field, c.html, false);
+    EditText field = layout_field(c.width, c.word_wrap);
+    field.html = c.html;
+    const HtmlText content = edit_text_content(field, c.text, false);
     const TextLayout layout = layout_edit_text(field, font, content.text, content.align);
-    EXPECT_EQ(line_texts(layout, font), c.lines) << c.html;
+    EXPECT_EQ(line_texts(layout, font), c.lines) << c.width << " " << c.text;
   }
 }
 
