@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/timeline.h"
+#include "draw/draw_fixture.h"
+#include "draw/frame.h"
+#include "support/movie_fixture.h"
+
 namespace velmora {
 namespace {
 
@@ -43,6 +52,12 @@ TEST(ParseHtmlText, Cases) {
       {"a<br><br></p>", "a", 0},
       {"a\r<br>", "a\r", 0},
       {"", "", 0},
+      // Each closing p tag ends its paragraph; only the line feeds at the very end go.
+      {"<p>ab</p><p>cd</p>", "ab\ncd", 0},
+      {"<p>ab</p><p>cd</p><p>a</p>", "ab\ncd\na", 0},
+      {"<p>ab</p><br><p>cd</p>", "ab\n\ncd", 0},
+      {"<p>a</p><br><br><p>b</p><br>", "a\n\n\nb", 0},
+      {"<p align=\"right\">a</p><p align=\"center\">b</p>", "a\nb", 2},
   };
   for (const Case& c : cases) {
     const HtmlText out = parse_html_text(c.source, definition_with());
@@ -107,6 +122,28 @@ constexpr float X0 = 12;         // xmin + gutter
 constexpr float BASELINE = 102;  // ymin + gutter + ascent
 constexpr float STEP = 103;      // ascent + descent + leading
 
+// Each line's characters, read back from its glyphs, after checking that the line sits on
+// its own baseline and that its glyphs follow each other by their advances from the line start.
+std::vector<std::string> line_texts(const TextLayout& layout, const Font& font) {
+  std::map<size_t, char> char_of;
+  for (const auto& [code, glyph] : font.code_map) char_of[glyph] = static_cast<char>(code);
+  std::vector<std::string> out;
+  for (size_t i = 0; i < layout.lines.size(); ++i) {
+    const LaidOutLine& line = layout.lines[i];
+    EXPECT_EQ(line.baseline, BASELINE + static_cast<float>(i) * STEP) << "line " << i;
+    std::string text;
+    float pen = line.x;
+    for (const LaidOutGlyph& g : line.glyphs) {
+      EXPECT_EQ(g.x, pen) << "line " << i << " glyph " << text.size();
+      EXPECT_EQ(g.y, line.baseline) << "line " << i << " glyph " << text.size();
+      pen += font.glyphs[g.glyph_index].advance * layout.scale;
+      text += char_of.at(g.glyph_index);
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
 TEST(EditTextLayout, CarriageReturnAndLineFeedEachEndAParagraph) {
   const TextLayout layout = layout_edit_text(layout_field(200, false), layout_font(), "a\r\nb", 0);
   ASSERT_EQ(layout.lines.size(), 3u);
@@ -139,6 +176,44 @@ TEST(EditTextLayout, WordWrapBreaksAtTheLastSpaceOnly) {
   const TextLayout lead = layout_edit_text(layout_field(20, true), layout_font(), " abcd a", 0);
   ASSERT_EQ(lead.lines.size(), 2u);
   EXPECT_EQ(lead.lines[0].glyphs.size(), 5u);
+}
+
+TEST(EditTextLayout, ParagraphsAndWrappedLines) {
+  // Letters are 15 px and the space 5 px: "a b c" is 55 px, "a b" 35.
+  struct Case {
+    float width;
+    bool word_wrap;
+    bool html;
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The first and second lines reach exactly the width at their last letter and stay.
+      {55, true, false, "a b c d a b c d", {"a b c", "d a b", "c d"}},
+      // One pixel less and the same letters no longer fit: every line loses its last word.
+      {54, true, false, "a b c d a b c d", {"a b", "c d", "a b", "c d"}},
+      // A break in the middle of a word carries the word's start to the next line.
+      {60, true, false, "abcd a b c d a", {"abcd", "a b c", "d a"}},
+      {54, true, false, "abcd a b c d a", {"abcd", "a b", "c d", "a"}},
+      // The space that starts a line is no place to break it.
+      {30, true, false, "ab  cd", {"ab", " cd"}},
+      // Each paragraph wraps on its own.
+      {40, true, false, "a b c\na b c", {"a b", "c", "a b", "c"}},
+      // Each closing p tag of an HTML text ends its paragraph.
+      {50, false, true, "<p>ab</p><p>cd</p>", {"ab", "cd"}},
+      {50, false, true, "<p>ab</p><p>cd</p><p>a</p>", {"ab", "cd", "a"}},
+      {50, false, true, "<p>ab</p><br><p>cd</p>", {"ab", "", "cd"}},
+      {50, false, true, "<p>ab</p><br><br><p>cd</p><br>", {"ab", "", "", "cd"}},
+      {50, true, true, "<p>ab cd</p><br><p>a b c d</p>", {"ab", "cd", "", "a b", "c d"}},
+  };
+  const Font font = layout_font();
+  for (const Case& c : cases) {
+    EditText field = layout_field(c.width, c.word_wrap);
+    field.html = c.html;
+    const HtmlText content = edit_text_content(field, c.text, false);
+    const TextLayout layout = layout_edit_text(field, font, content.text, content.align);
+    EXPECT_EQ(line_texts(layout, font), c.lines) << c.width << " " << c.text;
+  }
 }
 
 TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
@@ -177,6 +252,79 @@ TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
                                               0);
   EXPECT_EQ(glyph_xs(skipped.lines[0]),
             (std::vector<std::pair<uint64_t, float>>{{0, X0 + 3}, {1, X0 + 3 + 15}}));
+}
+
+// A square glyph A filling its em box above the baseline, and an empty space a quarter em wide.
+Font square_font() {
+  Font font;
+  Glyph square;
+  const Shape shape = test::solid_rect(Rgba{1, 0, 0, 1}, 0, -1024, 1024, 0);
+  square.segments = test::to_pmr(test::segments_of(shape.groups[0], shape.groups[0].fills[0]));
+  square.advance = 1024;
+  font.glyphs.push_back(square);
+  font.glyphs.push_back(Glyph{{}, 256});
+  font.code_map[u'A'] = 0;
+  font.code_map[u' '] = 1;
+  font.ascent = 1024;
+  return font;
+}
+
+class EditTextDrawTest : public test::DrawTest {
+ protected:
+  // The target as rows of '#' (ink), '.' (white) and '?' (anything else).
+  std::string picture(const test::Rgba8& ink) const {
+    std::string out;
+    for (int y = 0; y < target->height(); ++y) {
+      for (int x = 0; x < target->width(); ++x) {
+        const test::Rgba8 p = pixel(x, y);
+        out += test::near_color(p, ink)                    ? '#'
+               : test::near_color(p, {255, 255, 255, 255}) ? '.'
+                                                           : '?';
+      }
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+TEST_F(EditTextDrawTest, EachLineOfAWrappedHtmlTextIsDrawnOnItsOwnBaseline) {
+  // 8 px glyphs, a 2 px space, lines 10 px apart with the first baseline at 10, W = 60.
+  EditText field;
+  field.font_id = 5;
+  field.height = 8;
+  field.leading = 2;
+  field.bounds = Rect{0, 0, 64, 64};
+  field.color = Rgba{0, 1, 0, 1};
+  field.html = true;
+  field.word_wrap = true;
+  field.initial_text = "<p>AA AAA AAAA A AA AAA</p><br><p>A A</p>";
+  Movie movie;
+  movie.stage_width = 64;
+  movie.stage_height = 64;
+  add_character(movie, 5, square_font());
+  add_character(movie, 6, field);
+  movie.main_timeline = test::sprite(movie, {test::frame({test::place(1, 6)})});
+  DisplayList list = new_display_list(test::share(test::take(movie)));
+  advance_frames(list, list.root);
+
+  draw(renderer, list, *list.movie, Quality::Medium, DrawableSize{64, 64});
+  target->resolve();
+
+  // The second line is exactly W wide and stays whole.
+  const std::vector<std::string> lines = {"AA AAA", "AAAA A AA", "AAA", "", "A A"};
+  std::string expected(64 * 65, '.');
+  for (int y = 0; y < 64; ++y) expected[static_cast<size_t>(y * 65 + 64)] = '\n';
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int top = 2 + 10 * static_cast<int>(i);  // the glyphs fill the 8 rows above the baseline
+    int pen = 2;
+    for (const char ch : lines[i]) {
+      for (int y = top; ch == 'A' && y < top + 8; ++y) {
+        for (int x = pen; x < pen + 8; ++x) expected[static_cast<size_t>(y * 65 + x)] = '#';
+      }
+      pen += ch == 'A' ? 8 : 2;
+    }
+  }
+  EXPECT_EQ(picture({0, 255, 0, 255}), expected);
 }
 
 }  // namespace
