@@ -36,6 +36,9 @@ class VirtualPad {
   void set_axis(SDL_GameControllerAxis axis, Sint16 value);
   // The device's SDL instance id while it is plugged in.
   SDL_JoystickID instance_id() const { return instance_id_; }
+  // The player index SDL gave it when it was plugged in (the lowest one free then), or -1 while
+  // it is unplugged. Pads already plugged in, a real one on the machine included, hold theirs.
+  int player_index() const;
 
  private:
   SDL_Joystick* joystick_ = nullptr;  // our own handle, for setting its state
