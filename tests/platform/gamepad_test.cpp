@@ -46,15 +46,11 @@ std::string describe(const GamepadState& state) {
   return ::testing::AssertionFailure() << describe(*read) << "; expected " << describe(expected);
 }
 
-// The pads plugged in before a test's own: none, or one more virtual pad standing in for a real
-// one, which takes the lowest player index.
-enum class OtherPads : uint8_t { None, OneIdle };
-
-class SystemGamepadTest : public ::testing::TestWithParam<OtherPads> {
+class SystemGamepadTest : public ::testing::TestWithParam<test::OtherPads> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(subsystem.ok());
-    if (GetParam() == OtherPads::OneIdle) other.emplace();
+    if (GetParam() == test::OtherPads::OneIdle) other.emplace();
     before = poll(reader);
     if (other) {
       // The lowest index free, 0 unless a real pad is plugged in too.
@@ -89,10 +85,8 @@ class SystemGamepadTest : public ::testing::TestWithParam<OtherPads> {
 };
 
 INSTANTIATE_TEST_SUITE_P(, SystemGamepadTest,
-                         ::testing::Values(OtherPads::None, OtherPads::OneIdle),
-                         [](const ::testing::TestParamInfo<OtherPads>& info) {
-                           return info.param == OtherPads::None ? "Alone" : "AfterAnotherPad";
-                         });
+                         ::testing::Values(test::OtherPads::None, test::OtherPads::OneIdle),
+                         [](const auto& info) { return test::name_of(info.param); });
 
 TEST_P(SystemGamepadTest, APadPluggedInAfterTheStartIsRead) {
   test::VirtualPad pad;

@@ -67,4 +67,8 @@ void VirtualPad::set_axis(SDL_GameControllerAxis axis, Sint16 value) {
   }
 }
 
+const char* name_of(OtherPads pads) {
+  return pads == OtherPads::None ? "Alone" : "AfterAnotherPad";
+}
+
 }  // namespace velmora::test
