@@ -1,6 +1,7 @@
 // The Stage's update reading the system gamepad reader, with an SDL virtual controller as the
 // player's pad: plugged in while the game runs, it moves the focus and its A clicks the focused
-// button, whose action runs.
+// button, whose action runs; also with another idle pad plugged in before it, as a real pad on
+// the machine would be, which moves nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "game/game_state.h"
 #include "game/save/settings.h"
 #include "game/sprite_ids.h"
+#include "main/pad_input.h"
 #include "main/stage.h"
 #include "platform/clock.h"
 #include "platform/gamepad.h"
@@ -29,9 +31,17 @@ struct StillClock final : MonotonicClock {
   double seconds() override { return 50; }
 };
 
-TEST(StageSystemPad, AVirtualPadFocusesTheQualityButtonAndItsAClicksIt) {
+class StageSystemPad : public ::testing::TestWithParam<test::OtherPads> {};
+
+INSTANTIATE_TEST_SUITE_P(, StageSystemPad,
+                         ::testing::Values(test::OtherPads::None, test::OtherPads::OneIdle),
+                         [](const auto& info) { return test::name_of(info.param); });
+
+TEST_P(StageSystemPad, AVirtualPadFocusesTheQualityButtonAndItsAClicksIt) {
   test::ControllerSubsystem subsystem;
   ASSERT_TRUE(subsystem.ok());
+  std::optional<test::VirtualPad> other;
+  if (GetParam() == test::OtherPads::OneIdle) other.emplace();
   Movie movie = test::game_movie();
   add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
   add_character(movie, START_BUTTON_ID, test::button({test::button_record(SQUARE, 1, 0xF)}));
@@ -58,10 +68,19 @@ TEST(StageSystemPad, AVirtualPadFocusesTheQualityButtonAndItsAClicksIt) {
   game.display_list.slots[quality]->matrix = Matrix{1, 0, 0, 1, 10, 50};
   ASSERT_EQ(game.quality, Quality::Medium);
 
-  stage.update();  // no pad yet
-  EXPECT_EQ(stage.gamepads[0].absent, 1u);
+  stage.update();  // none of the player's yet
+  EXPECT_FALSE(game.pointer.focused);
+  if (other) {
+    const int index = other->player_index();
+    ASSERT_TRUE(index >= 0 && index < static_cast<int>(GAMEPAD_SLOTS)) << index;
+    EXPECT_EQ(stage.gamepads[index].absent, 0u);  // read, and idle
+  }
+  const GamepadSlots before = stage.gamepads;
 
   test::VirtualPad pad;
+  const int index = pad.player_index();
+  ASSERT_TRUE(index >= 0 && index < static_cast<int>(GAMEPAD_SLOTS)) << index;
+  EXPECT_EQ(before[index].absent, 1u);
   pad.set_button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
   // The absent pad is asked again after a while; without a focus any direction takes the
   // top-left button.

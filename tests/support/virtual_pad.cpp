@@ -51,6 +51,10 @@ void VirtualPad::unplug() {
   instance_id_ = -1;
 }
 
+int VirtualPad::player_index() const {
+  return joystick_ != nullptr ? SDL_JoystickGetPlayerIndex(joystick_) : -1;
+}
+
 void VirtualPad::set_button(SDL_GameControllerButton button, bool held) {
   if (SDL_JoystickSetVirtualButton(joystick_, button, held ? 1 : 0) != 0) {
     ADD_FAILURE() << "cannot set button " << button << ": " << SDL_GetError();
@@ -61,6 +65,10 @@ void VirtualPad::set_axis(SDL_GameControllerAxis axis, Sint16 value) {
   if (SDL_JoystickSetVirtualAxis(joystick_, axis, value) != 0) {
     ADD_FAILURE() << "cannot set axis " << axis << ": " << SDL_GetError();
   }
+}
+
+const char* name_of(OtherPads pads) {
+  return pads == OtherPads::None ? "Alone" : "AfterAnotherPad";
 }
 
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/transform.h"
 #include "game/as2/clip_services.h"
 #include "game/chara/clip_state.h"
 #include "game/chara/field_fixture.h"
@@ -252,14 +253,27 @@ TEST(FieldStep, TheIndicatorFollowsOnlyWhenTheOldParityWasFalse) {
   EXPECT_EQ(f.x(marker), 31.25);
 }
 
-TEST(FieldStep, AnIndicatorBehindTheStartIsHidden) {
-  StepFixture f("vorn_mc", 30);
-  const InstanceId marker = f.add_indicator("vorn_mc", 10, 40);
-  f.slot(marker).visible = true;
-  f.flight().distance = 42;  // 12 m behind the start: floor(-11 / 10) < 0
-  f.r().world_x = 30;
-  f.step();
-  EXPECT_FALSE(f.slot(marker).visible);
+TEST(FieldStep, TheIndicatorStepsOncePerTenMetresAndHidesBehindTheFirstStep) {
+  // The first step, x = 0, holds from the character 1 m behind the flyer to just under 9 m ahead.
+  struct Case {
+    double e;
+    bool shown;
+    double x;  // a hidden marker keeps the x it had
+  };
+  constexpr double EARLIER_X = 77;
+  for (const Case& c : {Case{-1800, false, EARLIER_X}, Case{-150.05, false, EARLIER_X},
+                        Case{-150, true, 0}, Case{1349.95, true, 0}, Case{1350, true, 31.25}}) {
+    SCOPED_TRACE(c.e);
+    StepFixture f("vorn_mc");
+    const InstanceId marker = f.add_indicator("vorn_mc", 10, 40);
+    f.slot(marker).visible = !c.shown;
+    set_x(f.game.display_list.slots, marker, EARLIER_X);
+    f.flight().distance = 10 - c.e / 150;
+    f.step();
+    ASSERT_EQ(f.x(f.who), c.e);
+    EXPECT_EQ(f.slot(marker).visible, c.shown);
+    EXPECT_EQ(f.x(marker), c.x);
+  }
 }
 
 TEST(FieldStep, APassedCharacterHidesItsIndicator) {
