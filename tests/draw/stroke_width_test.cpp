@@ -271,14 +271,21 @@ TEST_F(StrokeWidthTest, SquashedAndFlippedShortLinesKeepTheirTransformedLength) 
 // Thick lines squashed to about a tenth of a pixel across, widened to one pixel. Every slanted
 // end of a widened quad, at a join or a cap, must be closed by the round join there: the
 // coverage summed across the line stays whole in every column (row, for lines that run down
-// the target) of its body.
+// the target) of its body. Nor may a join bead: its rim reaches only a little past the band.
+// Four samples lie a quarter pixel apart down a pixel, each on its own line along the column:
+// a rim under 1.25 px across lets at most one of those lines catch a second pixel, so a column
+// sums to 1.25 at most. On a slanted band the lines meet it at heights a little apart, and two
+// may.
 TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
   struct JoinCase {
     const char* what;
     std::vector<Segment> segments;  // in the sprite, before its matrix
     Matrix sprite;
-    bool down;  // the transformed line runs down the target: measured row by row
+    bool down;   // the transformed line runs down the target: measured row by row
+    float most;  // the largest coverage summed in a column with four samples
   };
+  constexpr float ONE_EXTRA = 1.3f;  // one sample line of four catches a second pixel
+  constexpr float TWO_EXTRA = 1.6f;
   const auto polyline = [](std::vector<Point> points) {
     std::vector<Segment> segments;
     for (size_t i = 1; i < points.size(); ++i)
@@ -287,21 +294,22 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
   };
   const std::vector<Point> zigzag = {{-12, 0}, {-6, 6}, {0, 0}, {6, 6}, {12, 0}};
   const JoinCase cases[] = {
-      {"45 degree line", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.002f), false},
+      {"45 degree line", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.002f), false, ONE_EXTRA},
       // Less squashed, about 0.6 px across: the quads' ends slant 14 px, so a corner between
       // two rim vertices of its join would leave a sliver past the join's chord.
-      {"45 degree line, 0.6 px across", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.011f), false},
+      {"45 degree line, 0.6 px across", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.011f), false,
+       ONE_EXTRA},
       {"V join, flat then 45 degrees", polyline({{-10, 0}, {0, 0}, {8, -8}}), scaled(1, 0.002f),
-       false},
-      {"zigzag, mirrored", polyline(zigzag), scaled(-1, 0.002f), false},
-      {"zigzag, flipped", polyline(zigzag), scaled(1, -0.002f), false},
-      {"transposed V", polyline({{0, -10}, {0, 0}, {-8, 8}}), scaled(0.002f, 1), true},
+       false, ONE_EXTRA},
+      {"zigzag, mirrored", polyline(zigzag), scaled(-1, 0.002f), false, ONE_EXTRA},
+      {"zigzag, flipped", polyline(zigzag), scaled(1, -0.002f), false, ONE_EXTRA},
+      {"transposed V", polyline({{0, -10}, {0, 0}, {-8, 8}}), scaled(0.002f, 1), true, ONE_EXTRA},
       // The squash along a sprite axis turned 20 degrees on the stage, so neither the line nor
       // the squash lies along the target's rows.
       {"V join, squashed then turned", polyline({{-10, 0}, {0, 0}, {8, -8}}),
-       concat_matrix(rotated(1, 20), scaled(1, 0.002f)), false},
+       concat_matrix(rotated(1, 20), scaled(1, 0.002f)), false, TWO_EXTRA},
       // Flattened into short pieces that meet at small angles.
-      {"arch", {CurveSegment{{-10, 0}, {0, -20}, {10, 0}}}, scaled(1, 0.002f), false},
+      {"arch", {CurveSegment{{-10, 0}, {0, -20}, {10, 0}}}, scaled(1, 0.002f), false, ONE_EXTRA},
   };
   constexpr float ZOOM = 4;
   for (const JoinCase& c : cases) {
@@ -337,6 +345,8 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
         const int last = static_cast<int>(std::floor(hi - 1));
         float least = INFINITY;
         int where = 0;
+        float most = 0;
+        int most_where = 0;
         for (int k = first; k <= last; ++k) {
           float sum = 0;
           for (int i = 0; i < size; ++i) {
@@ -346,11 +356,16 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
             least = sum;
             where = k;
           }
+          if (sum > most) {
+            most = sum;
+            most_where = k;
+          }
         }
         // With four samples a notch shows as a quarter pixel short; with one, as an empty
         // column.
         if (samples > 1) {
           EXPECT_GE(least, 0.9f) << "at " << where;
+          EXPECT_LE(most, c.most) << "at " << most_where;
         } else {
           EXPECT_GT(least, 0.5f) << "at " << where;
         }
