@@ -527,25 +527,32 @@ TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
 }
 
 // A DefineShape tag of curves that each bend back to where they start, so that each flattens
-// into the most pieces there are: the cheapest way for a file to ask for a large mesh. Stroked
-// curves come first, curves_each with each of the line styles, then as many with each fill
-// style.
-test::Bytes tight_curves_movie(unsigned line_styles, unsigned fill_styles, int curves_each) {
+// into the most pieces there are: the cheapest way for a file to ask for a large mesh. So many
+// curves with each line style, then so many with each fill style.
+struct TightCurves {
+  unsigned line_styles = 0;
+  int stroked_each = 0;
+  unsigned fill_styles = 0;
+  int filled_each = 0;
+};
+
+test::Bytes tight_curves_movie(const TightCurves& shape) {
   test::BitWriter w;
   w.u16(1).rect(0, 10000, 0, 10000);
-  test::write_style_arrays(w, 1, std::vector<test::FillSpec>(fill_styles, test::SolidFillSpec{}),
-                           std::vector<test::LineSpec>(line_styles, test::LineSpec{}));
+  test::write_style_arrays(w, 1,
+                           std::vector<test::FillSpec>(shape.fill_styles, test::SolidFillSpec{}),
+                           std::vector<test::LineSpec>(shape.line_styles, test::LineSpec{}));
   test::ShapeRecordWriter records(w, 1, 8, 8);
-  const auto curves = [&] {
-    for (int i = 0; i < curves_each; ++i) records.curve(5000, 5000, -5000, -5000);
+  const auto curves = [&](int count) {
+    for (int i = 0; i < count; ++i) records.curve(5000, 5000, -5000, -5000);
   };
-  for (uint32_t k = 1; k <= line_styles; ++k) {
+  for (uint32_t k = 1; k <= shape.line_styles; ++k) {
     records.change({.move_to = std::pair{0, 0}, .fill0 = 0, .line = k});
-    curves();
+    curves(shape.stroked_each);
   }
-  for (uint32_t k = 1; k <= fill_styles; ++k) {
+  for (uint32_t k = 1; k <= shape.fill_styles; ++k) {
     records.change({.move_to = std::pair{0, 0}, .fill0 = k, .line = 0});
-    curves();
+    curves(shape.filled_each);
   }
   records.end();
   return test::movie(500, 500, {test::tag(2, w.finish()), test::end_tag()});
@@ -559,22 +566,21 @@ TEST(MeshBuilding, AShapeFilePastTheVertexLimitAsksForNoStorage) {
   if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
   struct Case {
     const char* what;
-    unsigned line_styles;
-    unsigned fill_styles;
-    int curves_each;
+    TightCurves shape;
     std::string outcome;
   };
-  // A curve flattened into 64 pieces takes 2724 indices stroked and 192 filled.
+  // A curve flattened into 64 pieces takes 2724 indices stroked and 192 filled; the limit is
+  // 16.8 million.
   const Case cases[] = {
-      {"one stroke of 7000 curves", 1, 0, 7000, "empty"},
-      {"four strokes of 2000 curves", 4, 0, 2000, "empty"},
-      {"three fills of 40000 curves", 0, 3, 40000, "empty"},
-      {"a stroke and a fill, each under the limit", 1, 1, 40000, "empty"},
-      {"two strokes and two fills of 200 curves", 2, 2, 200, "4 commands"},
+      {"one stroke of 7000 curves", {1, 7000, 0, 0}, "empty"},
+      {"four strokes of 2000 curves", {4, 2000, 0, 0}, "empty"},
+      {"three fills of 40000 curves", {0, 0, 3, 40000}, "empty"},
+      {"5000 curves stroked and 30000 filled", {1, 5000, 1, 30000}, "empty"},
+      {"two strokes and two fills of 200 curves", {2, 200, 2, 200}, "4 commands"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto loaded = load_movie_file(tight_curves_movie(c.line_styles, c.fill_styles, c.curves_each));
+    auto loaded = load_movie_file(tight_curves_movie(c.shape));
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded));
     const Shape* shape = find_character<Shape>(*std::get<std::shared_ptr<const Movie>>(loaded), 1);
     ASSERT_NE(shape, nullptr);
