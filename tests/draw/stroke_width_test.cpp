@@ -378,7 +378,8 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
 // A thick arch squashed to under a pixel across, its apex on the boundary between two pixel
 // rows, upright or turned inside the squash. Beside the apex the pieces of the flattened curve
 // meet at shallow joins whose widened quads end in long slants; drawn with one sample, the
-// least width must still reach a pixel centre in every column along the body.
+// least width must still reach a pixel centre in every column along the body, while the joins'
+// rims, a little wider than the band, reach no more than two.
 class SquashedArchTest : public StrokeWidthTest {
  protected:
   static constexpr float ARCH_STAGE = 128;
@@ -386,10 +387,15 @@ class SquashedArchTest : public StrokeWidthTest {
   static constexpr float RISE = 80;       // its control point's height; its apex is at half that
   static constexpr float WIDTH = 40;
 
+  // The least and the most pixels covered in a column of its body.
+  struct ColumnCover {
+    int least = 0;
+    int most = 0;
+  };
+
   // The arch turned by degrees, then squashed to y scale n / 65536, with its apex on the
-  // boundary above row ARCH_STAGE / 2 to within the twip the sprite's position is rounded to;
-  // the least number of pixels covered in a column of its body.
-  int least_column_cover(int n, float degrees) {
+  // boundary above row ARCH_STAGE / 2 to within the twip the sprite's position is rounded to.
+  ColumnCover column_cover(int n, float degrees) {
     const float sy = static_cast<float>(n) / 65536.0f;
     Movie movie;
     movie.stage_width = ARCH_STAGE;
@@ -402,24 +408,27 @@ class SquashedArchTest : public StrokeWidthTest {
     draw_line(movie, m, ARCH_STAGE / 2, y, 1, 1);
     const float from = apply_matrix(m, arch.from).x;
     const float to = apply_matrix(m, arch.to).x;
-    int least = size;
+    ColumnCover cover{size, 0};
     for (int k = static_cast<int>(std::ceil(std::fmin(from, to) + 1));
          k <= static_cast<int>(std::floor(std::fmax(from, to) - 1)); ++k) {
       int covered = 0;
       for (int i = 0; i < size; ++i) covered += coverage(size + k, i) > 0.5f;
-      least = std::min(least, covered);
+      cover.least = std::min(cover.least, covered);
+      cover.most = std::max(cover.most, covered);
     }
-    return least;
+    return cover;
   }
 };
 
-TEST_F(SquashedArchTest, EveryColumnHasACoveredPixelWithOneSample) {
+TEST_F(SquashedArchTest, EveryColumnCoversOneOrTwoPixelsWithOneSample) {
   // y scales n / 65536 from 0.65 to 1.0 px across.
   for (const float degrees : {0.0f, -12.0f, 20.0f}) {
     for (const int n : {1065, 1100, 1150, 1230, 1300, 1390, 1480, 1555, 1638}) {
       SCOPED_TRACE(testing::Message() << "turned " << degrees << " degrees, y x" << n << "/65536, "
                                       << WIDTH * static_cast<float>(n) / 65536.0f << " px across");
-      EXPECT_GE(least_column_cover(n, degrees), 1);
+      const ColumnCover cover = column_cover(n, degrees);
+      EXPECT_GE(cover.least, 1);
+      EXPECT_LE(cover.most, 2);
       EXPECT_TRUE(stencil_clean());
     }
   }
