@@ -369,44 +369,55 @@ bool add_fill_path(MeshBuilder& builder, const FillStyle& style, ForEachSegment 
   return true;
 }
 
-// Reserves the mesh's lists at the length they reach, counted from how many points each
-// segment flattens into, so that they are not copied over and over as they grow. Quads count
-// as if every piece had a length, and regions as if they all drew. A mesh past MAX_MESH_VERTICES
-// reserves nothing: it is refused while it grows.
-void reserve_mesh(MeshBuilder& builder, std::span<const PathGroup> groups) {
+// How long the mesh's lists grow, counted from how many points each segment flattens into
+// without flattening it. Quads count as if every piece had a length, and regions with segments
+// as if they all drew, so the count is the most the lists can reach.
+struct MeshCounts {
   size_t vertices = 0;
   size_t stroke_vertices = 0;
   size_t indices = 0;
   size_t commands = 0;
+};
+
+MeshCounts count_mesh(std::span<const PathGroup> groups) {
+  MeshCounts counts;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
+      size_t corners = 0;
       for_each_segment(group, fill, [&](const Segment& segment) {
         const size_t n = flattened_point_count(segment);
-        const size_t corners = n > 0 ? 3 * (n - 1) : 0;
-        vertices += corners;
-        indices += corners;
+        if (n > 0) corners += 3 * (n - 1);
       });
-      vertices += 6;
-      indices += 6;
-      ++commands;
+      if (corners == 0) continue;  // no segments: no region
+      counts.vertices += corners + 6;
+      counts.indices += corners + 6;
+      ++counts.commands;
     }
     for (const StrokePath& stroke : group.strokes) {
+      size_t vertices = 0;
+      size_t indices = 0;
       for_each_segment(group, stroke, [&](const Segment& segment) {
         const size_t n = flattened_point_count(segment);
         if (n == 0) return;
-        stroke_vertices += 6 * (n - 1) + (ROUND_JOIN_STEPS + 2) * n;
+        vertices += 6 * (n - 1) + (ROUND_JOIN_STEPS + 2) * n;
         indices += 6 * (n - 1) + 3 * ROUND_JOIN_STEPS * n;
       });
-      stroke_vertices += 6;
-      indices += 6;
-      ++commands;
+      if (indices == 0) continue;
+      counts.stroke_vertices += vertices + 6;
+      counts.indices += indices + 6;
+      ++counts.commands;
     }
   }
-  if (indices > MAX_MESH_VERTICES) return;
-  builder.vertices.reserve(vertices);
-  builder.stroke_vertices.reserve(stroke_vertices);
-  builder.indices.reserve(indices);
-  builder.commands.reserve(commands);
+  return counts;
+}
+
+// Reserves the lists at the length they reach, so that they are not copied over and over as
+// they grow.
+void reserve_mesh(MeshBuilder& builder, const MeshCounts& counts) {
+  builder.vertices.reserve(counts.vertices);
+  builder.stroke_vertices.reserve(counts.stroke_vertices);
+  builder.indices.reserve(counts.indices);
+  builder.commands.reserve(counts.commands);
 }
 
 }  // namespace
@@ -429,7 +440,11 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   std::vector<Point> points;
   std::vector<std::optional<Point>> normals;
   std::vector<JoinTurn> joins;
-  reserve_mesh(builder, groups);
+  // Refused before any of its storage is asked for: a shape tag of some dozens of kilobytes of
+  // curves would otherwise have the lists grow to the limit, hundreds of megabytes, first.
+  const MeshCounts counts = count_mesh(groups);
+  if (counts.indices > MAX_MESH_VERTICES) return builder;
+  reserve_mesh(builder, counts);
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
       const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };

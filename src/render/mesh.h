@@ -48,8 +48,8 @@ struct MeshBuilder {
 // would pass MAX_MESH_VERTICES.
 void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments);
 
-// Per group in order: all its fills, then all its strokes. Empty when the whole would pass
-// MAX_MESH_VERTICES.
+// Per group in order: all its fills, then all its strokes. Empty, with nothing allocated, when
+// the whole could pass MAX_MESH_VERTICES as counted from its segments before it is built.
 MeshBuilder build_mesh(std::span<const PathGroup> groups);
 
 }  // namespace velmora

@@ -271,14 +271,21 @@ TEST_F(StrokeWidthTest, SquashedAndFlippedShortLinesKeepTheirTransformedLength) 
 // Thick lines squashed to about a tenth of a pixel across, widened to one pixel. Every slanted
 // end of a widened quad, at a join or a cap, must be closed by the round join there: the
 // coverage summed across the line stays whole in every column (row, for lines that run down
-// the target) of its body.
+// the target) of its body. Nor may a join bead: its rim reaches only a little past the band.
+// Four samples lie a quarter pixel apart down a pixel, each on its own line along the column:
+// a rim under 1.25 px across lets at most one of those lines catch a second pixel, so a column
+// sums to 1.25 at most. On a slanted band the lines meet it at heights a little apart, and two
+// may.
 TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
   struct JoinCase {
     const char* what;
     std::vector<Segment> segments;  // in the sprite, before its matrix
     Matrix sprite;
-    bool down;  // the transformed line runs down the target: measured row by row
+    bool down;   // the transformed line runs down the target: measured row by row
+    float most;  // the largest coverage summed in a column with four samples
   };
+  constexpr float ONE_EXTRA = 1.3f;  // one sample line of four catches a second pixel
+  constexpr float TWO_EXTRA = 1.6f;
   const auto polyline = [](std::vector<Point> points) {
     std::vector<Segment> segments;
     for (size_t i = 1; i < points.size(); ++i)
@@ -287,21 +294,22 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
   };
   const std::vector<Point> zigzag = {{-12, 0}, {-6, 6}, {0, 0}, {6, 6}, {12, 0}};
   const JoinCase cases[] = {
-      {"45 degree line", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.002f), false},
+      {"45 degree line", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.002f), false, ONE_EXTRA},
       // Less squashed, about 0.6 px across: the quads' ends slant 14 px, so a corner between
       // two rim vertices of its join would leave a sliver past the join's chord.
-      {"45 degree line, 0.6 px across", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.011f), false},
+      {"45 degree line, 0.6 px across", polyline({{-5, 5}, {5, -5}}), scaled(1, 0.011f), false,
+       ONE_EXTRA},
       {"V join, flat then 45 degrees", polyline({{-10, 0}, {0, 0}, {8, -8}}), scaled(1, 0.002f),
-       false},
-      {"zigzag, mirrored", polyline(zigzag), scaled(-1, 0.002f), false},
-      {"zigzag, flipped", polyline(zigzag), scaled(1, -0.002f), false},
-      {"transposed V", polyline({{0, -10}, {0, 0}, {-8, 8}}), scaled(0.002f, 1), true},
+       false, ONE_EXTRA},
+      {"zigzag, mirrored", polyline(zigzag), scaled(-1, 0.002f), false, ONE_EXTRA},
+      {"zigzag, flipped", polyline(zigzag), scaled(1, -0.002f), false, ONE_EXTRA},
+      {"transposed V", polyline({{0, -10}, {0, 0}, {-8, 8}}), scaled(0.002f, 1), true, ONE_EXTRA},
       // The squash along a sprite axis turned 20 degrees on the stage, so neither the line nor
       // the squash lies along the target's rows.
       {"V join, squashed then turned", polyline({{-10, 0}, {0, 0}, {8, -8}}),
-       concat_matrix(rotated(1, 20), scaled(1, 0.002f)), false},
+       concat_matrix(rotated(1, 20), scaled(1, 0.002f)), false, TWO_EXTRA},
       // Flattened into short pieces that meet at small angles.
-      {"arch", {CurveSegment{{-10, 0}, {0, -20}, {10, 0}}}, scaled(1, 0.002f), false},
+      {"arch", {CurveSegment{{-10, 0}, {0, -20}, {10, 0}}}, scaled(1, 0.002f), false, ONE_EXTRA},
   };
   constexpr float ZOOM = 4;
   for (const JoinCase& c : cases) {
@@ -337,6 +345,8 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
         const int last = static_cast<int>(std::floor(hi - 1));
         float least = INFINITY;
         int where = 0;
+        float most = 0;
+        int most_where = 0;
         for (int k = first; k <= last; ++k) {
           float sum = 0;
           for (int i = 0; i < size; ++i) {
@@ -346,11 +356,16 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
             least = sum;
             where = k;
           }
+          if (sum > most) {
+            most = sum;
+            most_where = k;
+          }
         }
         // With four samples a notch shows as a quarter pixel short; with one, as an empty
         // column.
         if (samples > 1) {
           EXPECT_GE(least, 0.9f) << "at " << where;
+          EXPECT_LE(most, c.most) << "at " << most_where;
         } else {
           EXPECT_GT(least, 0.5f) << "at " << where;
         }
@@ -363,7 +378,8 @@ TEST_F(StrokeWidthTest, SquashedThickLinesHaveNoNotchesAtJoinsOrEnds) {
 // A thick arch squashed to under a pixel across, its apex on the boundary between two pixel
 // rows, upright or turned inside the squash. Beside the apex the pieces of the flattened curve
 // meet at shallow joins whose widened quads end in long slants; drawn with one sample, the
-// least width must still reach a pixel centre in every column along the body.
+// least width must still reach a pixel centre in every column along the body, while the joins'
+// rims, a little wider than the band, reach no more than two.
 class SquashedArchTest : public StrokeWidthTest {
  protected:
   static constexpr float ARCH_STAGE = 128;
@@ -371,10 +387,15 @@ class SquashedArchTest : public StrokeWidthTest {
   static constexpr float RISE = 80;       // its control point's height; its apex is at half that
   static constexpr float WIDTH = 40;
 
+  // The least and the most pixels covered in a column of its body.
+  struct ColumnCover {
+    int least = 0;
+    int most = 0;
+  };
+
   // The arch turned by degrees, then squashed to y scale n / 65536, with its apex on the
-  // boundary above row ARCH_STAGE / 2 to within the twip the sprite's position is rounded to;
-  // the least number of pixels covered in a column of its body.
-  int least_column_cover(int n, float degrees) {
+  // boundary above row ARCH_STAGE / 2 to within the twip the sprite's position is rounded to.
+  ColumnCover column_cover(int n, float degrees) {
     const float sy = static_cast<float>(n) / 65536.0f;
     Movie movie;
     movie.stage_width = ARCH_STAGE;
@@ -387,24 +408,27 @@ class SquashedArchTest : public StrokeWidthTest {
     draw_line(movie, m, ARCH_STAGE / 2, y, 1, 1);
     const float from = apply_matrix(m, arch.from).x;
     const float to = apply_matrix(m, arch.to).x;
-    int least = size;
+    ColumnCover cover{size, 0};
     for (int k = static_cast<int>(std::ceil(std::fmin(from, to) + 1));
          k <= static_cast<int>(std::floor(std::fmax(from, to) - 1)); ++k) {
       int covered = 0;
       for (int i = 0; i < size; ++i) covered += coverage(size + k, i) > 0.5f;
-      least = std::min(least, covered);
+      cover.least = std::min(cover.least, covered);
+      cover.most = std::max(cover.most, covered);
     }
-    return least;
+    return cover;
   }
 };
 
-TEST_F(SquashedArchTest, EveryColumnHasACoveredPixelWithOneSample) {
+TEST_F(SquashedArchTest, EveryColumnCoversOneOrTwoPixelsWithOneSample) {
   // y scales n / 65536 from 0.65 to 1.0 px across.
   for (const float degrees : {0.0f, -12.0f, 20.0f}) {
     for (const int n : {1065, 1100, 1150, 1230, 1300, 1390, 1480, 1555, 1638}) {
       SCOPED_TRACE(testing::Message() << "turned " << degrees << " degrees, y x" << n << "/65536, "
                                       << WIDTH * static_cast<float>(n) / 65536.0f << " px across");
-      EXPECT_GE(least_column_cover(n, degrees), 1);
+      const ColumnCover cover = column_cover(n, degrees);
+      EXPECT_GE(cover.least, 1);
+      EXPECT_LE(cover.most, 2);
       EXPECT_TRUE(stencil_clean());
     }
   }

@@ -8,7 +8,11 @@
 #include <numbers>
 #include <optional>
 
+#include "main/load_movie.h"
+#include "support/address_space.h"
 #include "support/movie_fixture.h"
+#include "support/shape_writer.h"
+#include "support/swf_builder.h"
 
 namespace velmora {
 namespace {
@@ -466,7 +470,8 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   GradientFill gradient;
   gradient.stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
   gradient.kind = FocalGradient{0.25f};
-  const std::vector<Segment> box = {line(0, 0, 2, 0), line(2, 0, 2, 2), line(2, 2, 0, 0)};
+  const std::vector<Segment> box = {line(0, 0, 2, 0), line(2, 0, 2, 2),
+                                    CurveSegment{{2, 2}, {0, 2}, {0, 0}}};
   PathGroup first;
   test::add_fill(first, SolidFill{{1, 0, 0, 1}}, box);
   test::add_fill(first, gradient, box);
@@ -494,6 +499,12 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
     next = b.commands[i].cover_first + 6;
   }
   EXPECT_EQ(b.indices.size(), next);
+  // Every list was reserved once at the length it reached: counted short, it would have grown
+  // past its count; counted long, it would hold room it never used.
+  EXPECT_EQ(b.vertices.capacity(), b.vertices.size());
+  EXPECT_EQ(b.stroke_vertices.capacity(), b.stroke_vertices.size());
+  EXPECT_EQ(b.indices.capacity(), b.indices.size());
+  EXPECT_EQ(b.commands.capacity(), b.commands.size());
 }
 
 // Each tight curve flattens into 65 points, so a stroke of 7,000 of them needs about 19 million
@@ -513,6 +524,76 @@ TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
   EXPECT_TRUE(fill.vertices.empty());
   EXPECT_TRUE(fill.indices.empty());
   EXPECT_TRUE(fill.commands.empty());
+}
+
+// A DefineShape tag of curves that each bend back to where they start, so that each flattens
+// into the most pieces there are: the cheapest way for a file to ask for a large mesh. So many
+// curves with each line style, then so many with each fill style.
+struct TightCurves {
+  unsigned line_styles = 0;
+  int stroked_each = 0;
+  unsigned fill_styles = 0;
+  int filled_each = 0;
+};
+
+test::Bytes tight_curves_movie(const TightCurves& shape) {
+  test::BitWriter w;
+  w.u16(1).rect(0, 10000, 0, 10000);
+  test::write_style_arrays(w, 1,
+                           std::vector<test::FillSpec>(shape.fill_styles, test::SolidFillSpec{}),
+                           std::vector<test::LineSpec>(shape.line_styles, test::LineSpec{}));
+  test::ShapeRecordWriter records(w, 1, 8, 8);
+  const auto curves = [&](int count) {
+    for (int i = 0; i < count; ++i) records.curve(5000, 5000, -5000, -5000);
+  };
+  for (uint32_t k = 1; k <= shape.line_styles; ++k) {
+    records.change({.move_to = std::pair{0, 0}, .fill0 = 0, .line = k});
+    curves(shape.stroked_each);
+  }
+  for (uint32_t k = 1; k <= shape.fill_styles; ++k) {
+    records.change({.move_to = std::pair{0, 0}, .fill0 = k, .line = 0});
+    curves(shape.filled_each);
+  }
+  records.end();
+  return test::movie(500, 500, {test::tag(2, w.finish()), test::end_tag()});
+}
+
+// A shape whose mesh would pass the vertex limit is refused before its lists ask for any of
+// that storage: in a process that can map only 64 MiB more, where those lists (hundreds of MiB)
+// could not be had, it gives an empty mesh and nothing fails to allocate. The limit holds for
+// the whole mesh, however it is shared out over strokes and fills.
+TEST(MeshBuilding, AShapeFilePastTheVertexLimitAsksForNoStorage) {
+  if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
+  struct Case {
+    const char* what;
+    TightCurves shape;
+    std::string outcome;
+  };
+  // A curve flattened into 64 pieces takes 2724 indices stroked and 192 filled; the limit is
+  // 16.8 million.
+  const Case cases[] = {
+      {"one stroke of 7000 curves", {1, 7000, 0, 0}, "empty"},
+      {"four strokes of 2000 curves", {4, 2000, 0, 0}, "empty"},
+      {"three fills of 40000 curves", {0, 0, 3, 40000}, "empty"},
+      {"5000 curves stroked and 30000 filled", {1, 5000, 1, 30000}, "empty"},
+      {"two strokes and two fills of 200 curves", {2, 200, 2, 200}, "4 commands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto loaded = load_movie_file(tight_curves_movie(c.shape));
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded));
+    const Shape* shape = find_character<Shape>(*std::get<std::shared_ptr<const Movie>>(loaded), 1);
+    ASSERT_NE(shape, nullptr);
+    const std::string outcome = test::in_child_with_headroom(uint64_t{64} << 20, [&] {
+      const MeshBuilder b = build_mesh(shape->groups);
+      if (b.vertices.empty() && b.stroke_vertices.empty() && b.indices.empty() &&
+          b.commands.empty()) {
+        return std::string("empty");
+      }
+      return std::to_string(b.commands.size()) + " commands";
+    });
+    EXPECT_EQ(outcome, c.outcome);
+  }
 }
 
 }  // namespace
