@@ -12,18 +12,11 @@
 #include <optional>
 
 #include "platform/window_shell.h"
+#include "support/sdl_events.h"
 #include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
-
-void push_device_removed(uint32_t which, bool capture) {
-  SDL_Event event{};
-  event.type = SDL_AUDIODEVICEREMOVED;
-  event.adevice.which = which;
-  event.adevice.iscapture = capture ? 1 : 0;
-  SDL_PushEvent(&event);
-}
 
 TEST(SdlAudioStream, IsLostWhenTheEventLoopSeesItsOutputDeviceRemoved) {
   test::TempDir dir;
@@ -46,10 +39,10 @@ TEST(SdlAudioStream, IsLostWhenTheEventLoopSeesItsOutputDeviceRemoved) {
       void update() override {
         // SDL gives open devices small ids; removing every one of them reaches ours.
         if (passes == 0) {
-          for (uint32_t id = 0; id < 64; ++id) push_device_removed(id, true);
+          for (uint32_t id = 0; id < 64; ++id) test::push_audio_device_removed(id, true);
         } else if (passes == 1) {
           *after_capture = stream->lost();
-          for (uint32_t id = 0; id < 64; ++id) push_device_removed(id, false);
+          for (uint32_t id = 0; id < 64; ++id) test::push_audio_device_removed(id, false);
         } else {
           *after_output = stream->lost();
           request_quit();
