@@ -464,6 +464,28 @@ TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {
   EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
+// The window is created hidden; shown, it still takes the whole display.
+TEST(WindowShell, AWindowStartedFullScreenCoversItsDisplay) {
+  WindowConfig config = small_config();
+  config.start_fullscreen = true;
+  int drawable_w = 0, drawable_h = 0;
+  Uint32 flags = 0;
+  SDL_Rect bounds{};
+  const int status = run_window_shell(config, [&]() -> std::unique_ptr<WindowEventHandler> {
+    SDL_Window* window = find_shell_window();
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+    flags = SDL_GetWindowFlags(window);
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds);
+    return nullptr;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN),
+            Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN});
+  EXPECT_EQ(drawable_w, bounds.w);
+  EXPECT_EQ(drawable_h, bounds.h);
+}
+
 TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
   std::optional<ScreenRect> before, after_borderless, after_windowed;
   std::optional<MonitorInfo> monitor;
