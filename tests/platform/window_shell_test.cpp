@@ -22,11 +22,17 @@
 // framebuffer attributes or the context version asked for so far.
 namespace {
 
+// What the display turns down while each predicate holds: a window, a context, or making a
+// context current.
+struct Refusals {
+  std::function<bool()> window = nullptr;
+  std::function<bool()> context = nullptr;
+  std::function<bool()> current = nullptr;
+};
+
 struct StrictDisplay {
   std::map<SDL_GLattr, int> asked;
-  std::function<bool()> refuses_window;
-  std::function<bool()> refuses_context;
-  std::function<bool()> refuses_current;
+  Refusals refuses;
   // Samples and red bits asked for at each window the shell tried to create, and its flags.
   std::vector<std::pair<int, int>> windows_tried;
   std::vector<Uint32> window_flags;
@@ -58,7 +64,7 @@ SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint
                                        g_display.asked[SDL_GL_RED_SIZE]);
   g_display.window_flags.push_back(flags);
   g_display.contexts_tried.clear();
-  if (g_display.refuses_window && g_display.refuses_window()) {
+  if (g_display.refuses.window && g_display.refuses.window()) {
     SDL_SetError("Couldn't find matching GLX visual");
     return nullptr;
   }
@@ -85,7 +91,7 @@ void SDL_ShowWindow(SDL_Window* window) {
 SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
   g_display.contexts_tried.emplace_back(g_display.asked[SDL_GL_CONTEXT_MAJOR_VERSION],
                                         g_display.asked[SDL_GL_CONTEXT_MINOR_VERSION]);
-  if (g_display.refuses_context && g_display.refuses_context()) {
+  if (g_display.refuses.context && g_display.refuses.context()) {
     SDL_SetError("no context for that pixel format");
     return nullptr;
   }
@@ -98,7 +104,7 @@ SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
 // SDL makes a new context current itself; a refusal leaves none current, as a driver would.
 int SDL_GL_MakeCurrent(SDL_Window* window, SDL_GLContext context) {
   static const auto real = next_definition(&SDL_GL_MakeCurrent, "SDL_GL_MakeCurrent");
-  if (context && g_display.refuses_current && g_display.refuses_current()) {
+  if (context && g_display.refuses.current && g_display.refuses.current()) {
     real(window, nullptr);
     return SDL_SetError("the context cannot be made current");
   }
@@ -116,21 +122,14 @@ namespace {
 
 // Puts a refusal in force for one test.
 struct Refusal {
-  Refusal(std::function<bool()> window, std::function<bool()> context,
-          std::function<bool()> current = nullptr) {
-    g_display.refuses_window = std::move(window);
-    g_display.refuses_context = std::move(context);
-    g_display.refuses_current = std::move(current);
+  explicit Refusal(Refusals refusals) {
+    g_display.refuses = std::move(refusals);
     g_display.windows_tried.clear();
     g_display.window_flags.clear();
     g_display.contexts_tried.clear();
     g_display.shown_without_context = 0;
   }
-  ~Refusal() {
-    g_display.refuses_window = nullptr;
-    g_display.refuses_context = nullptr;
-    g_display.refuses_current = nullptr;
-  }
+  ~Refusal() { g_display.refuses = {}; }
 };
 
 bool multisampling_asked() {
@@ -520,9 +519,7 @@ TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
 struct FramebufferCase {
   const char* name;
   int32_t samples_asked;
-  std::function<bool()> refuses_window;
-  std::function<bool()> refuses_context;
-  std::function<bool()> refuses_current;
+  Refusals refuses;
   std::vector<std::pair<int, int>> windows_tried;   // samples and red bits of each
   std::vector<std::pair<int, int>> contexts_tried;  // versions tried on the window kept
   bool keeps_multisampling;
@@ -537,75 +534,54 @@ TEST(WindowShell, OpensAndDrawsWithTheFirstFramebufferTheDisplayGives) {
   };
   const FramebufferCase cases[] = {
       // The virtual display has no visual with 8 or more samples.
-      {"no display offers 64 samples",
-       64,
-       nullptr,
-       nullptr,
-       nullptr,
-       {{64, 8}, {64, 0}, {0, 8}},
-       {{3, 3}},
-       false},
+      {"no display offers 64 samples", 64, {}, {{64, 8}, {64, 0}, {0, 8}}, {{3, 3}}, false},
       {"no multisampled window",
        4,
-       multisampling_asked,
-       nullptr,
-       nullptr,
+       {.window = multisampling_asked},
        {{4, 8}, {4, 0}, {0, 8}},
        {{3, 3}},
        false},
       {"no multisampled context",
        4,
-       nullptr,
-       multisampling_asked,
-       nullptr,
+       {.context = multisampling_asked},
        {{4, 8}, {4, 0}, {0, 8}},
        {{3, 3}},
        false},
       {"no multisampled context made current",
        4,
-       nullptr,
-       nullptr,
-       multisampling_asked,
+       {.current = multisampling_asked},
        {{4, 8}, {4, 0}, {0, 8}},
        {{3, 3}},
        false},
       {"no multisampling nor 8-bit channels",
        4,
-       [] { return multisampling_asked() || eight_bit_channels_asked(); },
-       nullptr,
-       nullptr,
+       {.window = [] { return multisampling_asked() || eight_bit_channels_asked(); }},
        {{4, 8}, {4, 0}, {0, 8}, {0, 0}},
        {{3, 3}},
        false},
       // A display of depth 16 offers its samples only at its own channel sizes.
       {"no 8-bit multisampled window",
        4,
-       multisampled_8_bit,
-       nullptr,
-       nullptr,
+       {.window = multisampled_8_bit},
        {{4, 8}, {4, 0}},
        {{3, 3}},
        true},
       {"no 8-bit multisampled context",
        4,
-       nullptr,
-       multisampled_8_bit,
-       nullptr,
+       {.context = multisampled_8_bit},
        {{4, 8}, {4, 0}},
        {{3, 3}},
        true},
       {"the first version's context cannot be made current",
        4,
-       eight_bit_channels_asked,
-       nullptr,
-       first_version_asked,
+       {.window = eight_bit_channels_asked, .current = first_version_asked},
        {{4, 8}, {4, 0}},
        {{3, 3}, {3, 1}},
        true},
   };
   for (const FramebufferCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Refusal refusal(c.refuses_window, c.refuses_context, c.refuses_current);
+    const Refusal refusal(c.refuses);
     WindowConfig config = small_config();
     config.msaa_samples = c.samples_asked;
     GLint stencil = -1, samples = -1;
@@ -657,21 +633,22 @@ TEST(WindowShell, FailsOnlyWhenNoFramebufferIsGivenAtAll) {
   const auto always = [] { return true; };
   const struct {
     const char* name;
-    std::function<bool()> refuses_window;
-    std::function<bool()> refuses_context;
-    std::function<bool()> refuses_current;
+    Refusals refuses;
     std::string reason;
   } cases[] = {
-      {"no window", always, nullptr, nullptr,
+      {"no window",
+       {.window = always},
        "VELMORA!!: cannot create the window: Couldn't find matching GLX visual"},
-      {"no context", nullptr, always, nullptr,
+      {"no context",
+       {.context = always},
        "VELMORA!!: cannot create the OpenGL context: no context for that pixel format"},
-      {"no context made current", nullptr, nullptr, always,
+      {"no context made current",
+       {.current = always},
        "VELMORA!!: cannot create the OpenGL context: the context cannot be made current"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Refusal refusal(c.refuses_window, c.refuses_context, c.refuses_current);
+    const Refusal refusal(c.refuses);
     bool started = false;
     testing::internal::CaptureStderr();
     const int status = run_window_shell(small_config(), [&]() {
