@@ -46,9 +46,10 @@ void report_failure(const char* what) {
 }
 
 // What the window's framebuffer asks of the display, tried in order until one is given: the
-// configured multisampling, then none (a display may offer no multisampled visual, or none
-// with 8-bit channels), then channel sizes of the display's choosing. The stencil is asked for
-// every time: the renderer's masks need it.
+// configured multisampling with 8-bit channels, then with channel sizes of the display's choosing
+// (a display of depth 16 offers its samples only at its own 5/6/5 bits, and 8-bit channels show
+// nothing more on it), then the same two without multisampling. The stencil is asked for every
+// time: the renderer's masks need it.
 struct FramebufferRequest {
   int samples;       // 0: no multisampling
   int channel_bits;  // red, green, blue and alpha; 0 leaves them to the display
@@ -56,7 +57,10 @@ struct FramebufferRequest {
 
 std::vector<FramebufferRequest> framebuffer_requests(const WindowConfig& config) {
   std::vector<FramebufferRequest> requests;
-  if (config.msaa_samples > 1) requests.push_back({config.msaa_samples, 8});
+  if (config.msaa_samples > 1) {
+    requests.push_back({config.msaa_samples, 8});
+    requests.push_back({config.msaa_samples, 0});
+  }
   requests.push_back({0, 8});
   requests.push_back({0, 0});
   return requests;
@@ -285,6 +289,42 @@ void close_shell(ShellState& shell) {
   g_shell = nullptr;
 }
 
+// Makes the window and its current context with the first framebuffer request the display
+// gives; null on success, else what failed last. The window stays hidden until then, so that a
+// refused request shows nothing. Under X11 a request the display cannot meet fails the window;
+// elsewhere it may fail only the context, so either failure moves on to the next request.
+const char* open_window(ShellState& shell, const WindowConfig& config) {
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (config.dpi_aware) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (config.start_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const char* failure = nullptr;
+  for (const FramebufferRequest& request : framebuffer_requests(config)) {
+    set_framebuffer_attributes(request);
+    shell.window =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(config.width, 1), std::max(config.height, 1), flags);
+    if (!shell.window) {
+      failure = "cannot create the window";
+      continue;
+    }
+    shell.context = create_context(shell.window);
+    if (shell.context) {
+      if (config.msaa_samples > 1 && request.samples == 0) {
+        std::fprintf(stderr,
+                     "VELMORA!!: the display offers no %dx multisampling; the window draws "
+                     "without it\n",
+                     static_cast<int>(config.msaa_samples));
+      }
+      return nullptr;
+    }
+    failure = "cannot create the OpenGL context";
+    SDL_DestroyWindow(shell.window);
+    shell.window = nullptr;
+  }
+  return failure;
+}
+
 }  // namespace
 
 int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
@@ -305,37 +345,7 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
   ShellState shell;
   g_shell = &shell;
 
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-  if (config.dpi_aware) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
-  if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (config.start_fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // Under X11 a request the display cannot meet fails the window; elsewhere it may fail only
-  // the context, so either failure moves on to the next request.
-  const char* failure = nullptr;
-  for (const FramebufferRequest& request : framebuffer_requests(config)) {
-    set_framebuffer_attributes(request);
-    shell.window =
-        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(config.width, 1), std::max(config.height, 1), flags);
-    if (!shell.window) {
-      failure = "cannot create the window";
-      continue;
-    }
-    shell.context = create_context(shell.window);
-    if (shell.context) {
-      if (config.msaa_samples > 1 && request.samples == 0) {
-        std::fprintf(stderr,
-                     "VELMORA!!: the display offers no %dx multisampling; the window draws "
-                     "without it\n",
-                     static_cast<int>(config.msaa_samples));
-      }
-      break;
-    }
-    failure = "cannot create the OpenGL context";
-    SDL_DestroyWindow(shell.window);
-    shell.window = nullptr;
-  }
-  if (!shell.context) {
+  if (const char* failure = open_window(shell, config)) {
     report_failure(failure);
     close_shell(shell);
     return 1;
@@ -345,6 +355,7 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
   SDL_GL_SetSwapInterval(config.swap_interval);
   shell.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   shell.hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+  SDL_ShowWindow(shell.window);
 
   if (std::unique_ptr<WindowEventHandler> handler = start_up()) {
     run_loop(shell, *handler);

@@ -83,12 +83,12 @@ class WindowEventHandler {
 // every event until the window closes. Returning null closes the window at once.
 using ShellStartUp = std::function<std::unique_ptr<WindowEventHandler>()>;
 
-// Creates the window and its context, calls start_up, runs the event loop until the window is
-// closed or request_quit is called, drops the handler while the context is still current and
-// destroys the window. Where the display refuses the multisampling asked for, the window is
-// made without it, and standard error says so once. Returns 0 after a normal close; when the
-// window or its context cannot be made even so, writes the reason to standard error and returns
-// 1 (no message box).
+// Creates the window hidden and its context, shows the window once the context is current,
+// calls start_up, runs the event loop until the window is closed or request_quit is called,
+// drops the handler while the context is still current and destroys the window. Where the
+// display refuses the multisampling asked for, the window is made without it, and standard
+// error says so once. Returns 0 after a normal close; when the window or its context cannot be
+// made even so, writes the reason to standard error and returns 1 (no message box).
 int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up);
 
 // Ends the loop at the start of its next pass, without a close request.

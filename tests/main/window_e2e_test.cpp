@@ -1,25 +1,30 @@
 // The program end to end on a display of its own: it opens its window at the stage size, draws
-// the stage in the movie's background colour, switches to borderless on F11 and ends normally
-// on a close request. On a display of depth 16 it opens and draws as well.
+// the stage in the movie's background colour with the edges of its shape antialiased, switches
+// to borderless on F11 and ends normally on a close request. On a display of depth 16 it opens
+// and draws, antialiased, as well.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/letterbox.h"
 #include "game/save/settings.h"
 #include "main/swf_select.h"
+#include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
 #include "support/temp_dir.h"
@@ -38,6 +43,37 @@ constexpr int SCREEN_W = 1280;
 constexpr int SCREEN_H = 1024;
 constexpr std::array<uint8_t, 3> BACKGROUND{0x33, 0x99, 0x66};
 constexpr std::array<uint8_t, 3> BLACK{0, 0, 0};
+
+// The stage's one shape: a white triangle of slanted edges, clear of the points the tests read
+// the background at. Its corners in stage pixels.
+constexpr std::array<std::array<int, 2>, 3> TRIANGLE{{{40, 60}, {240, 100}, {100, 180}}};
+
+double triangle_perimeter() {
+  double length = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    length += std::hypot(TRIANGLE[(i + 1) % 3][0] - TRIANGLE[i][0],
+                         TRIANGLE[(i + 1) % 3][1] - TRIANGLE[i][1]);
+  }
+  return length;
+}
+
+// The triangle's definition and its placement at depth 1.
+test::Bytes triangle_tags() {
+  test::BitWriter w;
+  w.u16(1).rect(TRIANGLE[0][0] * 20, TRIANGLE[1][0] * 20, TRIANGLE[0][1] * 20, TRIANGLE[2][1] * 20);
+  test::write_style_arrays(w, 1, {test::SolidFillSpec{{255, 255, 255}}}, {});
+  test::ShapeRecordWriter records(w, 1, 1, 0);
+  records.change({.move_to = std::pair{TRIANGLE[0][0] * 20, TRIANGLE[0][1] * 20}, .fill0 = 1});
+  for (size_t i = 0; i < 3; ++i) {
+    const std::array<int, 2>& from = TRIANGLE[i];
+    const std::array<int, 2>& to = TRIANGLE[(i + 1) % 3];
+    records.line((to[0] - from[0]) * 20, (to[1] - from[1]) * 20);
+  }
+  records.end();
+  test::PlaceObject2 place;
+  place.character_id = 1;
+  return test::concat({test::tag(2, w.finish()), test::place_object2(place)});
+}
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -114,16 +150,27 @@ struct Xlib {
     if (library) dlclose(library);
   }
 
-  // The colour on screen at root coordinates (x, y), each channel's bits at the top of its
-  // byte (a display of depth 16 keeps 5 or 6 of them).
-  std::optional<std::array<uint8_t, 3>> pixel(int x, int y) {
-    XImage* image = get_image(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return std::nullopt;
-    const unsigned long p = XGetPixel(image, 0, 0);
-    const std::array<uint8_t, 3> colour{channel(p, image->red_mask), channel(p, image->green_mask),
-                                        channel(p, image->blue_mask)};
+  // The colours on screen in the w x h block at root coordinates (x, y), row by row, each
+  // channel's bits at the top of its byte (a display of depth 16 keeps 5 or 6 of them).
+  std::vector<std::array<uint8_t, 3>> block(int x, int y, int w, int h) {
+    XImage* image = get_image(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (int row = 0; row < h; ++row) {
+      for (int column = 0; column < w; ++column) {
+        const unsigned long p = XGetPixel(image, column, row);
+        colours.push_back({channel(p, image->red_mask), channel(p, image->green_mask),
+                           channel(p, image->blue_mask)});
+      }
+    }
     XDestroyImage(image);
-    return colour;
+    return colours;
+  }
+  std::optional<std::array<uint8_t, 3>> pixel(int x, int y) {
+    const std::vector<std::array<uint8_t, 3>> one = block(x, y, 1, 1);
+    if (one.empty()) return std::nullopt;
+    return one[0];
   }
   static uint8_t channel(unsigned long p, unsigned long mask) {
     if (mask == 0) return 0;
@@ -185,7 +232,7 @@ struct Program {
     test::write_file(
         swf, test::movie(550, 400,
                          {test::set_background_color(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]),
-                          test::show_frame(), test::end_tag()}));
+                          triangle_tags(), test::show_frame(), test::end_tag()}));
     test::write_file(settings_file, "{\"assets\": {\"checked\": \"" + swf_stamp(swf) + "\"}}");
   }
   ~Program() {
@@ -244,6 +291,34 @@ testing::AssertionResult opens_its_window(Program& program, std::optional<Window
   return testing::AssertionSuccess();
 }
 
+// Whether the triangle's edges, in the window whose client area starts at (x, y), are
+// antialiased: at least one pixel in two along them has a colour between the background's and
+// the fill's (without multisampling none has). Both colours are read off the screen, so that
+// they are what the display makes of them.
+testing::AssertionResult edges_antialiased(Xlib& x, const Geometry& window) {
+  const std::optional<std::array<uint8_t, 3>> background = x.pixel(window.x + 275, window.y + 200);
+  const std::optional<std::array<uint8_t, 3>> fill = x.pixel(window.x + 127, window.y + 113);
+  const int w = TRIANGLE[1][0] - TRIANGLE[0][0] + 4;
+  const int h = TRIANGLE[2][1] - TRIANGLE[0][1] + 4;
+  const std::vector<std::array<uint8_t, 3>> box =
+      x.block(window.x + TRIANGLE[0][0] - 2, window.y + TRIANGLE[0][1] - 2, w, h);
+  if (!background || !fill || box.empty()) return testing::AssertionFailure() << "no image";
+  const auto between = [&](const std::array<uint8_t, 3>& c) {
+    for (size_t i = 0; i < 3; ++i) {
+      if (c[i] < std::min((*background)[i], (*fill)[i])) return false;
+      if (c[i] > std::max((*background)[i], (*fill)[i])) return false;
+    }
+    return c != *background && c != *fill;
+  };
+  const auto count = std::count_if(box.begin(), box.end(), between);
+  if (static_cast<double>(count) * 2 < triangle_perimeter()) {
+    return testing::AssertionFailure()
+           << count << " pixels between the background and the fill along edges of "
+           << triangle_perimeter() << " pixels";
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   PrivateDisplay screen;
   ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
@@ -262,6 +337,8 @@ TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   EXPECT_TRUE(shows(start.x + 275, start.y + 200, BACKGROUND));
   EXPECT_TRUE(shows(start.x + 3, start.y + 3, BACKGROUND));
   EXPECT_TRUE(shows(start.x + 546, start.y + 396, BACKGROUND));
+  EXPECT_TRUE(shows(start.x + 127, start.y + 113, {255, 255, 255}));
+  EXPECT_TRUE(edges_antialiased(x, start));
   EXPECT_FALSE(program.saved_display_mode());
 
   program.x_tool("xdotool windowfocus --sync " + std::to_string(*window));
@@ -290,8 +367,9 @@ TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   EXPECT_EQ(program.saved_display_mode(), "borderless");
 }
 
-// No GL visual of this display has both 8-bit channels and multisampling.
-TEST(WindowEndToEnd, OpensAndDrawsOnADisplayOfDepth16) {
+// No GL visual of this display has both 8-bit channels and multisampling; it has multisampling
+// at its own channel sizes.
+TEST(WindowEndToEnd, OpensAndDrawsAntialiasedOnADisplayOfDepth16) {
   PrivateDisplay screen(16);
   ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
   Xlib x;
@@ -306,6 +384,14 @@ TEST(WindowEndToEnd, OpensAndDrawsOnADisplayOfDepth16) {
   EXPECT_TRUE(
       wait_until([&] { return x.pixel(start.x + 275, start.y + 200) == background_16; }, 10s))
       << "the stage is not drawn";
+  // White keeps the top 5, 6 and 5 bits of every channel.
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return x.pixel(start.x + 127, start.y + 113) == std::array<uint8_t, 3>{0xf8, 0xfc, 0xf8};
+      },
+      10s))
+      << "the shape is not drawn";
+  EXPECT_TRUE(edges_antialiased(x, start));
 
   x.request_close(*window);
   ASSERT_TRUE(wait_until([&] { return program.exited(); })) << "the close request was ignored";

@@ -1,5 +1,5 @@
 // The window shell under a real (virtual) display: context, loop order, event mapping, quit,
-// window geometry, and the framebuffer it settles for where the display refuses multisampling.
+// window geometry, and the framebuffer it settles for where the display refuses what it asks.
 #include "platform/window_shell.h"
 
 #include <SDL.h>
@@ -17,18 +17,31 @@
 #include "platform/clock.h"
 #include "platform/frame_pacer.h"
 
-// A display stricter than the virtual one. This binary defines the four SDL calls below, so the
+// A display stricter than the virtual one. This binary defines the SDL calls below, so the
 // shell's calls bind to them; each passes on to SDL unless the refusal in force turns down the
-// framebuffer attributes asked for so far.
+// framebuffer attributes or the context version asked for so far.
 namespace {
+
+// What the display turns down while each predicate holds: a window, a context, or making a
+// context current.
+struct Refusals {
+  std::function<bool()> window = nullptr;
+  std::function<bool()> context = nullptr;
+  std::function<bool()> current = nullptr;
+};
 
 struct StrictDisplay {
   std::map<SDL_GLattr, int> asked;
-  std::function<bool()> refuses_window;
-  std::function<bool()> refuses_context;
-  // Samples and red bits asked for at each window the shell tried to create.
+  Refusals refuses;
+  // Samples and red bits asked for at each window the shell tried to create, and its flags.
   std::vector<std::pair<int, int>> windows_tried;
+  std::vector<Uint32> window_flags;
+  // Major and minor version asked for at each context tried on the window created last.
+  std::vector<std::pair<int, int>> contexts_tried;
   int windows_open = 0;
+  int contexts_open = 0;
+  // Windows shown while no context of theirs was current.
+  int shown_without_context = 0;
 };
 
 StrictDisplay g_display;
@@ -49,7 +62,9 @@ int SDL_GL_SetAttribute(SDL_GLattr attr, int value) {
 SDL_Window* SDL_CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags) {
   g_display.windows_tried.emplace_back(g_display.asked[SDL_GL_MULTISAMPLESAMPLES],
                                        g_display.asked[SDL_GL_RED_SIZE]);
-  if (g_display.refuses_window && g_display.refuses_window()) {
+  g_display.window_flags.push_back(flags);
+  g_display.contexts_tried.clear();
+  if (g_display.refuses.window && g_display.refuses.window()) {
     SDL_SetError("Couldn't find matching GLX visual");
     return nullptr;
   }
@@ -65,13 +80,41 @@ void SDL_DestroyWindow(SDL_Window* window) {
   real(window);
 }
 
+void SDL_ShowWindow(SDL_Window* window) {
+  if (SDL_GL_GetCurrentWindow() != window || !SDL_GL_GetCurrentContext()) {
+    ++g_display.shown_without_context;
+  }
+  static const auto real = next_definition(&SDL_ShowWindow, "SDL_ShowWindow");
+  real(window);
+}
+
 SDL_GLContext SDL_GL_CreateContext(SDL_Window* window) {
-  if (g_display.refuses_context && g_display.refuses_context()) {
+  g_display.contexts_tried.emplace_back(g_display.asked[SDL_GL_CONTEXT_MAJOR_VERSION],
+                                        g_display.asked[SDL_GL_CONTEXT_MINOR_VERSION]);
+  if (g_display.refuses.context && g_display.refuses.context()) {
     SDL_SetError("no context for that pixel format");
     return nullptr;
   }
   static const auto real = next_definition(&SDL_GL_CreateContext, "SDL_GL_CreateContext");
-  return real(window);
+  SDL_GLContext context = real(window);
+  if (context) ++g_display.contexts_open;
+  return context;
+}
+
+// SDL makes a new context current itself; a refusal leaves none current, as a driver would.
+int SDL_GL_MakeCurrent(SDL_Window* window, SDL_GLContext context) {
+  static const auto real = next_definition(&SDL_GL_MakeCurrent, "SDL_GL_MakeCurrent");
+  if (context && g_display.refuses.current && g_display.refuses.current()) {
+    real(window, nullptr);
+    return SDL_SetError("the context cannot be made current");
+  }
+  return real(window, context);
+}
+
+void SDL_GL_DeleteContext(SDL_GLContext context) {
+  if (context) --g_display.contexts_open;
+  static const auto real = next_definition(&SDL_GL_DeleteContext, "SDL_GL_DeleteContext");
+  real(context);
 }
 
 namespace velmora {
@@ -79,15 +122,14 @@ namespace {
 
 // Puts a refusal in force for one test.
 struct Refusal {
-  Refusal(std::function<bool()> window, std::function<bool()> context) {
-    g_display.refuses_window = std::move(window);
-    g_display.refuses_context = std::move(context);
+  explicit Refusal(Refusals refusals) {
+    g_display.refuses = std::move(refusals);
     g_display.windows_tried.clear();
+    g_display.window_flags.clear();
+    g_display.contexts_tried.clear();
+    g_display.shown_without_context = 0;
   }
-  ~Refusal() {
-    g_display.refuses_window = nullptr;
-    g_display.refuses_context = nullptr;
-  }
+  ~Refusal() { g_display.refuses = {}; }
 };
 
 bool multisampling_asked() {
@@ -95,6 +137,55 @@ bool multisampling_asked() {
 }
 bool eight_bit_channels_asked() {
   return g_display.asked[SDL_GL_RED_SIZE] == 8;
+}
+bool first_version_asked() {
+  return g_display.asked[SDL_GL_CONTEXT_MAJOR_VERSION] == 3 &&
+         g_display.asked[SDL_GL_CONTEXT_MINOR_VERSION] == 3;
+}
+
+// Whether the display gives a window with 4 samples at channel sizes of its own choosing, asked
+// of SDL directly; 0 bits ask for no minimum, so no other multisampled request can be given
+// where this one is not.
+bool display_offers_multisampling() {
+  static const bool offers = [] {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_ResetAttributes();
+    for (SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) {
+      SDL_GL_SetAttribute(channel, 0);
+    }
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    SDL_Window* window =
+        SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) return false;
+    int samples = 0;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+      SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+      SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return samples == 4;
+  }();
+  return offers;
+}
+
+// The lines the program itself wrote; a driver may add warnings of its own.
+std::vector<std::string> program_lines(const std::string& err) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    if (err.compare(at, 11, "VELMORA!!: ") == 0) lines.push_back(err.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string no_multisampling_line(int32_t samples) {
+  return "VELMORA!!: the display offers no " + std::to_string(samples) +
+         "x multisampling; the window draws without it";
 }
 
 WindowConfig small_config() {
@@ -197,9 +288,16 @@ TEST(WindowShell, ContextMeetsTheFramebufferRequest) {
   EXPECT_EQ(drawable_w, 320);
   EXPECT_EQ(drawable_h, 200);
   EXPECT_EQ(stencil, 8);
-  EXPECT_EQ(samples, 4);
   EXPECT_GE(gl_version, 21);
-  EXPECT_EQ(err.find("multisampling"), std::string::npos) << err;
+  // Where the display has no multisampled framebuffer at all, the window goes without and says
+  // so.
+  if (display_offers_multisampling()) {
+    EXPECT_EQ(samples, 4);
+    EXPECT_EQ(program_lines(err), std::vector<std::string>{}) << err;
+  } else {
+    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(program_lines(err), std::vector<std::string>{no_multisampling_line(4)}) << err;
+  }
   // Nothing of the shell outlives it.
   EXPECT_EQ(find_shell_window(), nullptr);
 }
@@ -365,6 +463,28 @@ TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {
   EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
+// The window is created hidden; shown, it still takes the whole display.
+TEST(WindowShell, AWindowStartedFullScreenCoversItsDisplay) {
+  WindowConfig config = small_config();
+  config.start_fullscreen = true;
+  int drawable_w = 0, drawable_h = 0;
+  Uint32 flags = 0;
+  SDL_Rect bounds{};
+  const int status = run_window_shell(config, [&]() -> std::unique_ptr<WindowEventHandler> {
+    SDL_Window* window = find_shell_window();
+    SDL_PumpEvents();
+    SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
+    flags = SDL_GetWindowFlags(window);
+    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds);
+    return nullptr;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN),
+            Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN});
+  EXPECT_EQ(drawable_w, bounds.w);
+  EXPECT_EQ(drawable_h, bounds.h);
+}
+
 TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
   std::optional<ScreenRect> before, after_borderless, after_windowed;
   std::optional<MonitorInfo> monitor;
@@ -396,40 +516,83 @@ TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
   EXPECT_TRUE(resizable_windowed);
 }
 
-struct FallbackCase {
+struct FramebufferCase {
   const char* name;
   int32_t samples_asked;
-  std::function<bool()> refuses_window;
-  std::function<bool()> refuses_context;
-  std::vector<std::pair<int, int>> windows_tried;  // samples and red bits of each
+  Refusals refuses;
+  std::vector<std::pair<int, int>> windows_tried;   // samples and red bits of each
+  std::vector<std::pair<int, int>> contexts_tried;  // versions tried on the window kept
+  bool keeps_multisampling;
 };
 
-// Wherever multisampling is refused, the window still opens at its size and flags, with a
-// stencil, draws, and standard error says so in one line.
-TEST(WindowShell, OpensAndDrawsWithoutTheMultisamplingTheDisplayRefuses) {
-  const FallbackCase cases[] = {
+// Each refusal moves on to the next request, and the window opens with the first framebuffer
+// given, at its size and flags, with a stencil and a current context; it draws, was hidden until
+// that context was current, and only a window without multisampling says so, in one line.
+TEST(WindowShell, OpensAndDrawsWithTheFirstFramebufferTheDisplayGives) {
+  const auto multisampled_8_bit = [] {
+    return multisampling_asked() && eight_bit_channels_asked();
+  };
+  const FramebufferCase cases[] = {
       // The virtual display has no visual with 8 or more samples.
-      {"no display offers 64 samples", 64, nullptr, nullptr, {{64, 8}, {0, 8}}},
-      {"no multisampled window", 4, multisampling_asked, nullptr, {{4, 8}, {0, 8}}},
-      {"no multisampled context", 4, nullptr, multisampling_asked, {{4, 8}, {0, 8}}},
+      {"no display offers 64 samples", 64, {}, {{64, 8}, {64, 0}, {0, 8}}, {{3, 3}}, false},
+      {"no multisampled window",
+       4,
+       {.window = multisampling_asked},
+       {{4, 8}, {4, 0}, {0, 8}},
+       {{3, 3}},
+       false},
+      {"no multisampled context",
+       4,
+       {.context = multisampling_asked},
+       {{4, 8}, {4, 0}, {0, 8}},
+       {{3, 3}},
+       false},
+      {"no multisampled context made current",
+       4,
+       {.current = multisampling_asked},
+       {{4, 8}, {4, 0}, {0, 8}},
+       {{3, 3}},
+       false},
       {"no multisampling nor 8-bit channels",
        4,
-       [] { return multisampling_asked() || eight_bit_channels_asked(); },
-       nullptr,
-       {{4, 8}, {0, 8}, {0, 0}}},
+       {.window = [] { return multisampling_asked() || eight_bit_channels_asked(); }},
+       {{4, 8}, {4, 0}, {0, 8}, {0, 0}},
+       {{3, 3}},
+       false},
+      // A display of depth 16 offers its samples only at its own channel sizes.
+      {"no 8-bit multisampled window",
+       4,
+       {.window = multisampled_8_bit},
+       {{4, 8}, {4, 0}},
+       {{3, 3}},
+       true},
+      {"no 8-bit multisampled context",
+       4,
+       {.context = multisampled_8_bit},
+       {{4, 8}, {4, 0}},
+       {{3, 3}},
+       true},
+      {"the first version's context cannot be made current",
+       4,
+       {.window = eight_bit_channels_asked, .current = first_version_asked},
+       {{4, 8}, {4, 0}},
+       {{3, 3}, {3, 1}},
+       true},
   };
-  for (const FallbackCase& c : cases) {
+  for (const FramebufferCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Refusal refusal(c.refuses_window, c.refuses_context);
+    const Refusal refusal(c.refuses);
     WindowConfig config = small_config();
     config.msaa_samples = c.samples_asked;
     GLint stencil = -1, samples = -1;
     int drawable_w = 0, drawable_h = 0;
     Uint32 flags = 0;
+    bool current = false;
     std::vector<uint8_t> pixel(4, 0);
     testing::internal::CaptureStderr();
     const int status = run_window_shell(config, [&]() {
       SDL_Window* window = find_shell_window();
+      current = window && SDL_GL_GetCurrentContext() != nullptr;
       SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
       flags = SDL_GetWindowFlags(window);
       SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
@@ -438,19 +601,31 @@ TEST(WindowShell, OpensAndDrawsWithoutTheMultisamplingTheDisplayRefuses) {
     });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(g_display.windows_tried, c.windows_tried);
-    EXPECT_EQ(g_display.windows_open, 0);  // a window whose context was refused is gone too
+    // Where the display has no multisampling at all, a request that keeps it elsewhere ends
+    // without it.
+    const bool keeps = c.keeps_multisampling && display_offers_multisampling();
+    if (keeps == c.keeps_multisampling) {
+      EXPECT_EQ(g_display.windows_tried, c.windows_tried);
+      EXPECT_EQ(g_display.contexts_tried, c.contexts_tried);
+    }
+    // Windows and contexts refused on the way are gone too.
+    EXPECT_EQ(g_display.windows_open, 0);
+    EXPECT_EQ(g_display.contexts_open, 0);
+    for (Uint32 asked : g_display.window_flags) {
+      EXPECT_EQ(asked & (SDL_WINDOW_HIDDEN | SDL_WINDOW_SHOWN), Uint32{SDL_WINDOW_HIDDEN});
+    }
+    EXPECT_EQ(g_display.shown_without_context, 0);
+    EXPECT_NE(flags & SDL_WINDOW_SHOWN, 0u);
+    EXPECT_TRUE(current);
     EXPECT_EQ(drawable_w, 320);
     EXPECT_EQ(drawable_h, 200);
     EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
     EXPECT_EQ(stencil, 8);
-    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(samples, keeps ? c.samples_asked : 0);
     EXPECT_EQ(pixel, (std::vector<uint8_t>{255, 0, 255, 255}));
-    const std::string line = "VELMORA!!: the display offers no " + std::to_string(c.samples_asked) +
-                             "x multisampling; the window draws without it\n";
-    EXPECT_EQ(err.find(line), err.rfind(line)) << err;  // once
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_EQ(err.find("cannot"), std::string::npos) << err;
+    const std::vector<std::string> said =
+        keeps ? std::vector<std::string>{} : std::vector{no_multisampling_line(c.samples_asked)};
+    EXPECT_EQ(program_lines(err), said) << err;
   }
 }
 
@@ -458,18 +633,22 @@ TEST(WindowShell, FailsOnlyWhenNoFramebufferIsGivenAtAll) {
   const auto always = [] { return true; };
   const struct {
     const char* name;
-    std::function<bool()> refuses_window;
-    std::function<bool()> refuses_context;
+    Refusals refuses;
     std::string reason;
   } cases[] = {
-      {"no window", always, nullptr,
-       "VELMORA!!: cannot create the window: Couldn't find matching GLX visual\n"},
-      {"no context", nullptr, always,
-       "VELMORA!!: cannot create the OpenGL context: no context for that pixel format\n"},
+      {"no window",
+       {.window = always},
+       "VELMORA!!: cannot create the window: Couldn't find matching GLX visual"},
+      {"no context",
+       {.context = always},
+       "VELMORA!!: cannot create the OpenGL context: no context for that pixel format"},
+      {"no context made current",
+       {.current = always},
+       "VELMORA!!: cannot create the OpenGL context: the context cannot be made current"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Refusal refusal(c.refuses_window, c.refuses_context);
+    const Refusal refusal(c.refuses);
     bool started = false;
     testing::internal::CaptureStderr();
     const int status = run_window_shell(small_config(), [&]() {
@@ -479,9 +658,11 @@ TEST(WindowShell, FailsOnlyWhenNoFramebufferIsGivenAtAll) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(started);
-    EXPECT_EQ(g_display.windows_tried, (std::vector<std::pair<int, int>>{{4, 8}, {0, 8}, {0, 0}}));
+    EXPECT_EQ(g_display.windows_tried,
+              (std::vector<std::pair<int, int>>{{4, 8}, {4, 0}, {0, 8}, {0, 0}}));
     EXPECT_EQ(g_display.windows_open, 0);
-    EXPECT_EQ(err, c.reason);
+    EXPECT_EQ(g_display.contexts_open, 0);
+    EXPECT_EQ(program_lines(err), std::vector<std::string>{c.reason}) << err;
     EXPECT_EQ(find_shell_window(), nullptr);
   }
 }
