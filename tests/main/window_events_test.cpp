@@ -281,6 +281,9 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
     PumpingShell shell;
     shell.set_up = [&](Stage& stage) {
       hold_still(stage, still);
+      // The display's own pointer lies wherever it lies, and windows of other tests mapped over
+      // this one move it across it: only the clicks pushed here may move the Stage's pointer.
+      SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
       SDL_GetWindowSize(find_shell_window(), &window_w, &window_h);
       button = test::place(stage.game, 0, 1, TITLE_QUALITY_BUTTON_ID);
       stage.game.display_list.slots[button]->matrix = Matrix{1, 0, 0, 1, 60, 60};
@@ -298,6 +301,7 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
       }
     };
     EXPECT_EQ(run_stage(test::share(std::move(movie)), shell), 0);
+    SDL_EventState(SDL_MOUSEMOTION, SDL_ENABLE);
 
     ASSERT_EQ(window_w, 100);
     ASSERT_EQ(window_h, 100);

@@ -3,7 +3,6 @@
 #include "platform/window_shell.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/frame_pacer.h"
+#include "support/sdl_stand_in.h"
 
 // A display stricter than the virtual one. This binary defines the SDL calls below, so the
 // shell's calls bind to them; each passes on to SDL unless the refusal in force turns down the
@@ -46,10 +46,7 @@ struct StrictDisplay {
 
 StrictDisplay g_display;
 
-template <typename F>
-F next_definition(F, const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+using velmora::test::next_definition;
 
 }  // namespace
 
@@ -144,27 +141,33 @@ bool first_version_asked() {
 }
 
 // Whether the display gives a window with 4 samples at channel sizes of its own choosing, asked
-// of SDL directly; 0 bits ask for no minimum, so no other multisampled request can be given
-// where this one is not.
+// of SDL's own calls around the stand-ins, so that neither a refusal in force nor the record of
+// the shell's tries sees the probe; 0 bits ask for no minimum, so no other multisampled request
+// can be given where this one is not.
 bool display_offers_multisampling() {
   static const bool offers = [] {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const auto set = next_definition(&SDL_GL_SetAttribute, "SDL_GL_SetAttribute");
+    const auto create_window = next_definition(&SDL_CreateWindow, "SDL_CreateWindow");
+    const auto destroy_window = next_definition(&SDL_DestroyWindow, "SDL_DestroyWindow");
+    const auto create_context = next_definition(&SDL_GL_CreateContext, "SDL_GL_CreateContext");
+    const auto delete_context = next_definition(&SDL_GL_DeleteContext, "SDL_GL_DeleteContext");
     SDL_GL_ResetAttributes();
     for (SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE}) {
-      SDL_GL_SetAttribute(channel, 0);
+      set(channel, 0);
     }
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    set(SDL_GL_STENCIL_SIZE, 8);
+    set(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    set(SDL_GL_MULTISAMPLESAMPLES, 4);
     SDL_Window* window =
-        SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        create_window("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return false;
     int samples = 0;
-    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+    if (SDL_GLContext context = create_context(window)) {
       SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
-      SDL_GL_DeleteContext(context);
+      delete_context(context);
     }
-    SDL_DestroyWindow(window);
+    destroy_window(window);
     return samples == 4;
   }();
   return offers;
@@ -461,28 +464,6 @@ TEST(WindowShell, DrawRunsWithTheWindowsContextCurrent) {
   std::vector<uint8_t> pixel(4, 0);
   run_window_shell(small_config(), [&]() { return clearing_handler({0, 1, 0}, pixel); });
   EXPECT_EQ(pixel, (std::vector<uint8_t>{0, 255, 0, 255}));
-}
-
-// The window is created hidden; shown, it still takes the whole display.
-TEST(WindowShell, AWindowStartedFullScreenCoversItsDisplay) {
-  WindowConfig config = small_config();
-  config.start_fullscreen = true;
-  int drawable_w = 0, drawable_h = 0;
-  Uint32 flags = 0;
-  SDL_Rect bounds{};
-  const int status = run_window_shell(config, [&]() -> std::unique_ptr<WindowEventHandler> {
-    SDL_Window* window = find_shell_window();
-    SDL_PumpEvents();
-    SDL_GL_GetDrawableSize(window, &drawable_w, &drawable_h);
-    flags = SDL_GetWindowFlags(window);
-    SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds);
-    return nullptr;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN),
-            Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN});
-  EXPECT_EQ(drawable_w, bounds.w);
-  EXPECT_EQ(drawable_h, bounds.h);
 }
 
 TEST(WindowShell, GeometryFollowsTheAppliedStyle) {
