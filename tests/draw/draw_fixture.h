@@ -248,4 +248,20 @@ inline Shape solid_rect(Rgba color, float x0, float y0, float x1, float y1,
   return shape;
 }
 
+// A font whose glyph A is a red square filling its em box above the baseline, and whose space is
+// an empty glyph a quarter em wide.
+inline Font square_font() {
+  Font font;
+  Glyph square;
+  const Shape shape = solid_rect(Rgba{1, 0, 0, 1}, 0, -1024, 1024, 0);
+  square.segments = to_pmr(segments_of(shape.groups[0], shape.groups[0].fills[0]));
+  square.advance = 1024;
+  font.glyphs.push_back(square);
+  font.glyphs.push_back(Glyph{{}, 256});
+  font.code_map[u'A'] = 0;
+  font.code_map[u' '] = 1;
+  font.ascent = 1024;
+  return font;
+}
+
 }  // namespace velmora::test

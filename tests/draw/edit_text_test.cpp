@@ -254,21 +254,6 @@ TEST(EditTextLayout, AlignmentMarginsAndUnknownCharacters) {
             (std::vector<std::pair<uint64_t, float>>{{0, X0 + 3}, {1, X0 + 3 + 15}}));
 }
 
-// A square glyph A filling its em box above the baseline, and an empty space a quarter em wide.
-Font square_font() {
-  Font font;
-  Glyph square;
-  const Shape shape = test::solid_rect(Rgba{1, 0, 0, 1}, 0, -1024, 1024, 0);
-  square.segments = test::to_pmr(test::segments_of(shape.groups[0], shape.groups[0].fills[0]));
-  square.advance = 1024;
-  font.glyphs.push_back(square);
-  font.glyphs.push_back(Glyph{{}, 256});
-  font.code_map[u'A'] = 0;
-  font.code_map[u' '] = 1;
-  font.ascent = 1024;
-  return font;
-}
-
 class EditTextDrawTest : public test::DrawTest {
  protected:
   // The target as rows of '#' (ink), '.' (white) and '?' (anything else).
@@ -301,7 +286,7 @@ TEST_F(EditTextDrawTest, EachLineOfAWrappedHtmlTextIsDrawnOnItsOwnBaseline) {
   Movie movie;
   movie.stage_width = 64;
   movie.stage_height = 64;
-  add_character(movie, 5, square_font());
+  add_character(movie, 5, test::square_font());
   add_character(movie, 6, field);
   movie.main_timeline = test::sprite(movie, {test::frame({test::place(1, 6)})});
   DisplayList list = new_display_list(test::share(test::take(movie)));

@@ -13,6 +13,7 @@ using test::near_color;
 using test::place;
 using test::Rgba8;
 using test::solid_rect;
+using test::square_font;
 
 constexpr Rgba RED{1, 0, 0, 1};
 constexpr Rgba GREEN{0, 1, 0, 1};
@@ -27,19 +28,6 @@ PlaceTag mask_at(uint16_t depth, uint16_t id, uint16_t clip_depth) {
   PlaceTag tag = place(depth, id);
   tag.clip_depth = clip_depth;
   return tag;
-}
-
-// A square glyph filling its em box above the baseline.
-Font square_font() {
-  Font font;
-  Glyph glyph;
-  const Shape square = solid_rect(RED, 0, -1024, 1024, 0);
-  glyph.segments = test::to_pmr(test::segments_of(square.groups[0], square.groups[0].fills[0]));
-  glyph.advance = 1024;
-  font.glyphs.push_back(glyph);
-  font.code_map[u'A'] = 0;
-  font.ascent = 1024;
-  return font;
 }
 
 class FrameTest : public test::DrawTest {
