@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/definition_writer.h"
 #include "support/movie_fixture.h"
 #include "swf/character.h"
@@ -122,6 +125,105 @@ TEST(StaticText, FieldWidths) {
   ASSERT_TRUE(text);
   ASSERT_EQ(text->glyphs.size(), 1u);
   EXPECT_EQ(text->glyphs[0].index, 0x89ABCDEFu);
+}
+
+// An n-bit two's-complement field holding value, written a bit at a time; bits above 63 repeat
+// the sign, so any width a text's bit-count byte can name is written as the file would hold it.
+void write_signed_field(BitWriter& w, unsigned n, int64_t value) {
+  for (unsigned i = n; i-- > 0;) {
+    const bool bit = i < 64 ? ((static_cast<uint64_t>(value) >> i) & 1u) != 0 : value < 0;
+    w.ub(1, bit ? 1u : 0u);
+  }
+}
+
+TEST(StaticText, SignedAdvancesMoveThePenAcrossGlyphsAndRecords) {
+  constexpr int64_t TOP = int64_t{1} << 31;
+  const struct {
+    unsigned bits;  // AdvanceBits
+    int64_t file;   // the field's value as the file holds it
+    int64_t reads;  // the advance it gives, in twips
+  } rows[] = {
+      {0, 0, 0},
+      {1, 0, 0},
+      {1, -1, -1},  // a lone sign bit
+      {2, -1, -1},
+      {2, -2, -2},
+      {2, 1, 1},
+      {5, -16, -16},
+      {5, 15, 15},
+      {8, -1, -1},
+      {8, -128, -128},
+      {8, 127, 127},
+      {8, 0, 0},
+      {11, -400, -400},
+      {16, -32768, -32768},
+      {16, 32767, 32767},
+      {31, -(TOP / 2), -(TOP / 2)},
+      {31, TOP / 2 - 1, TOP / 2 - 1},
+      {31, -1, -1},
+      {32, -TOP, -TOP},
+      {32, TOP - 1, TOP - 1},
+      {32, -1, -1},
+      // Wider fields keep their low 32 bits, taken as they are.
+      {33, -1, -1},
+      {33, -2 * TOP, 0},
+      {33, TOP, -TOP},
+      {33, 2 * TOP - 20, -20},
+      {64, -40, -40},
+      {255, -1, -1},  // the widest a bit-count byte names
+      {255, -20, -20},
+      {255, TOP - 1, TOP - 1},
+      {255, 40, 40},
+  };
+  for (const auto& row : rows) {
+    for (int version : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "AdvanceBits " << row.bits << ", field " << row.file
+                                      << ", DefineText" << (version == 2 ? "2" : ""));
+      const int64_t a = row.file;
+      BitWriter w;
+      w.u16(5).rect(0, 400, 0, 300).matrix(std::nullopt, std::nullopt, 0, 0);
+      w.u8(5).u8(static_cast<uint8_t>(row.bits));
+      const auto glyph = [&](uint32_t index, int64_t advance) {
+        w.ub(5, index);
+        write_signed_field(w, row.bits, advance);
+      };
+      // Font 3, x 5 px, y 10 px, height 12 px; a 1 px step first where the width holds it.
+      w.u8(0x8B).u16(3).i16(100).i16(200).u16(240).u8(3);
+      glyph(1, row.bits >= 6 ? 20 : 0);
+      glyph(2, a);
+      glyph(3, a);
+      // A colour alone: the pen carries on.
+      w.align().u8(0x84).rgb(0, 0, 255);
+      if (version == 2) w.u8(128);
+      w.u8(2);
+      glyph(4, a);
+      glyph(5, row.bits >= 6 ? -20 : 0);
+      // No fields at all.
+      w.align().u8(0x80).u8(1);
+      glyph(6, a);
+      // x set to -2 px.
+      w.align().u8(0x81).i16(-40).u8(2);
+      glyph(7, a);
+      glyph(8, 0);
+      w.align().u8(0);
+      auto text = parse_as<StaticText>(version == 2 ? 33 : 11, w.finish());
+      ASSERT_TRUE(text);
+
+      // Expected pen positions in pixels, summed exactly.
+      const double r = static_cast<double>(row.reads) / 20.0;
+      const double one = row.bits >= 6 ? 1.0 : 0.0;
+      const double expected_x[] = {
+          5, 5 + one, 5 + one + r, 5 + one + 2 * r, 5 + one + 3 * r, 5 + 3 * r, -2, -2 + r};
+      ASSERT_EQ(text->glyphs.size(), 8u);
+      for (size_t g = 0; g < 8; ++g) {
+        EXPECT_EQ(text->glyphs[g].index, g + 1) << "glyph " << g;
+        // Float sums of a few terms: a few units in the last place of the largest.
+        EXPECT_NEAR(text->glyphs[g].x, expected_x[g], 1e-6 * std::max(8.0, std::abs(expected_x[g])))
+            << "glyph " << g;
+      }
+      for (const auto& entry : test::glyph_entries(*text)) EXPECT_EQ(entry.y, 10);
+    }
+  }
 }
 
 TEST(StaticText, MalformedRecordsAreRejected) {
