@@ -116,9 +116,7 @@ std::optional<MeshBuilder> build_geometry(const Movie& movie, const MeshKey& key
     case MeshKind::Glyph: {
       const auto* font = find_character<Font>(movie, key.character_id);
       if (!font || key.glyph_index >= font->glyphs.size()) return std::nullopt;
-      MeshBuilder builder;
-      add_fill_path(builder, SolidFill{Rgba{1, 1, 1, 1}}, font->glyphs[key.glyph_index].segments);
-      return builder;
+      return build_glyph_mesh(font->glyphs[key.glyph_index].segments);
     }
     case MeshKind::Morph: {
       const auto* morph = find_character<MorphShape>(movie, key.character_id);

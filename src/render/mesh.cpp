@@ -379,30 +379,38 @@ struct MeshCounts {
   size_t commands = 0;
 };
 
+void add_counts(MeshCounts& total, const MeshCounts& part) {
+  total.vertices += part.vertices;
+  total.stroke_vertices += part.stroke_vertices;
+  total.indices += part.indices;
+  total.commands += part.commands;
+}
+
+// One fill region: a triangle per piece of every segment (each segment flattens into two
+// points at least), then the cover quad; nothing for a path without segments.
+template <typename ForEachSegment>
+MeshCounts count_fill_path(ForEachSegment for_each) {
+  size_t corners = 0;
+  for_each([&](const Segment& segment) { corners += 3 * (flattened_point_count(segment) - 1); });
+  if (corners == 0) return {};
+  return {.vertices = corners + 6, .indices = corners + 6, .commands = 1};
+}
+
 MeshCounts count_mesh(std::span<const PathGroup> groups) {
   MeshCounts counts;
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
-      size_t corners = 0;
-      for_each_segment(group, fill, [&](const Segment& segment) {
-        const size_t n = flattened_point_count(segment);
-        if (n > 0) corners += 3 * (n - 1);
-      });
-      if (corners == 0) continue;  // no segments: no region
-      counts.vertices += corners + 6;
-      counts.indices += corners + 6;
-      ++counts.commands;
+      add_counts(counts, count_fill_path([&](auto&& f) { for_each_segment(group, fill, f); }));
     }
     for (const StrokePath& stroke : group.strokes) {
       size_t vertices = 0;
       size_t indices = 0;
       for_each_segment(group, stroke, [&](const Segment& segment) {
         const size_t n = flattened_point_count(segment);
-        if (n == 0) return;
         vertices += 6 * (n - 1) + (ROUND_JOIN_STEPS + 2) * n;
         indices += 6 * (n - 1) + 3 * ROUND_JOIN_STEPS * n;
       });
-      if (indices == 0) continue;
+      if (indices == 0) continue;  // no segments: no region
       counts.stroke_vertices += vertices + 6;
       counts.indices += indices + 6;
       ++counts.commands;
@@ -424,13 +432,28 @@ void reserve_mesh(MeshBuilder& builder, const MeshCounts& counts) {
 
 void add_fill_path(MeshBuilder& builder, const FillStyle& style,
                    std::span<const Segment> segments) {
+  const auto for_each = [&](auto&& f) {
+    for (const Segment& segment : segments) f(segment);
+  };
+  // Refused before the lists grow towards the limit.
+  if (builder.indices.size() + count_fill_path(for_each).indices > MAX_MESH_VERTICES) return;
   std::vector<Point> points;
-  add_fill_path(
-      builder, style,
-      [&](auto&& f) {
-        for (const Segment& segment : segments) f(segment);
-      },
-      points);
+  add_fill_path(builder, style, for_each, points);
+}
+
+MeshBuilder build_glyph_mesh(std::span<const Segment> segments) {
+  const auto for_each = [&](auto&& f) {
+    for (const Segment& segment : segments) f(segment);
+  };
+  MeshBuilder builder;
+  // As for shapes: a font tag of some hundreds of kilobytes of curves would otherwise have the
+  // lists grow to the limit, hundreds of megabytes, before the glyph is refused.
+  const MeshCounts counts = count_fill_path(for_each);
+  if (counts.indices > MAX_MESH_VERTICES) return builder;
+  reserve_mesh(builder, counts);
+  std::vector<Point> points;
+  add_fill_path(builder, SolidFill{Rgba{1, 1, 1, 1}}, for_each, points);
+  return builder;
 }
 
 MeshBuilder build_mesh(std::span<const PathGroup> groups) {
@@ -448,10 +471,12 @@ MeshBuilder build_mesh(std::span<const PathGroup> groups) {
   for (const PathGroup& group : groups) {
     for (const FillPath& fill : group.fills) {
       const auto segments = [&](auto&& f) { for_each_segment(group, fill, f); };
+      // Only a backstop: the count above refuses such a mesh first.
       if (!add_fill_path(builder, fill.style, segments, points)) return {};
     }
     for (const StrokePath& stroke : group.strokes) {
       const auto segments = [&](auto&& f) { for_each_segment(group, stroke, f); };
+      // Only a backstop, as for fills.
       if (!add_stroke_path(builder, stroke.style, segments, points, normals, joins)) return {};
     }
   }

@@ -45,8 +45,13 @@ struct MeshBuilder {
 };
 
 // Appends one fill region, or nothing when the segments enclose nothing drawable or the mesh
-// would pass MAX_MESH_VERTICES.
+// would pass MAX_MESH_VERTICES as counted before the lists grow.
 void add_fill_path(MeshBuilder& builder, const FillStyle& style, std::span<const Segment> segments);
+
+// A glyph's outline as one solid white fill (drawing gives it the text colour), its lists
+// reserved at the length they reach. Empty, with nothing allocated, when it could pass
+// MAX_MESH_VERTICES as counted from its segments.
+MeshBuilder build_glyph_mesh(std::span<const Segment> segments);
 
 // Per group in order: all its fills, then all its strokes. Empty, with nothing allocated, when
 // the whole could pass MAX_MESH_VERTICES as counted from its segments before it is built.

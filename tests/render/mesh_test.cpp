@@ -9,7 +9,10 @@
 #include <optional>
 
 #include "main/load_movie.h"
+#include "render/draw_character.h"
 #include "support/address_space.h"
+#include "support/definition_writer.h"
+#include "support/fake_backend.h"
 #include "support/movie_fixture.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
@@ -480,18 +483,21 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   PathGroup second;
   test::add_fill(second, SolidFill{{0, 0, 1, 1}}, {});
   test::add_fill(second, SolidFill{{0, 0, 1, 1}}, box);
+  test::add_stroke(second, LineStyle{{1, 1, 0, 1}, 2}, box);
   const std::vector<PathGroup> groups = {first, second};
 
   const MeshBuilder b = build_mesh(groups);
-  ASSERT_EQ(b.commands.size(), 4u);
+  // Five regions, so that a command list grown by doubling would end at a capacity of 8.
+  ASSERT_EQ(b.commands.size(), 5u);
   EXPECT_EQ(b.commands[0].style, (FillStyle{SolidFill{{1, 0, 0, 1}}}));
   EXPECT_EQ(b.commands[1].style, FillStyle{gradient});
   EXPECT_EQ(b.commands[2].style, (FillStyle{SolidFill{{0, 1, 0, 1}}}));
   EXPECT_EQ(b.commands[3].style, (FillStyle{SolidFill{{0, 0, 1, 1}}}));
+  EXPECT_EQ(b.commands[4].style, (FillStyle{SolidFill{{1, 1, 0, 1}}}));
   const StencilMode modes[] = {StencilMode::Fill, StencilMode::Fill, StencilMode::Stroke,
-                               StencilMode::Fill};
+                               StencilMode::Fill, StencilMode::Stroke};
   uint32_t next = 0;
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(b.commands[i].stencil_mode, modes[i]);
     EXPECT_EQ(b.commands[i].fill_first, next);
     EXPECT_EQ(b.commands[i].fill_count % 3, 0u);
@@ -505,6 +511,46 @@ TEST(MeshBuilding, GroupsGiveFillsThenStrokesInOrder) {
   EXPECT_EQ(b.stroke_vertices.capacity(), b.stroke_vertices.size());
   EXPECT_EQ(b.indices.capacity(), b.indices.size());
   EXPECT_EQ(b.commands.capacity(), b.commands.size());
+}
+
+// A glyph's mesh is the one fill region its outline gives, white for the text colour to
+// replace, with every list reserved once at the length it reaches (a box's 30 corners, where a
+// list grown by doubling would hold 32); a glyph past the vertex limit reserves nothing.
+TEST(MeshBuilding, GlyphMeshIsOneWhiteFillReservedAtItsLength) {
+  const Segment tight = CurveSegment{{0, 0}, {5000, 5000}, {1, 0}};
+  struct Case {
+    const char* what;
+    std::vector<Segment> segments;
+    size_t indices;
+  };
+  const Case cases[] = {
+      {"a box of two lines and a curve in 6 pieces",
+       {line(0, 0, 2, 0), line(2, 0, 2, 2), CurveSegment{{2, 2}, {0, 2}, {0, 0}}},
+       30},
+      {"33 curves of 64 pieces", std::vector<Segment>(33, tight), 33 * 192 + 6},
+      {"no segments", {}, 0},
+      {"90000 curves of 64 pieces", std::vector<Segment>(90000, tight), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MeshBuilder b = build_glyph_mesh(c.segments);
+    EXPECT_EQ(b.indices.size(), c.indices);
+    EXPECT_EQ(b.vertices.capacity(), b.vertices.size());
+    EXPECT_EQ(b.stroke_vertices.capacity(), 0u);
+    EXPECT_EQ(b.indices.capacity(), b.indices.size());
+    EXPECT_EQ(b.commands.capacity(), b.commands.size());
+    MeshBuilder want;
+    add_fill_path(want, SolidFill{{1, 1, 1, 1}}, c.segments);
+    EXPECT_EQ(corners(b), corners(want));
+    ASSERT_EQ(b.commands.size(), want.commands.size());
+    for (size_t i = 0; i < b.commands.size(); ++i) {
+      EXPECT_EQ(b.commands[i].style, want.commands[i].style);
+      EXPECT_EQ(b.commands[i].fill_first, want.commands[i].fill_first);
+      EXPECT_EQ(b.commands[i].fill_count, want.commands[i].fill_count);
+      EXPECT_EQ(b.commands[i].cover_first, want.commands[i].cover_first);
+      EXPECT_EQ(b.commands[i].stencil_mode, StencilMode::Fill);
+    }
+  }
 }
 
 // Each tight curve flattens into 65 points, so a stroke of 7,000 of them needs about 19 million
@@ -524,6 +570,9 @@ TEST(MeshBuilding, GeometryPastTheVertexLimitGivesAnEmptyMesh) {
   EXPECT_TRUE(fill.vertices.empty());
   EXPECT_TRUE(fill.indices.empty());
   EXPECT_TRUE(fill.commands.empty());
+  // Refused as counted, before its lists grew towards the limit.
+  EXPECT_EQ(fill.vertices.capacity(), 0u);
+  EXPECT_EQ(fill.indices.capacity(), 0u);
 }
 
 // A DefineShape tag of curves that each bend back to where they start, so that each flattens
@@ -558,39 +607,69 @@ test::Bytes tight_curves_movie(const TightCurves& shape) {
   return test::movie(500, 500, {test::tag(2, w.finish()), test::end_tag()});
 }
 
-// A shape whose mesh would pass the vertex limit is refused before its lists ask for any of
-// that storage: in a process that can map only 64 MiB more, where those lists (hundreds of MiB)
-// could not be had, it gives an empty mesh and nothing fails to allocate. The limit holds for
-// the whole mesh, however it is shared out over strokes and fills.
-TEST(MeshBuilding, AShapeFilePastTheVertexLimitAsksForNoStorage) {
+// A DefineFont3 tag of one glyph (id 1, code 'A') of count such curves on its one fill side.
+test::Bytes tight_glyph_movie(int count) {
+  test::BitWriter w;
+  test::ShapeRecordWriter records(w, 1, 1, 0);
+  records.change({.move_to = std::pair{0, 0}, .fill0 = 1});
+  for (int i = 0; i < count; ++i) records.curve(5000, 5000, -5000, -5000);
+  records.end();
+  test::FontFields font;
+  font.wide_offsets = true;  // a glyph of more than 64 KiB
+  font.glyph_shapes = {w.finish()};
+  font.codes = {u'A'};
+  return test::movie(500, 500, {test::tag(75, test::define_font3_body(1, font)), test::end_tag()});
+}
+
+// A shape or glyph whose mesh would pass the vertex limit is refused before its lists ask for
+// any of that storage: drawn in a process that can map only 64 MiB more, where those lists
+// (hundreds of MiB) could not be had, it draws nothing, uploads nothing and nothing fails to
+// allocate. The limit holds for the whole mesh, however it is shared out over strokes and fills.
+TEST(MeshBuilding, AFilePastTheVertexLimitAsksForNoStorage) {
   if (test::SANITIZED) GTEST_SKIP() << "the sanitizers need their address space";
   struct Case {
     const char* what;
-    TightCurves shape;
+    test::Bytes movie;
+    MeshKey key;
     std::string outcome;
   };
   // A curve flattened into 64 pieces takes 2724 indices stroked and 192 filled; the limit is
-  // 16.8 million.
+  // 16.8 million. The glyph of 90,000 curves is some 0.7 MB of font tag.
   const Case cases[] = {
-      {"one stroke of 7000 curves", {1, 7000, 0, 0}, "empty"},
-      {"four strokes of 2000 curves", {4, 2000, 0, 0}, "empty"},
-      {"three fills of 40000 curves", {0, 0, 3, 40000}, "empty"},
-      {"5000 curves stroked and 30000 filled", {1, 5000, 1, 30000}, "empty"},
-      {"two strokes and two fills of 200 curves", {2, 200, 2, 200}, "4 commands"},
+      {"one stroke of 7000 curves", tight_curves_movie({1, 7000, 0, 0}), shape_key(1), "empty"},
+      {"four strokes of 2000 curves", tight_curves_movie({4, 2000, 0, 0}), shape_key(1), "empty"},
+      {"three fills of 40000 curves", tight_curves_movie({0, 0, 3, 40000}), shape_key(1), "empty"},
+      {"5000 curves stroked and 30000 filled", tight_curves_movie({1, 5000, 1, 30000}),
+       shape_key(1), "empty"},
+      {"two strokes and two fills of 200 curves", tight_curves_movie({2, 200, 2, 200}),
+       shape_key(1), "4 regions drawn"},
+      {"a glyph of 90000 curves", tight_glyph_movie(90000), glyph_key(1, 0), "empty"},
+      {"a glyph of 2000 curves", tight_glyph_movie(2000), glyph_key(1, 0), "1 region drawn"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto loaded = load_movie_file(tight_curves_movie(c.shape));
+    auto loaded = load_movie_file(c.movie);
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded));
-    const Shape* shape = find_character<Shape>(*std::get<std::shared_ptr<const Movie>>(loaded), 1);
-    ASSERT_NE(shape, nullptr);
+    const Movie& movie = *std::get<std::shared_ptr<const Movie>>(loaded);
+    if (c.key.kind == MeshKind::Glyph) {
+      const Font* font = find_character<Font>(movie, c.key.character_id);
+      ASSERT_NE(font, nullptr);
+      ASSERT_EQ(font->glyphs.size(), 1u);
+    } else {
+      ASSERT_NE(find_character<Shape>(movie, c.key.character_id), nullptr);
+    }
     const std::string outcome = test::in_child_with_headroom(uint64_t{64} << 20, [&] {
-      const MeshBuilder b = build_mesh(shape->groups);
-      if (b.vertices.empty() && b.stroke_vertices.empty() && b.indices.empty() &&
-          b.commands.empty()) {
+      test::FakeBackend fake;
+      Renderer renderer = create_renderer(fake);
+      const uint32_t buffers = fake.buffers;
+      const uint32_t draws = fake.draws;
+      draw_character(renderer, movie, c.key, IDENTITY_MATRIX, IDENTITY_COLOR_TRANSFORM, {});
+      const Mesh& mesh = renderer.meshes.at(c.key);
+      if (mesh.draws.empty() && fake.buffers == buffers && fake.draws == draws) {
         return std::string("empty");
       }
-      return std::to_string(b.commands.size()) + " commands";
+      const size_t n = mesh.draws.size();
+      return std::to_string(n) + (n == 1 ? " region drawn" : " regions drawn");
     });
     EXPECT_EQ(outcome, c.outcome);
   }
