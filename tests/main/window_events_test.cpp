@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,8 +270,11 @@ TEST(StageWindowEvents, AQuitWithoutAWindowCloseEndsTheRunAfterItsPass) {
       request_quit();
     }
   };
-  EXPECT_EQ(run_stage(test::share(test::game_movie()), shell), 0);
+  std::shared_ptr<const Movie> movie = test::share(test::game_movie());
+  const std::weak_ptr<const Movie> movie_held = movie;
+  EXPECT_EQ(run_stage(std::move(movie), shell), 0);
 
+  EXPECT_TRUE(movie_held.expired()) << "the Stage outlived the run";
   EXPECT_FALSE(ended_by_test) << "the loop ran on after the quit";
   EXPECT_FALSE(closes.seen) << "a window close reached the queue";
   // The pass that takes the quit out of the queue still updates; no pass follows it.
@@ -362,6 +366,11 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
 }
 
 enum class ShownCursor { none, hand, other };
+
+void PrintTo(ShownCursor cursor, std::ostream* out) {
+  constexpr const char* NAMES[] = {"no cursor shown", "the hand", "another cursor"};
+  *out << NAMES[static_cast<int>(cursor)];
+}
 
 ShownCursor shown_cursor() {
   if (!g_machine.shown_cursor) return ShownCursor::none;
