@@ -1,7 +1,6 @@
 // The whole output path through SDL's "disk" audio driver, which writes the mixed stream to a
 // file instead of a sound card.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "audio/output.h"
-#include "support/temp_dir.h"
+#include "support/disk_audio.h"
 
 namespace velmora {
 namespace {
@@ -26,10 +25,7 @@ std::vector<float> read_floats(const std::filesystem::path& path) {
 }
 
 TEST(AudioOutputEndToEnd, DiskDriverReceivesTheMix) {
-  test::TempDir dir;
-  const std::filesystem::path raw = dir.path / "mix.raw";
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
-  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1), 0);
+  const test::DiskAudio disk;
 
   // A mono 16-bit ramp whose every sample is exact in 32-bit floats, at the output's rate so
   // that every output frame is one source frame.
@@ -71,7 +67,7 @@ TEST(AudioOutputEndToEnd, DiskDriverReceivesTheMix) {
     ASSERT_EQ(finished, std::vector<VoiceId>{*id});
   }  // dropping the output joins the audio thread and closes the file
 
-  const std::vector<float> samples = read_floats(raw);
+  const std::vector<float> samples = read_floats(disk.mix);
   size_t first = 0;
   while (first < samples.size() && samples[first] == 0.0f) ++first;
   ASSERT_EQ(first % 2, 0u);

@@ -13,11 +13,11 @@
 #include "game/input/pointer.h"
 #include "game/sprite_ids.h"
 #include "main/stage.h"
-#include "platform/clock.h"
 #include "platform/gamepad.h"
 #include "support/fake_backend.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
+#include "support/still_clock.h"
 
 namespace velmora {
 namespace {
@@ -303,11 +303,6 @@ struct OnePad final : GamepadReader {
   }
 };
 
-// A clock that stands still: the updates run no game step.
-struct StillClock final : MonotonicClock {
-  double seconds() override { return 50; }
-};
-
 // A Stage whose update reads one scripted pad, with a focused button in the middle and one
 // button on each side of it, 30 px away.
 class PadDirectionTest : public ::testing::Test {
@@ -336,7 +331,7 @@ class PadDirectionTest : public ::testing::Test {
   }
 
   OnePad pad;
-  StillClock clock;
+  test::StillClock clock;  // the updates run no game step
   Stage stage;
 
  public:  // the table below names the buttons by member

@@ -14,10 +14,10 @@
 #include "game/sprite_ids.h"
 #include "main/pad_input.h"
 #include "main/stage.h"
-#include "platform/clock.h"
 #include "platform/gamepad.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
+#include "support/still_clock.h"
 #include "support/virtual_pad.h"
 
 namespace velmora {
@@ -25,11 +25,6 @@ namespace {
 
 constexpr uint16_t SQUARE = 700;  // a filled 0..10 square
 constexpr uint16_t HOLDER = 702;  // "start" on frame 2
-
-// A clock that stands still: the updates poll the pads and run no game step.
-struct StillClock final : MonotonicClock {
-  double seconds() override { return 50; }
-};
 
 class StageSystemPad : public ::testing::TestWithParam<test::OtherPads> {};
 
@@ -51,7 +46,7 @@ TEST_P(StageSystemPad, AVirtualPadFocusesTheQualityButtonAndItsAClicksIt) {
   holder_sprite.labels["start"] = 2;
   add_character(movie, HOLDER, std::move(holder_sprite));
   const std::shared_ptr<const Movie> shared = test::share(std::move(movie));
-  StillClock clock;
+  test::StillClock clock;  // the updates poll the pads and run no game step
   Stage stage = new_stage(shared, SettingsStore{});
   stage.shell_movie = shared;
   stage.clock = &clock;

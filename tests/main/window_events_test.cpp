@@ -1,15 +1,17 @@
 // The Stage as start_app runs it in the real window shell, with SDL events pushed into the
 // shell's own pump: audio device removals that are not the program's output leave the sound
-// playing, and on a hi-DPI drawable a click in window points lands on the button drawn there.
+// playing, a quit without a window close ends the run, and on a hi-DPI drawable a click or a
+// motion in window points lands on the button drawn there.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,24 +21,26 @@
 #include "game/input/pointer.h"
 #include "game/sprite_ids.h"
 #include "main/stage.h"
-#include "platform/clock.h"
+#include "support/disk_audio.h"
 #include "support/game_fixture.h"
 #include "support/movie_fixture.h"
 #include "support/sdl_events.h"
 #include "support/sdl_stand_in.h"
 #include "support/sound_fixture.h"
-#include "support/temp_dir.h"
+#include "support/still_clock.h"
 
-// This binary defines the two SDL calls below, so the program's calls bind to them. Each passes
-// on to SDL; the first also remembers the id of the device opened last, the second claims a
+// This binary defines the SDL calls below, so the program's calls bind to them. Each passes on
+// to SDL; the first also remembers the id of the device opened last, the second claims a
 // drawable larger than the window, by its own ratio on each axis, while a test puts one in
-// force.
+// force, and the last two remember the hand cursor made last and the cursor shown last.
 namespace {
 
 struct Machine {
   SDL_AudioDeviceID last_opened_audio = 0;
   float drawable_ratio_x = 0;  // 0: the drawable SDL reports
   float drawable_ratio_y = 0;
+  SDL_Cursor* hand_cursor = nullptr;
+  SDL_Cursor* shown_cursor = nullptr;
 };
 
 Machine g_machine;
@@ -66,18 +70,30 @@ void SDL_GL_GetDrawableSize(SDL_Window* window, int* w, int* h) {
   if (h) *h = static_cast<int>(static_cast<float>(points_h) * g_machine.drawable_ratio_y);
 }
 
+SDL_Cursor* SDL_CreateSystemCursor(SDL_SystemCursor id) {
+  static const auto real = next_definition(&SDL_CreateSystemCursor, "SDL_CreateSystemCursor");
+  SDL_Cursor* cursor = real(id);
+  if (id == SDL_SYSTEM_CURSOR_HAND) g_machine.hand_cursor = cursor;
+  return cursor;
+}
+
+void SDL_SetCursor(SDL_Cursor* cursor) {
+  static const auto real = next_definition(&SDL_SetCursor, "SDL_SetCursor");
+  g_machine.shown_cursor = cursor;
+  real(cursor);
+}
+
 namespace velmora {
 namespace {
 
 constexpr uint16_t SQUARE = 700;  // a filled 0..10 square
 constexpr uint16_t SOUND = 701;
 
-// A clock that stands still: the updates run no game step, so the game's own scripts (the
-// root's first frame stops every sound, for one) leave what a test set up alone.
-struct StillClock final : MonotonicClock {
-  double seconds() override { return 50; }
-};
+using test::DiskAudio;
+using test::StillClock;
 
+// The updates run no game step, so the game's own scripts (the root's first frame stops every
+// sound, for one) leave what a test set up alone.
 void hold_still(Stage& stage, StillClock& still) {
   stage.clock = &still;
   stage.last_time = still.seconds();
@@ -133,15 +149,6 @@ struct PumpingShell final : AppShell {
 int run_stage(std::shared_ptr<const Movie> movie, PumpingShell& shell) {
   return start_app(stage_window_config(*movie), SettingsStore{}, movie, shell);
 }
-
-// SDL's disk driver: a real output device and audio thread, writing the mix to a file.
-struct DiskAudio {
-  test::TempDir dir;
-  DiskAudio() {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir.path / "mix.raw").c_str(), 1);
-  }
-};
 
 // What became of the game's sound after an update.
 struct OutputSeen {
@@ -227,6 +234,53 @@ TEST(StageWindowEvents, OnlyTheRemovalOfItsOwnOutputDeviceEndsTheGamesSound) {
   EXPECT_EQ(seen[FOREIGN].voices, 0u);
 }
 
+// Sees every event that enters SDL's queue while it lives, and tells whether a window close was
+// among them. SDL may call it on any thread that pushes an event.
+struct CloseWatch {
+  std::atomic<bool> seen{false};
+  CloseWatch() { SDL_AddEventWatch(watch, this); }
+  ~CloseWatch() { SDL_DelEventWatch(watch, this); }
+  CloseWatch(const CloseWatch&) = delete;
+  CloseWatch& operator=(const CloseWatch&) = delete;
+  static int watch(void* self, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE) {
+      static_cast<CloseWatch*>(self)->seen = true;
+    }
+    return 0;
+  }
+};
+
+TEST(StageWindowEvents, AQuitWithoutAWindowCloseEndsTheRunAfterItsPass) {
+  // Far more passes than the quit needs; past them the test ends the run itself and fails.
+  constexpr int PASS_BUDGET = 30;
+  const DiskAudio disk;
+  const CloseWatch closes;
+  int passes = 0;
+  bool ended_by_test = false;
+
+  StillClock still;
+  PumpingShell shell;
+  shell.set_up = [&](Stage& stage) { hold_still(stage, still); };
+  shell.after_update = [&](Stage&, int pass) {
+    passes = pass + 1;
+    if (pass == 0) {
+      test::push_quit();
+    } else if (pass >= PASS_BUDGET) {
+      ended_by_test = true;
+      request_quit();
+    }
+  };
+  std::shared_ptr<const Movie> movie = test::share(test::game_movie());
+  const std::weak_ptr<const Movie> movie_held = movie;
+  EXPECT_EQ(run_stage(std::move(movie), shell), 0);
+
+  EXPECT_TRUE(movie_held.expired()) << "the Stage outlived the run";
+  EXPECT_FALSE(ended_by_test) << "the loop ran on after the quit";
+  EXPECT_FALSE(closes.seen) << "a window close reached the queue";
+  // The pass that takes the quit out of the queue still updates; no pass follows it.
+  EXPECT_EQ(passes, 2);
+}
+
 // Claims a drawable of the given ratios to the window for as long as it lives.
 struct HiDpiDrawable {
   HiDpiDrawable(float x, float y) {
@@ -308,6 +362,95 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
     EXPECT_EQ(state_while_held, BUTTON_DOWN);
     EXPECT_EQ(quality_while_held, "MEDIUM");  // the click completes on the release
     EXPECT_EQ(quality_after, "LOW");
+  }
+}
+
+enum class ShownCursor { none, hand, other };
+
+void PrintTo(ShownCursor cursor, std::ostream* out) {
+  constexpr const char* NAMES[] = {"no cursor shown", "the hand", "another cursor"};
+  *out << NAMES[static_cast<int>(cursor)];
+}
+
+ShownCursor shown_cursor() {
+  if (!g_machine.shown_cursor) return ShownCursor::none;
+  return g_machine.shown_cursor == g_machine.hand_cursor ? ShownCursor::hand : ShownCursor::other;
+}
+
+// What a pushed motion left of the button and the cursor, once the next update has run.
+struct HoverSeen {
+  std::optional<InstanceId> hovered;
+  uint16_t button_frame = 0;
+  ShownCursor cursor = ShownCursor::none;
+};
+
+HoverSeen hover_of(const Stage& stage, InstanceId button) {
+  return {stage.game.pointer.hovered, stage.game.display_list.slots[button]->current_frame,
+          shown_cursor()};
+}
+
+// The stage, window and button of the click test above. The point off the button lies where the
+// ratios taken the other way round would put the button, so a mapping that swaps them keeps it
+// hovered.
+TEST(StageWindowEvents, AMotionInWindowPointsHoversTheButtonOfAHiDpiDrawableAndLeavesIt) {
+  const struct {
+    float ratio_x, ratio_y;
+    int over_x, over_y;  // window points over the button's middle
+    int off_x, off_y;    // window points beside it
+  } cases[] = {
+      // 200 x 150 pixels, bars on the left and right: point (61, 65) is stage (64.7, 65), point
+      // (80, 50) stage (90, 50); with the ratios swapped (80, 50) would be stage (63.3, 66.7).
+      {2, 1.5f, 61, 65, 80, 50},
+      // 150 x 200 pixels, bars above and below: the same points with the axes exchanged.
+      {1.5f, 2, 65, 61, 50, 80},
+  };
+  const DiskAudio disk;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ratios " << c.ratio_x << " x " << c.ratio_y);
+    const HiDpiDrawable hi_dpi(c.ratio_x, c.ratio_y);
+    const test::PushedMotionOnly pushed_motion_only;
+    Movie movie = test::game_movie();
+    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+    add_character(movie, TITLE_QUALITY_BUTTON_ID,
+                  test::button({test::button_record(SQUARE, 1, 0xF)}));
+    InstanceId button = 0;
+    int window_w = 0, window_h = 0;
+    std::optional<HoverSeen> over, off;
+
+    StillClock still;
+    PumpingShell shell;
+    shell.set_up = [&](Stage& stage) {
+      hold_still(stage, still);
+      SDL_GetWindowSize(find_shell_window(), &window_w, &window_h);
+      button = test::place(stage.game, 0, 1, TITLE_QUALITY_BUTTON_ID);
+      stage.game.display_list.slots[button]->matrix = Matrix{1, 0, 0, 1, 60, 60};
+      g_machine.shown_cursor = nullptr;  // the shell shows none of its own until a move
+    };
+    shell.after_update = [&](Stage& stage, int pass) {
+      const Uint32 window = SDL_GetWindowID(find_shell_window());
+      if (pass == 0) {
+        test::push_mouse_motion(window, c.over_x, c.over_y);
+      } else if (pass == 1) {
+        over = hover_of(stage, button);
+        test::push_mouse_motion(window, c.off_x, c.off_y);
+      } else {
+        off = hover_of(stage, button);
+        request_quit();
+      }
+    };
+    EXPECT_EQ(run_stage(test::share(std::move(movie)), shell), 0);
+
+    ASSERT_EQ(window_w, 100);
+    ASSERT_EQ(window_h, 100);
+    ASSERT_NE(g_machine.hand_cursor, nullptr) << "the shell made no hand cursor";
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->hovered, button);
+    EXPECT_EQ(over->button_frame, BUTTON_OVER);
+    EXPECT_EQ(over->cursor, ShownCursor::hand);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->hovered, std::nullopt);
+    EXPECT_EQ(off->button_frame, BUTTON_UP);
+    EXPECT_EQ(off->cursor, ShownCursor::other);  // the arrow is back
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,16 +11,14 @@
 #include <optional>
 
 #include "platform/window_shell.h"
+#include "support/disk_audio.h"
 #include "support/sdl_events.h"
-#include "support/temp_dir.h"
 
 namespace velmora {
 namespace {
 
 TEST(SdlAudioStream, IsLostWhenTheEventLoopSeesItsOutputDeviceRemoved) {
-  test::TempDir dir;
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
-  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", (dir.path / "mix.raw").c_str(), 1), 0);
+  const test::DiskAudio disk;
 
   std::optional<bool> lost_after_capture;
   std::optional<bool> lost_after_output;
@@ -70,9 +67,7 @@ TEST(SdlAudioStream, IsLostWhenTheEventLoopSeesItsOutputDeviceRemoved) {
 }
 
 TEST(SdlAudioStream, PlaysTheFormatAskedForWhereTheDriverTakesAny) {
-  test::TempDir dir;
-  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
-  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", (dir.path / "mix.raw").c_str(), 1), 0);
+  const test::DiskAudio disk;
   const std::unique_ptr<AudioDevice> device = system_audio_host().default_output_device();
   ASSERT_TRUE(device);
   // The disk driver cannot tell a format of its own.
