@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <variant>
 
 #include "display/display_list.h"
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
-#include "main/load_movie.h"
+#include "support/loaded_movie.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -110,10 +109,8 @@ TEST_F(GradientSpread, ShapeFillsSpreadModeShowsPastTheRampsEnds) {
     SCOPED_TRACE(c.name);
     // A fresh renderer each time: its mesh cache is keyed by character id alone.
     start(STAGE_W, STAGE_H);
-    auto loaded = load_movie_file(spread_movie(c.spread, c.interpolation));
-    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<const Movie>>(loaded))
-        << std::get<LoadError>(loaded).message;
-    const auto movie = std::get<std::shared_ptr<const Movie>>(loaded);
+    const auto movie = test::loaded_movie(spread_movie(c.spread, c.interpolation));
+    ASSERT_NE(movie, nullptr);
     DisplayList list = new_display_list(movie);
     advance_frames(list, list.root);
     draw(renderer, list, *movie, Quality::Medium,

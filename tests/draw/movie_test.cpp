@@ -19,8 +19,8 @@
 #include "game/game_state.h"
 #include "game/input/pointer.h"
 #include "game/script_pump.h"
-#include "main/load_movie.h"
 #include "support/definition_writer.h"
+#include "support/loaded_movie.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -68,18 +68,11 @@ Bytes three_frame_movie() {
        test::show_frame(), test::place_object2(copy), test::show_frame(), test::end_tag()});
 }
 
-std::shared_ptr<const Movie> load_bytes(const Bytes& file) {
-  auto movie = load_movie_file(file);
-  if (const auto* e = std::get_if<LoadError>(&movie)) ADD_FAILURE() << e->message;
-  if (!std::holds_alternative<std::shared_ptr<const Movie>>(movie)) return nullptr;
-  return std::get<std::shared_ptr<const Movie>>(movie);
-}
-
 class MovieTest : public test::DrawTest {};
 
 TEST_F(MovieTest, BuiltMovieDrawsEachTickItAdvances) {
   start(64, 48);
-  const std::shared_ptr<const Movie> movie = load_bytes(three_frame_movie());
+  const std::shared_ptr<const Movie> movie = test::loaded_movie(three_frame_movie());
   ASSERT_NE(movie, nullptr);
   DisplayList list = new_display_list(movie);
   struct Tick {
@@ -156,7 +149,7 @@ TEST_F(MovieTest, ButtonPartsAreDrawnThroughTheirRecordsColourTransforms) {
   placed.depth = 1;
   placed.character_id = 2;
   placed.matrix = translate(10, 10);
-  const std::shared_ptr<const Movie> movie = load_bytes(
+  const std::shared_ptr<const Movie> movie = test::loaded_movie(
       test::movie(64, 48,
                   {test::set_background_color(BACKGROUND[0], BACKGROUND[1], BACKGROUND[2]),
                    test::tag(2, test::solid_rect_shape_body(1, 1, 400, 400, square)),

@@ -5,8 +5,8 @@
 #include "display/timeline.h"
 #include "draw/draw_fixture.h"
 #include "draw/frame.h"
-#include "main/load_movie.h"
 #include "support/definition_writer.h"
+#include "support/loaded_movie.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -35,13 +35,6 @@ Bytes square_glyph() {
       .line(0, -20480)
       .end();
   return w.finish();
-}
-
-std::shared_ptr<const Movie> load_bytes(const Bytes& file) {
-  auto movie = load_movie_file(file);
-  if (const auto* e = std::get_if<LoadError>(&movie)) ADD_FAILURE() << e->message;
-  if (!std::holds_alternative<std::shared_ptr<const Movie>>(movie)) return nullptr;
-  return std::get<std::shared_ptr<const Movie>>(movie);
 }
 
 class StaticTextDrawTest : public test::DrawTest {};
@@ -79,7 +72,7 @@ TEST_F(StaticTextDrawTest, NegativeAdvanceStepsTheNextGlyphBack) {
        test::tag(11, test::define_text_body(2, 1, {0, 2560, 0, 480}, 1, advance_bits,
                                             {red, green, blue})),
        test::place_object2(place), test::show_frame(), test::end_tag()});
-  const std::shared_ptr<const Movie> movie = load_bytes(file);
+  const std::shared_ptr<const Movie> movie = test::loaded_movie(file);
   ASSERT_NE(movie, nullptr);
   DisplayList list = new_display_list(movie);
   advance_frames(list, list.root);
