@@ -304,6 +304,22 @@ void push_button(Uint32 type, int x, int y) {
   SDL_PushEvent(&event);
 }
 
+// The game's movie with the title's quality button, a 10 x 10 square in all its states.
+Movie quality_button_movie() {
+  Movie movie = test::game_movie();
+  add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
+  add_character(movie, TITLE_QUALITY_BUTTON_ID,
+                test::button({test::button_record(SQUARE, 1, 0xF)}));
+  return movie;
+}
+
+// The quality button over stage pixels 60 to 70 on both axes.
+InstanceId place_quality_button(Stage& stage) {
+  const InstanceId button = test::place(stage.game, 0, 1, TITLE_QUALITY_BUTTON_ID);
+  stage.game.display_list.slots[button]->matrix = Matrix{1, 0, 0, 1, 60, 60};
+  return button;
+}
+
 // The 100 x 100 stage in a window of 100 x 100 points; the quality button covers stage pixels
 // 60 to 70 on both axes.
 TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
@@ -322,10 +338,7 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ratios " << c.ratio_x << " x " << c.ratio_y);
     const HiDpiDrawable hi_dpi(c.ratio_x, c.ratio_y);
-    Movie movie = test::game_movie();
-    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-    add_character(movie, TITLE_QUALITY_BUTTON_ID,
-                  test::button({test::button_record(SQUARE, 1, 0xF)}));
+    Movie movie = quality_button_movie();
     InstanceId button = 0;
     int window_w = 0, window_h = 0;
     std::optional<uint16_t> state_while_held;
@@ -339,8 +352,7 @@ TEST(StageWindowEvents, AClickInWindowPointsLandsOnTheButtonOfAHiDpiDrawable) {
       // this one move it across it: only the clicks pushed here may move the Stage's pointer.
       SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
       SDL_GetWindowSize(find_shell_window(), &window_w, &window_h);
-      button = test::place(stage.game, 0, 1, TITLE_QUALITY_BUTTON_ID);
-      stage.game.display_list.slots[button]->matrix = Matrix{1, 0, 0, 1, 60, 60};
+      button = place_quality_button(stage);
     };
     shell.after_update = [&](Stage& stage, int pass) {
       if (pass == 0) {
@@ -409,10 +421,7 @@ TEST(StageWindowEvents, AMotionInWindowPointsHoversTheButtonOfAHiDpiDrawableAndL
     SCOPED_TRACE(testing::Message() << "ratios " << c.ratio_x << " x " << c.ratio_y);
     const HiDpiDrawable hi_dpi(c.ratio_x, c.ratio_y);
     const test::PushedMotionOnly pushed_motion_only;
-    Movie movie = test::game_movie();
-    add_character(movie, SQUARE, test::filled_shape({{test::square(0, 0, 10, 10)}}));
-    add_character(movie, TITLE_QUALITY_BUTTON_ID,
-                  test::button({test::button_record(SQUARE, 1, 0xF)}));
+    Movie movie = quality_button_movie();
     InstanceId button = 0;
     int window_w = 0, window_h = 0;
     std::optional<HoverSeen> over, off;
@@ -422,8 +431,7 @@ TEST(StageWindowEvents, AMotionInWindowPointsHoversTheButtonOfAHiDpiDrawableAndL
     shell.set_up = [&](Stage& stage) {
       hold_still(stage, still);
       SDL_GetWindowSize(find_shell_window(), &window_w, &window_h);
-      button = test::place(stage.game, 0, 1, TITLE_QUALITY_BUTTON_ID);
-      stage.game.display_list.slots[button]->matrix = Matrix{1, 0, 0, 1, 60, 60};
+      button = place_quality_button(stage);
       g_machine.shown_cursor = nullptr;  // the shell shows none of its own until a move
     };
     shell.after_update = [&](Stage& stage, int pass) {
