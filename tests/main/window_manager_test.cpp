@@ -5,6 +5,7 @@
 // bounded wait.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ struct Openbox {
                      "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"></openbox_config>\n");
     pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with a test binary that crashed
       setenv("DISPLAY", display.c_str(), 1);
       setenv("HOME", home.path.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (home.path / "config").c_str(), 1);
@@ -221,7 +223,8 @@ void start_and_toggle(const test::XConnection& x, Program& program, std::optiona
     program.x_tool("xdotool key --window " + std::to_string(*window) + " F11");
     ASSERT_TRUE(wait_until([&] { return program.saved_display_mode() == saved_name(mode); }))
         << "toggle " << step << " did not switch to " << saved_name(mode) << "; the file holds "
-        << program.saved_display_mode().value_or("nothing");
+        << program.saved_display_mode().value_or("nothing")
+        << (program.exited() ? "; the program has ended" : "");
     EXPECT_TRUE(reaches(x, program, *window, mode, framed)) << "after toggle " << step;
   }
 }

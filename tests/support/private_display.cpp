@@ -1,6 +1,7 @@
 #include "support/private_display.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,7 @@ PrivateDisplay::PrivateDisplay(int depth, int w, int h) : width(w), height(h) {
   if (pipe(fds) != 0) return;
   pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // gone with a test binary that crashed
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     const std::string screen =
