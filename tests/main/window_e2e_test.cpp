@@ -76,8 +76,11 @@ test::Bytes stage_movie() {
 
 // Whether the display has a double-buffered GL visual with a stencil and at least `samples`
 // samples at any channel size, asked of GLX directly so that the answer does not come from the
-// program under test.
-bool display_offers_multisampling(const test::XConnection& x, int samples) {
+// program under test. GLX gets a connection of its own that stays open: closing it unloads the
+// driver, whose allocations the leak checker could then no longer trace to it.
+bool display_offers_multisampling(const std::string& display_name, int samples) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return false;
   // Name and value pairs.
   // clang-format off
   const int attributes[] = {
@@ -91,7 +94,7 @@ bool display_offers_multisampling(const test::XConnection& x, int samples) {
       None};
   // clang-format on
   int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(x.display, DefaultScreen(x.display), attributes, &count);
+  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
   if (configs) XFree(configs);
   return count > 0;
 }
@@ -150,7 +153,7 @@ bool check_antialiasing(const test::XConnection& x, const Program& program,
   const std::vector<std::string> lines = program.program_lines();
   const auto said =
       std::count(lines.begin(), lines.end(), no_multisampling_line(WINDOW_MSAA_SAMPLES));
-  if (!display_offers_multisampling(x, WINDOW_MSAA_SAMPLES)) {
+  if (!display_offers_multisampling(program.display, WINDOW_MSAA_SAMPLES)) {
     EXPECT_EQ(said, 1) << testing::PrintToString(lines);
     return false;
   }
