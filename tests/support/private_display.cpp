@@ -96,8 +96,6 @@ XConnection::~XConnection() {
 }
 
 bool XConnection::connect(const std::string& name) {
-  // A test may read a window that is gone; Xlib's own handler would end the test binary.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   display = XOpenDisplay(name.c_str());
   return display != nullptr;
 }
@@ -134,12 +132,17 @@ std::vector<long> XConnection::property(XWindow window, const char* name) const 
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
+  // The window may be gone; Xlib's own handler would end the test binary on the error.
+  XSync(display, False);
+  const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False,
                          AnyPropertyType, &actual, &format, &count, &after, &data) == Success &&
       data && format == 32) {
     const long* items = reinterpret_cast<const long*>(data);
     values.assign(items, items + count);
   }
+  XSync(display, False);
+  XSetErrorHandler(previous);
   if (data) XFree(data);
   return values;
 }
