@@ -10,6 +10,7 @@
 #include "platform/audio_stream.h"
 #include "platform/clock.h"
 #include "platform/frame_pacer.h"
+#include "platform/window_manager_frame.h"
 
 namespace velmora {
 namespace {
@@ -356,6 +357,8 @@ int run_window_shell(const WindowConfig& config, const ShellStartUp& start_up) {
   shell.arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   shell.hand_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
   SDL_ShowWindow(shell.window);
+  // The outer size that start-up remembers includes the manager's frame.
+  await_first_manager_frame(shell.window);
 
   if (std::unique_ptr<WindowEventHandler> handler = start_up()) {
     run_loop(shell, *handler);
@@ -415,8 +418,19 @@ std::optional<MonitorInfo> monitor_of(SDL_Window* window) {
 
 void apply_window_style(SDL_Window* window, bool borderless, ScreenRect outer) {
   if (!window) return;
-  SDL_SetWindowBordered(window, borderless ? SDL_FALSE : SDL_TRUE);
-  SDL_SetWindowResizable(window, borderless ? SDL_FALSE : SDL_TRUE);
+  // A window manager tells the new style's frame only after the change, and may tell one for
+  // each step of it (openbox gives a decorated window a handle only while it is resizable). The
+  // decoration changes where the other step no longer changes the frame, so the first frame it
+  // tells that differs from the old one is the new style's.
+  const ManagerFrame before = manager_frame(window);
+  if (borderless) {
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowResizable(window, SDL_FALSE);
+  } else {
+    SDL_SetWindowResizable(window, SDL_TRUE);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+  }
+  await_new_manager_frame(window, before);
   // SDL places and sizes the client area, so the borders of the new style come off first.
   int top = 0, left = 0, bottom = 0, right = 0;
   if (borderless || SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {

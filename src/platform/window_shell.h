@@ -124,7 +124,8 @@ std::optional<ScreenRect> window_outer_rect(SDL_Window* window);
 // The display the window lies on (the nearest one) with its usable area.
 std::optional<MonitorInfo> monitor_of(SDL_Window* window);
 // Borderless: no border, not resizable. Windowed: bordered and resizable. Then the window gets
-// the outer rectangle, is shown and raised.
+// the outer rectangle, is shown and raised. Under a window manager that tells frames, the frame
+// of the new style is awaited first (a bounded wait), so that the rectangle holds it.
 void apply_window_style(SDL_Window* window, bool borderless, ScreenRect outer);
 
 }  // namespace velmora
