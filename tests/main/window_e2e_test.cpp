@@ -17,6 +17,7 @@
 #include "base/letterbox.h"
 #include "platform/window_shell.h"
 #include "support/private_display.h"
+#include "support/program_lines.h"
 #include "support/shape_writer.h"
 #include "support/swf_builder.h"
 #include "support/tag_writer.h"
@@ -29,6 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Geometry;
+using test::no_multisampling_line;
 using test::Program;
 using test::wait_until;
 
@@ -97,11 +99,6 @@ bool display_offers_multisampling(const std::string& display_name, int samples) 
   GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
   if (configs) XFree(configs);
   return count > 0;
-}
-
-std::string no_multisampling_line(int samples) {
-  return "VELMORA!!: the display offers no " + std::to_string(samples) +
-         "x multisampling; the window draws without it";
 }
 
 // Starts the program and waits for its window, which opens at the stage size.

@@ -15,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/frame_pacer.h"
+#include "support/program_lines.h"
 #include "support/sdl_stand_in.h"
 
 // A display stricter than the virtual one. This binary defines the SDL calls below, so the
@@ -117,6 +118,9 @@ void SDL_GL_DeleteContext(SDL_GLContext context) {
 namespace velmora {
 namespace {
 
+using test::no_multisampling_line;
+using test::program_lines;
+
 // Puts a refusal in force for one test.
 struct Refusal {
   explicit Refusal(Refusals refusals) {
@@ -171,24 +175,6 @@ bool display_offers_multisampling() {
     return samples == 4;
   }();
   return offers;
-}
-
-// The lines the program itself wrote; a driver may add warnings of its own.
-std::vector<std::string> program_lines(const std::string& err) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < err.size()) {
-    size_t end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 11, "VELMORA!!: ") == 0) lines.push_back(err.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-std::string no_multisampling_line(int32_t samples) {
-  return "VELMORA!!: the display offers no " + std::to_string(samples) +
-         "x multisampling; the window draws without it";
 }
 
 WindowConfig small_config() {

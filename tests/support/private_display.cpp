@@ -12,6 +12,7 @@
 
 #include "game/save/settings.h"
 #include "main/swf_select.h"
+#include "support/program_lines.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
 #include <X11/Xatom.h>
@@ -202,16 +203,7 @@ bool Program::exited() {
 }
 
 std::vector<std::string> Program::program_lines() const {
-  const std::string err = read_text(dir.path / "stderr.txt");
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < err.size()) {
-    size_t end = err.find('\n', at);
-    if (end == std::string::npos) end = err.size();
-    if (err.compare(at, 11, "VELMORA!!: ") == 0) lines.push_back(err.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
+  return test::program_lines(read_text(dir.path / "stderr.txt"));
 }
 
 std::string Program::x_tool(const std::string& args) const {
