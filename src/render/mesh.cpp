@@ -419,6 +419,13 @@ MeshCounts count_mesh(std::span<const PathGroup> groups) {
   return counts;
 }
 
+// A plain list of segments visited the way the builders visit a path's.
+auto each_segment_of(std::span<const Segment> segments) {
+  return [segments](auto&& f) {
+    for (const Segment& segment : segments) f(segment);
+  };
+}
+
 // Reserves the lists at the length they reach, so that they are not copied over and over as
 // they grow.
 void reserve_mesh(MeshBuilder& builder, const MeshCounts& counts) {
@@ -432,9 +439,7 @@ void reserve_mesh(MeshBuilder& builder, const MeshCounts& counts) {
 
 void add_fill_path(MeshBuilder& builder, const FillStyle& style,
                    std::span<const Segment> segments) {
-  const auto for_each = [&](auto&& f) {
-    for (const Segment& segment : segments) f(segment);
-  };
+  const auto for_each = each_segment_of(segments);
   // Refused before the lists grow towards the limit.
   if (builder.indices.size() + count_fill_path(for_each).indices > MAX_MESH_VERTICES) return;
   std::vector<Point> points;
@@ -442,9 +447,7 @@ void add_fill_path(MeshBuilder& builder, const FillStyle& style,
 }
 
 MeshBuilder build_glyph_mesh(std::span<const Segment> segments) {
-  const auto for_each = [&](auto&& f) {
-    for (const Segment& segment : segments) f(segment);
-  };
+  const auto for_each = each_segment_of(segments);
   MeshBuilder builder;
   // As for shapes: a font tag of some hundreds of kilobytes of curves would otherwise have the
   // lists grow to the limit, hundreds of megabytes, before the glyph is refused.
