@@ -165,9 +165,8 @@ constexpr const char* NO_EDGE_COUNT =
 
 TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
   test::PrivateDisplay screen(24, SCREEN_W, SCREEN_H);
-  ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
   test::XConnection x;
-  ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
+  ASSERT_TRUE(test::connect_to(screen, x));
 
   Program program(screen.name, stage_movie());
   std::optional<test::XWindow> window;
@@ -216,9 +215,8 @@ TEST(WindowEndToEnd, OpensDrawsTogglesBorderlessAndClosesCleanly) {
 // at its own channel sizes.
 TEST(WindowEndToEnd, OpensAndDrawsAntialiasedOnADisplayOfDepth16) {
   test::PrivateDisplay screen(16, SCREEN_W, SCREEN_H);
-  ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
   test::XConnection x;
-  ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
+  ASSERT_TRUE(test::connect_to(screen, x));
 
   Program program(screen.name, stage_movie());
   std::optional<test::XWindow> window;

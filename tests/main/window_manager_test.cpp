@@ -249,9 +249,8 @@ TEST(WindowManager, DisplayModesHoldTheirRectanglesUnderOpenbox) {
   for (const ToggleRun& run : runs) {
     SCOPED_TRACE(run.name);
     test::PrivateDisplay screen(24, SCREEN_W, SCREEN_H);
-    ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
     test::XConnection x;
-    ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
+    ASSERT_TRUE(test::connect_to(screen, x));
     Openbox manager(screen.name);
     ASSERT_TRUE(wait_until([&] {
       return manager_announced(x) && x.property(x.root(), "_NET_WORKAREA").size() >= 4;
@@ -276,9 +275,8 @@ TEST(WindowManager, ToggleCompletesWhenTheManagerNeverAnswers) {
   for (const auto& m : managers) {
     SCOPED_TRACE(m.name);
     test::PrivateDisplay screen(24, SCREEN_W, SCREEN_H);
-    ASSERT_FALSE(screen.name.empty()) << "Xvfb did not start";
     test::XConnection x;
-    ASSERT_TRUE(x.connect(screen.name)) << "no Xlib connection to " << screen.name;
+    ASSERT_TRUE(test::connect_to(screen, x));
     SilentManager manager(screen.name, m.gone);
     ASSERT_TRUE(manager.x.display);
     ASSERT_EQ(manager_announced(x), !m.gone);

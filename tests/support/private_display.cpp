@@ -101,6 +101,14 @@ bool XConnection::connect(const std::string& name) {
   return display != nullptr;
 }
 
+testing::AssertionResult connect_to(const PrivateDisplay& screen, XConnection& x) {
+  if (screen.name.empty()) return testing::AssertionFailure() << "Xvfb did not start";
+  if (!x.connect(screen.name)) {
+    return testing::AssertionFailure() << "no Xlib connection to " << screen.name;
+  }
+  return testing::AssertionSuccess();
+}
+
 XWindow XConnection::root() const {
   return DefaultRootWindow(display);
 }

@@ -3,6 +3,7 @@
 // other tests running at the same time neither cover its window nor take its key presses; an
 // Xlib connection to read the screen and window properties; the program itself, started from a
 // folder of its own with a movie and a settings file.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <array>
@@ -62,6 +63,9 @@ struct XConnection {
   // What a window manager sends when the user clicks the close box.
   void request_close(XWindow window) const;
 };
+
+// Connects x to the private display; what failed, Xvfb or the connection, where it cannot.
+testing::AssertionResult connect_to(const PrivateDisplay& screen, XConnection& x);
 
 struct Geometry {
   int x = -1, y = -1, width = -1, height = -1;
